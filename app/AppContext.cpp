@@ -1,0 +1,17 @@
+#include "app/AppContext.h"
+
+#include "app/DaySerial.h"
+#include "app/MessageArea.h"
+#include "app/TextFile.h"
+
+double AppContext::nowSerial() { return toDaySerial(clock.now()); }
+
+QString AppContext::timestamp() { return m.FS.timestamp(clock.now()); }
+
+void AppContext::display(const QString& text) { DisplayString(memo, text); }
+
+void AppContext::displayEvent(const QString& text) { display(m.CRLF + timestamp() + text); }
+
+bool AppContext::appendDiagnostics(const QStringList& lines) {
+    return TextFile::appendLines(diagnosticsPath(), lines);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// What the core works with: the shared model, the site settings and the seams to the
+// desktop. One instance for the program; tests build their own around test seams.
+
+#include "app/Model.h"
+#include "app/Platform.h"
+#include "app/SiteSettings.h"
+
+#include <functional>
+
+class AppContext {
+public:
+    AppContext(Model& model, Prompts& prompts, Clock& clock, EventLoop& events, MessageArea& memo)
+        : m(model), prompts(prompts), clock(clock), events(events), memo(memo) {}
+
+    Model& m;
+    Prompts& prompts;
+    Clock& clock;
+    EventLoop& events;
+    MessageArea& memo; // the main window's message area, MemoMain
+    SiteSettings site;
+
+    // Called after the error count changed, so the main window can show it.
+    std::function<void()> onErrorCountChanged;
+
+    QDateTime now() { return clock.now(); }
+    double nowSerial();
+    // The current time as "dd/mm/yyyy hh:mm:ss" with the locale's separators.
+    QString timestamp();
+
+    // Appends text to the message area (DisplayString rules).
+    void display(const QString& text);
+    // A new message-area line that begins with the local date and time.
+    void displayEvent(const QString& text);
+
+    // The diagnostics log, PLDiagnostic.txt in the user directory.
+    QString diagnosticsPath() const { return m.userFile(QStringLiteral("PLDiagnostic.txt")); }
+    bool appendDiagnostics(const QStringList& lines);
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The command-line object: created last at start-up, it reads the program's arguments and
+// may take the program online and start logging unattended.
+
+#include "app/AppContext.h"
+
+#include <QStringList>
+
+class TZLMLoggerUIF;
+
+class TCommandLine {
+public:
+    TCommandLine(AppContext& ctx, TZLMLoggerUIF& main) : ctx_(ctx), main_(main) {}
+
+    // params: the arguments after the program name.
+    void FormCreate(const QStringList& params);
+
+private:
+    AppContext& ctx_;
+    TZLMLoggerUIF& main_;
+};

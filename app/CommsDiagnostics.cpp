@@ -1,0 +1,84 @@
+#include "app/CommsDiagnostics.h"
+
+#include "app/DaySerial.h"
+#include "app/ErrorAccounting.h"
+#include "app/TextFile.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+QString commsDiagnosticsPath(const Model& m) {
+    return m.userFile(QStringLiteral("CommsDiagnostic.txt"));
+}
+
+QString outageLine(const LocaleFormat& fs, const QString& label, double start, double end,
+                   bool ended) {
+    const int pad = std::min(16, std::max(0, 20 - static_cast<int>(label.size())));
+    const QString endText = ended ? fs.timestamp(fromDaySerial(end)) : QString(20, QChar(' '));
+    return label + QString(pad, QChar(' ')) + QChar('\t') + fs.timestamp(fromDaySerial(start)) +
+           QChar('\t') + endText + QChar('\t') + QString::number(DateTimeDiff(start, end) / 1000);
+}
+
+void StartDstatus(AppContext& ctx, double LoggingStart) {
+    Model& m = ctx.m;
+    const QString path = commsDiagnosticsPath(m);
+    QStringList lines;
+    if (!QFileInfo::exists(path)) {
+        lines << QStringLiteral("Device               \tDevice Error Start   \t"
+                                "Device Error End     \tDelta (Seconds)");
+    }
+    lines << QString() << QStringLiteral("New Logging Start");
+    TextFile::appendLines(path, lines);
+    m.DSCount = 0;
+    m.DStatus.assign(1, DeviceStatus{true, QStringLiteral("Logging Period"), LoggingStart, 0, 0});
+}
+
+bool UpdateDstatus(AppContext& ctx, const QString& DeviceNow, bool StatusNow, double SampleTime) {
+    Model& m = ctx.m;
+    if (m.DStatus.empty()) m.DStatus.resize(1);
+    auto inUse = [&](int i) {
+        return m.DStatus[i].DeviceRecordInUse && m.DStatus[i].DeviceLabel == DeviceNow;
+    };
+    if (StatusNow) {
+        for (int i = 1; i <= m.DSCount; ++i) {
+            if (!inUse(i)) continue;
+            DeviceStatus& d = m.DStatus[i];
+            TextFile::appendLine(commsDiagnosticsPath(m),
+                                 outageLine(m.FS, d.DeviceLabel, d.DeviceStart, SampleTime, true));
+            d.DeviceRecordInUse = false;
+            WriteErrors(ctx, QStringLiteral("OK: "), DeviceNow, 1);
+            break;
+        }
+        return true;
+    }
+    for (int i = 1; i <= m.DSCount; ++i) {
+        if (inUse(i)) return true; // already recorded
+    }
+    int slot = 0;
+    for (int i = 1; i <= m.DSCount && slot == 0; ++i) {
+        if (!m.DStatus[i].DeviceRecordInUse) slot = i;
+    }
+    if (slot == 0) {
+        slot = ++m.DSCount;
+        m.DStatus.resize(static_cast<size_t>(m.DSCount) + 1);
+    }
+    m.DStatus[slot] = DeviceStatus{true, DeviceNow, SampleTime, 0, 0};
+    WriteErrors(ctx, QStringLiteral("Not OK"), DeviceNow, 2);
+    return true;
+}
+
+bool FinaliseDstatus(AppContext& ctx, double SampleTime) {
+    Model& m = ctx.m;
+    if (m.DStatus.empty()) return true;
+    QStringList lines;
+    for (int i = 1; i <= m.DSCount; ++i) {
+        DeviceStatus& d = m.DStatus[i];
+        if (!d.DeviceRecordInUse) continue;
+        lines << outageLine(m.FS, d.DeviceLabel, d.DeviceStart, SampleTime, false);
+        d.DeviceRecordInUse = false;
+    }
+    lines << outageLine(m.FS, m.DStatus[0].DeviceLabel, m.DStatus[0].DeviceStart, SampleTime, true);
+    TextFile::appendLines(commsDiagnosticsPath(m), lines);
+    return true;
+}

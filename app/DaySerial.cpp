@@ -1,0 +1,47 @@
+#include "app/DaySerial.h"
+
+#include <cmath>
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+
+// Splits a serial into its day number and milliseconds since midnight. Rounding the
+// fraction to whole milliseconds keeps 08:30:15 from turning into 08:30:14.999.
+void split(double serial, qint64& day, qint64& ms) {
+    day = static_cast<qint64>(std::floor(serial));
+    ms = std::llround((serial - static_cast<double>(day)) * MsPerDay);
+    if (ms >= 86400000) {
+        day += 1;
+        ms -= 86400000;
+    }
+}
+} // namespace
+
+double toDaySerial(const QDateTime& localTime) {
+    const qint64 day = kEpoch.daysTo(localTime.date());
+    const qint64 ms = localTime.time().msecsSinceStartOfDay();
+    return static_cast<double>(day) + static_cast<double>(ms) / MsPerDay;
+}
+
+QDateTime fromDaySerial(double serial) {
+    qint64 day = 0;
+    qint64 ms = 0;
+    split(serial, day, ms);
+    return QDateTime(kEpoch.addDays(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+// 25569 is 1 January 1970 as a day serial. The serials hold local wall-clock time, so the
+// graph shows the axis in UTC and the wall-clock reads back unchanged, DST or not.
+double daySerialToAxisSeconds(double serial) { return (serial - 25569.0) * 86400.0; }
+
+double axisSecondsToDaySerial(double seconds) { return seconds / 86400.0 + 25569.0; }
+
+qint64 DateTimeDiff(double Start, double Stop) {
+    qint64 startDay = 0;
+    qint64 startMs = 0;
+    qint64 stopDay = 0;
+    qint64 stopMs = 0;
+    split(Start, startDay, startMs);
+    split(Stop, stopDay, stopMs);
+    return (stopDay - startDay) * 86400000 + (stopMs - startMs);
+}

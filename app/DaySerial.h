@@ -1,0 +1,19 @@
+#pragma once
+// Date-times as day serials: days since 30 December 1899, the fraction being the time of
+// day. The log files store them this way, so every part of the program does too.
+
+#include <QDateTime>
+#include <QtGlobal>
+
+double toDaySerial(const QDateTime& localTime);
+QDateTime fromDaySerial(double serial);
+
+// Seconds for the graph's date-time axis (wall-clock time read as UTC).
+double daySerialToAxisSeconds(double serial);
+double axisSecondsToDaySerial(double seconds);
+
+// Milliseconds from Start to Stop, as (whole days) * 86,400,000 + (ms since midnight of
+// Stop - ms since midnight of Start). 64-bit, so month-long logging runs cannot overflow.
+qint64 DateTimeDiff(double Start, double Stop);
+
+inline constexpr double MsPerDay = 86400000.0;

@@ -1,0 +1,50 @@
+#include "app/ErrorAccounting.h"
+
+#include "app/DaySerial.h"
+
+bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, int CountIt) {
+    Model& m = ctx.m;
+    const double now = ctx.nowSerial();
+    const QString stamp = ctx.timestamp();
+    QStringList lines;
+
+    if (DateTimeDiff(m.ErrorPeriodStart, now) > qint64(ErrorPeriodHours) * 3600000) {
+        const QString reset = stamp + QStringLiteral(" Error count reset - was ") +
+                              QString::number(m.ErrorCount);
+        lines << reset;
+        ctx.display(m.CRLF + reset);
+        m.ErrorPeriodStart = now;
+        m.ErrorCount = 0;
+        if (ctx.onErrorCountChanged) ctx.onErrorCountChanged();
+    }
+
+    if (CountIt == 2) {
+        m.ErrorCount += 1;
+        if (ctx.onErrorCountChanged) ctx.onErrorCountChanged();
+        if (m.ErrorCount >= ErrorLimit) {
+            const QString reached = QStringLiteral("Error count reached ") +
+                                    QString::number(ErrorLimit) + QStringLiteral(" in ") +
+                                    QString::number(ErrorPeriodHours) +
+                                    QStringLiteral(" hour(s): Application Terminating.");
+            m.Logging = false;
+            // Errors that keep arriving while the program winds down must not stack a
+            // modal box each on an unattended machine: the first one says it all.
+            const bool alreadyEnding = ctx.events.quitRequested();
+            if (!alreadyEnding) lines << stamp + QChar(' ') + reached;
+            if (!lines.isEmpty()) ctx.appendDiagnostics(lines);
+            if (alreadyEnding) return false;
+            ctx.prompts.showMessage(reached + QStringLiteral("  Contact Zelmark for assistance"));
+            ctx.events.requestQuit();
+            return false;
+        }
+    }
+
+    QString detail = Msg;
+    detail.replace(QChar('\n'), QChar(' '));
+    detail.replace(QChar('\r'), QChar(' '));
+    lines << stamp + QChar('\t') + MyValue + QChar('\t') + detail;
+    ctx.appendDiagnostics(lines);
+
+    if (CountIt != 0) ctx.display(m.CRLF + stamp + QChar(' ') + MyValue + QChar(' ') + detail);
+    return true;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The one entry point for events and errors, and the counted-error limit that ends a
+// program stuck on a broken link.
+
+#include "app/AppContext.h"
+
+inline constexpr int ErrorLimit = 500;
+inline constexpr int ErrorPeriodHours = 1;
+
+// Records an event: CountIt 0 writes the diagnostics log only, 1 also the message area,
+// 2 also counts it. The count starts a new period at the first call more than an hour
+// after the last period began. Reaching the limit stops logging, shows why, ends the
+// program and returns false without writing the entry.
+bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, int CountIt);

@@ -1,0 +1,33 @@
+#pragma once
+// A small INI file: [Section] headers and Key=Value lines, with section and key names
+// compared without regard to case (so "AdConfig" finds "ADConfig").
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+class IniFile {
+public:
+    // Loads the file; a missing or unreadable file gives an empty INI.
+    static IniFile load(const QString& path);
+
+    QString value(const QString& section, const QString& key, const QString& def = {}) const;
+    int intValue(const QString& section, const QString& key, int def) const;
+    bool contains(const QString& section, const QString& key) const;
+    QStringList keys(const QString& section) const;
+    void setValue(const QString& section, const QString& key, const QString& value);
+
+    // Writes the whole file atomically; false when it could not be written.
+    bool save(const QString& path) const;
+
+private:
+    struct Section {
+        QString name;
+        std::vector<std::pair<QString, QString>> entries;
+    };
+    const Section* find(const QString& section) const;
+    Section& sectionFor(const QString& section); // found or added
+    std::vector<Section> sections_;
+};

@@ -1,0 +1,67 @@
+#include "app/LocaleFormat.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+// The first character of a date or time pattern that is not a field letter.
+QChar separatorIn(const QString& pattern, QChar fallback) {
+    for (const QChar c : pattern) {
+        if (!c.isLetter() && !c.isSpace() && c != QChar('\'')) return c;
+    }
+    return fallback;
+}
+} // namespace
+
+LocaleFormat::LocaleFormat(QChar decimalSep, QChar dateSep, QChar timeSep)
+    : dec_(decimalSep), date_(dateSep), time_(timeSep) {}
+
+LocaleFormat LocaleFormat::fromSystem() {
+    const QLocale loc = QLocale::system();
+    const QString dp = loc.decimalPoint();
+    return LocaleFormat(dp.isEmpty() ? QChar('.') : dp.at(0),
+                        separatorIn(loc.dateFormat(QLocale::ShortFormat), QChar('/')),
+                        separatorIn(loc.timeFormat(QLocale::LongFormat), QChar(':')));
+}
+
+QString LocaleFormat::timestamp(const QDateTime& t) const {
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    auto two = [](int v) { return QString::number(v).rightJustified(2, QChar('0')); };
+    return two(d.day()) + date_ + two(d.month()) + date_ +
+           QString::number(d.year()).rightJustified(4, QChar('0')) + QChar(' ') + two(tm.hour()) +
+           time_ + two(tm.minute()) + time_ + two(tm.second());
+}
+
+QString LocaleFormat::localise(QString cText) const {
+    if (dec_ != QChar('.')) cText.replace(QChar('.'), dec_);
+    return cText;
+}
+
+QString LocaleFormat::fixed(double value, int decimals) const {
+    return localise(QString::number(value, 'f', decimals));
+}
+
+QString LocaleFormat::shortest(double value) const {
+    return localise(QString::number(value, 'g', QLocale::FloatingPointShortest));
+}
+
+bool LocaleFormat::parseDouble(const QString& text, double& value) const {
+    QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    if (dec_ != QChar('.')) {
+        if (t.contains(QChar('.'))) return false;
+        t.replace(dec_, QChar('.'));
+    }
+    static const QLocale strictC = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        return c;
+    }();
+    bool ok = false;
+    const double v = strictC.toDouble(t, &ok);
+    if (!ok || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}

@@ -1,0 +1,19 @@
+#include "app/Model.h"
+
+#include <QDir>
+
+void Ad::sizeMeters() {
+    const auto n = static_cast<size_t>(MeterCount);
+    auto sizeList = [this](QStringList& l) {
+        while (l.size() > MeterCount) l.removeLast();
+        while (l.size() < MeterCount) l.append(QString());
+    };
+    sizeList(MPType);
+    sizeList(MeterStatus);
+    sizeList(MLabel);
+    Number.resize(n);
+    LLim.resize(n);
+    ULim.resize(n);
+}
+
+QString Model::userFile(const QString& name) const { return QDir(UsersDirectory).filePath(name); }

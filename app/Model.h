@@ -1,0 +1,204 @@
+#pragma once
+// The runtime model every window shares: the adapters and meters being logged, the
+// parameter tables of the selected meter library rows, timing values and activity flags.
+// One instance lives as long as the program; everything touches it on the GUI thread.
+
+#include "app/LocaleFormat.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+// Marks a missing instantaneous reading everywhere.
+inline constexpr int NoValue = -999999;
+inline constexpr float NoValueSingle = -999999.0f;
+
+// A lower limit of -10000 with an upper limit of 10000 means "no limits set".
+inline constexpr double NoLowerLimit = -10000.0;
+inline constexpr double NoUpperLimit = 10000.0;
+
+// Meter status colours as RGB.
+enum StatusColour : unsigned {
+    StatusWhite = 0xFFFFFF,   // OK
+    StatusRed = 0xFF0000,     // out of limits high
+    StatusBlue = 0x0000FF,    // out of limits low
+    StatusYellow = 0xFFFF00,  // was out of limits, now OK
+    StatusCyan = 0x00FFFF,    // meter data error (no value)
+    StatusMagenta = 0xFF00FF, // no limits set
+};
+
+// One adapter and its meters, in configuration file order.
+struct Ad {
+    QString AdType;       // "COM", "TCP" or "OTH"
+    QString AddressEntry; // " B : COM4": two-character prefix, " : ", the address
+    QString LocalPublic;  // "Local", "Public" or empty
+    bool AdConfigured = false;
+    int AdPosition = 0;
+    int MeterCount = 0;
+    QStringList MPType;
+    QStringList MeterStatus;
+    std::vector<int> Number;
+    std::vector<double> LLim;
+    std::vector<double> ULim;
+    QStringList MLabel;
+
+    // The address: the entry after its first five characters.
+    QString address() const { return AddressEntry.mid(5); }
+    bool isDeleted() const { return AddressEntry.endsWith(QStringLiteral("DELETED")); }
+    // Sizes the five meter lists to MeterCount.
+    void sizeMeters();
+};
+
+// One meter in log-column order: its label and (adapter index, meter index).
+struct AdMeter {
+    QString MLabel;
+    std::array<int, 2> IJ{0, 0};
+};
+
+// One communications outage, or (record 0) the logging run itself.
+struct DeviceStatus {
+    bool DeviceRecordInUse = false;
+    QString DeviceLabel;
+    double DeviceStart = 0;
+    double DeviceFinish = 0;
+    int DeviceDelta = 0;
+};
+
+// One meter request and its result.
+struct TDevice_Value {
+    int Device = 0;
+    int Value = 0;
+    float ValSingle = 0;
+    int MessageNumber = 0;
+    int Reg1 = 0;
+    int RegCount = 0;
+    int FnCode = 0;
+    QString NumFormat;
+    int ResponseTime = 0;
+    QString HexValue;
+};
+
+inline constexpr int ParamSlots = 10;
+template <typename T> using Slots = std::array<T, ParamSlots>;
+
+// The ten parameter slots, slot i describing the i-th selected meter library row.
+struct ParamTables {
+    Slots<QString> ParamMPTypes, ParamMPDesc, ParamMPParam, ParamMPUnits, ParamNames;
+    Slots<int> ParamFnCodes{}, Param1stRegs{}, ParamRegCounts{};
+    Slots<QString> ParamNumFormats;
+    Slots<float> ParamFactors{};
+    Slots<QString> ParamUnitsLoggeds;
+    Slots<int> ParamIDFnCodes{}, ParamID1stRegs{}, ParamIDRegCounts{};
+    Slots<QString> ParamIDFormats;
+    Slots<int> ParamIDCodes{};
+    Slots<QString> ParamCNames;
+    Slots<int> ParamCFnCodes{}, ParamC1stRegs{}, ParamCRegCounts{};
+    Slots<QString> ParamCNumFormats, ParamCUnitsLoggeds;
+    Slots<float> ParamCFactors{};
+    Slots<bool> ParamInUse{}, ParamCInUse{};
+    // Graph axis per selection position; "L", "R", "L", … at start.
+    Slots<QString> ParamAxes{"L", "R", "L", "R", "L", "R", "L", "R", "L", "R"};
+};
+
+// The user's pick of meter library rows (CVMLConfig.txt) as last read or written.
+struct Selection {
+    Slots<QString> CVMLConfig;
+    int CVMLConfigCount = 0;
+    Slots<QString> OldCVMLConfig;
+    int OldCVMLConfigCount = 0;
+    bool OldWriteUsage = false;
+    bool OldWriteOracle = false;
+    bool ConfigWritten = false;
+};
+
+struct Model {
+    // Directories (all but UserDocsDir end with a separator).
+    QString MainDirectory, ProgDataDir, UserDocsDir, UsersDirectory;
+    // The line break inside messages: line feed then carriage return.
+    QString CRLF = QStringLiteral("\n\r");
+    LocaleFormat FS;
+
+    // Adapters and meters.
+    int AdCount = 0;
+    std::vector<Ad> Ads;
+    int MeterCount = 0;
+    std::vector<AdMeter> AdMeters;
+    int MaxLabelLength = 0;
+    std::vector<double> MeterLLim, MeterULim, MeterLLimG, MeterULimG;
+    std::vector<unsigned> MeterStatusArray;
+
+    // Activity flags.
+    bool Logging = false;
+    bool InLoggingLoop = false;
+    bool WritingLogs = false;
+    bool UserStop = false;
+    bool ConfigBeenRead = false;
+    bool IsGraphingOldLogs = false;
+    bool FirstUse = false;
+    bool MemoMainReset = false;
+    bool eTroveFiles = false;
+    QString GraphNeedsDrawing;
+    QString CombLogFileName;
+
+    // New log files.
+    int NewLogFileInterval = 87600; // hours; 87600 means never
+    double NewLogFileTime = 0;
+    bool NewLogFileIntChanged = false;
+    bool NewLogFileInProgress = false;
+
+    // Logging options and units.
+    bool WriteUsage = false;
+    bool WriteOracle = false;
+    int UnitsSelection = 0;
+    int UnitsTemperature = 20;
+    std::array<QString, 3> CVUnitsLabels{"scfm", "NM3Min", "NM3Hr"};
+    int CVUnits = -1;
+    int FlowUnitsFromMeter = -1;
+    QString FlowUnitsScheme, PressUnitsScheme;
+
+    // The adapter being polled and the time-outs (ms).
+    QString COMTCP;
+    int Port = 0;
+    QString PortLabel;
+    QString IPAddress;
+    int COMRTO = 200;
+    int TCPRTO = 200;
+    int ConnectTO = 200;
+    int RTOLI = 200;
+
+    // Serial line settings.
+    QString SysParity = QStringLiteral("None");
+    QString OldSysParity = QStringLiteral("None");
+    int Parity = 0;
+    int StopBits = 2;
+    int TempStopBits = 2;
+    bool NonStandardParities = false;
+
+    // Communications diagnostics: record 0 is the logging run, 1..DSCount outages.
+    std::vector<DeviceStatus> DStatus;
+    int DSCount = 0;
+
+    // Main window state.
+    int LogIntervalVal = 0; // >0 minutes, <0 minus milliseconds, 0 only without meters
+    int LogIntMin = 0, LogIntSec = 0, LogIntMSec = 0;
+    int TestLogInterval = 0;
+    QString LogEconDisplay;   // the log economy text as shown on the main window
+    QString ZLMFlowUnits;     // flow units shown on the main window
+    bool NoAdsConnected = true;
+    bool StatusSet = false;
+    int ErrorCount = 10;
+    double ErrorPeriodStart = 0;
+    int MetersOOL = 0, MetersOOLOld = 0, MetersNoData = 0, MetersNoDataOld = 0;
+
+    // Meter library selection and the parameter tables built from it.
+    Selection Sel;
+    ParamTables P;
+
+    // The one-element request list every meter exchange fills.
+    std::vector<TDevice_Value> Device_Value;
+
+    // A user file: the name inside the user directory.
+    QString userFile(const QString& name) const;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The seams between the core and the desktop: dialogs, time, the event loop and the
+// message area. The GUI supplies the real ones, tests supply their own; the core never
+// opens a dialog or reads the wall clock by itself.
+
+#include <QDateTime>
+#include <QString>
+
+// Modal questions and messages to the user.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    virtual void showMessage(const QString& text) = 0;
+    virtual bool confirmOkCancel(const QString& text) = 0;
+    virtual bool askYesNo(const QString& text) = 0;
+    // Empty result: the user cancelled.
+    virtual QString chooseDirectory(const QString& startDir) = 0;
+    virtual QString chooseOpenFile(const QString& startDir, const QString& filter) = 0;
+};
+
+// Local wall-clock time and sleeping, so tests can let hours pass at once.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() = 0;
+    virtual void sleepMs(int ms) = 0;
+};
+
+// The application's event loop as the core sees it.
+class EventLoop {
+public:
+    virtual ~EventLoop() = default;
+    // Let pending window events run (the handler that calls this goes on afterwards).
+    virtual void processEvents() = 0;
+    // Ask the application to end; the running handler finishes its remaining steps first.
+    virtual void requestQuit() = 0;
+    virtual bool quitRequested() const = 0;
+};
+
+// A multi-line text area such as the main window's message area.
+class MessageArea {
+public:
+    virtual ~MessageArea() = default;
+    virtual int lineCount() const = 0;
+    virtual void appendToLastLine(const QString& text) = 0;
+    virtual void addEmptyLine() = 0;
+    virtual void clear() = 0;
+};

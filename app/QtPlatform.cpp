@@ -1,0 +1,133 @@
+#include "app/QtPlatform.h"
+
+#include "app/TextFile.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// The program's own line break is LF CR; dialogs want a plain LF.
+QString dialogText(QString text) {
+    text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    text.remove(QChar('\r'));
+    return text;
+}
+} // namespace
+
+QtPrompts::QtPrompts() : logPath_(qEnvironmentVariable("CORVANE_PROMPT_LOG")) {}
+
+bool QtPrompts::logged(const QString& kind, const QString& text) {
+    if (logPath_.isEmpty()) return false;
+    TextFile::appendLine(logPath_, kind + QStringLiteral(": ") + dialogText(text).replace(QChar('\n'), QChar('|')));
+    return true;
+}
+
+void QtPrompts::showMessage(const QString& text) {
+    if (logged(QStringLiteral("message"), text)) return;
+    QMessageBox::information(parent_, QStringLiteral("Corvane"), dialogText(text));
+}
+
+bool QtPrompts::confirmOkCancel(const QString& text) {
+    if (logged(QStringLiteral("okcancel"), text)) return true;
+    return QMessageBox::question(parent_, QStringLiteral("Corvane"), dialogText(text),
+                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool QtPrompts::askYesNo(const QString& text) {
+    if (logged(QStringLiteral("yesno"), text)) return true;
+    return QMessageBox::question(parent_, QStringLiteral("Corvane"), dialogText(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString QtPrompts::chooseDirectory(const QString& startDir) {
+    if (logged(QStringLiteral("directory"), startDir)) return {};
+    return QFileDialog::getExistingDirectory(parent_, QStringLiteral("Select Directory"), startDir);
+}
+
+QString QtPrompts::chooseOpenFile(const QString& startDir, const QString& filter) {
+    if (logged(QStringLiteral("openfile"), startDir)) return {};
+    return QFileDialog::getOpenFileName(parent_, QStringLiteral("Open"), startDir, filter);
+}
+
+void SystemClock::sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
+void QtEventLoop::processEvents() { QCoreApplication::processEvents(); }
+
+void QtEventLoop::requestQuit() {
+    quit_ = true;
+    // Queued, so the running handler finishes its remaining steps first.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[0], &byte, 1);
+}
+} // namespace
+
+void installTerminationHandler(std::function<void()> onSignal) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [onSignal] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[1], &byte, 1);
+        onSignal();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+void PlainTextArea::bind(QPlainTextEdit* edit) {
+    edit_ = edit;
+    edit_->setMaximumBlockCount(20000);
+}
+
+int PlainTextArea::lineCount() const {
+    if (!edit_ || (edit_->document()->isEmpty() && !started_)) return 0;
+    return edit_->blockCount();
+}
+
+void PlainTextArea::appendToLastLine(const QString& text) {
+    if (!edit_) return;
+    QTextCursor c(edit_->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(text);
+    started_ = true;
+    edit_->verticalScrollBar()->setValue(edit_->verticalScrollBar()->maximum());
+}
+
+void PlainTextArea::addEmptyLine() {
+    if (!edit_) return;
+    // A fresh document already has one empty line: the first break is that line.
+    if (lineCount() == 0) {
+        started_ = true;
+        return;
+    }
+    QTextCursor c(edit_->document());
+    c.movePosition(QTextCursor::End);
+    c.insertBlock();
+    edit_->verticalScrollBar()->setValue(edit_->verticalScrollBar()->maximum());
+}
+
+void PlainTextArea::clear() {
+    if (edit_) edit_->clear();
+    started_ = false;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The real seams: Qt message boxes and dialogs, the system clock, Qt's event loop and a
+// QPlainTextEdit as message area.
+
+#include "app/Platform.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class QPlainTextEdit;
+class QWidget;
+
+// Modal Qt dialogs. With CORVANE_PROMPT_LOG set (unattended runs and end-to-end tests)
+// nothing is shown: each prompt is appended to that file and answered OK / Yes / cancel.
+class QtPrompts : public Prompts {
+public:
+    QtPrompts();
+    void setParent(QWidget* parent) { parent_ = parent; }
+    void showMessage(const QString& text) override;
+    bool confirmOkCancel(const QString& text) override;
+    bool askYesNo(const QString& text) override;
+    QString chooseDirectory(const QString& startDir) override;
+    QString chooseOpenFile(const QString& startDir, const QString& filter) override;
+
+private:
+    bool logged(const QString& kind, const QString& text);
+    QPointer<QWidget> parent_;
+    QString logPath_;
+};
+
+class SystemClock : public Clock {
+public:
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+    void sleepMs(int ms) override;
+};
+
+class QtEventLoop : public EventLoop {
+public:
+    void processEvents() override;
+    void requestQuit() override;
+    bool quitRequested() const override { return quit_; }
+
+private:
+    bool quit_ = false;
+};
+
+// Runs onSignal on the GUI thread when the process gets SIGTERM or SIGINT, so a shutdown
+// of the machine closes the program the way the user would.
+void installTerminationHandler(std::function<void()> onSignal);
+
+// The message area on screen. Old lines beyond a generous limit are dropped so that a
+// logger left running for months does not grow without bound.
+class PlainTextArea : public MessageArea {
+public:
+    void bind(QPlainTextEdit* edit);
+    int lineCount() const override;
+    void appendToLastLine(const QString& text) override;
+    void addEmptyLine() override;
+    void clear() override;
+
+private:
+    QPointer<QPlainTextEdit> edit_;
+    // An empty QPlainTextEdit still holds one empty block; this tells whether that block
+    // already counts as a line of the area.
+    bool started_ = false;
+};

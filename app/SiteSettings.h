@@ -1,0 +1,29 @@
+#pragma once
+// Corvane.ini in the machine-wide data folder: the platform choices and built-in
+// constants a site may change. A missing file or key means the default.
+
+#include <QMap>
+#include <QString>
+
+class SiteSettings {
+public:
+    static SiteSettings load(const QString& progDataDir);
+
+    // [SerialPorts] COMn: the device behind "COMn" (n is one-based).
+    QString serialDevice(int comNumber) const;
+    int baud = 9600; // [SerialPorts] Baud: the bit rate of baud code 5
+
+    int modbusTcpPort = 502;   // [ModbusTcp] Port
+    QString altPortAddress;    // [ModbusTcp] AltPortAddress: the one adapter on AltPort
+    int altPort = 503;         // [ModbusTcp] AltPort
+    int tcpPortFor(const QString& address) const;
+
+    QString defaultPassword = QStringLiteral("Quintarbel"); // [Security] DefaultPassword
+    quint16 settingsKey = 0x5A3C;                           // [Security] SettingsKey
+    quint16 passwordKey = 0x3C96;                           // [Security] PasswordKey
+    quint16 multiplier = 52845;                             // [Security] Multiplier
+    quint16 addend = 22719;                                 // [Security] Addend
+
+private:
+    QMap<int, QString> serialDevices_; // [SerialPorts] COMn entries by n
+};

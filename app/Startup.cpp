@@ -1,0 +1,131 @@
+#include "app/Startup.h"
+
+#include "app/DirectorySelection.h"
+#include "app/TextFile.h"
+#include "app/Version.h"
+#include "tools/ParityFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+namespace {
+const QString kDirectoryFile = QStringLiteral("CVDirectory.txt");
+
+bool isExistingDir(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+} // namespace
+
+PlatformFolders platformFolders(const QString& executableDir) {
+    PlatformFolders f;
+    const QByteArray allUsers = qgetenv("ALLUSERSPROFILE");
+    f.allUsersProfile = allUsers.isEmpty()
+                            ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                            : QString::fromLocal8Bit(allUsers);
+    f.documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QDir exe(executableDir);
+    const QString beside = exe.filePath(QStringLiteral("data"));
+    f.mainDirectory = QFileInfo(beside).isDir()
+                          ? beside
+                          : QDir::cleanPath(exe.filePath(QStringLiteral("../share/corvane")));
+    return f;
+}
+
+QString AddZLMCV(const QString& MyPath) {
+    const QString target = QDir(MyPath).filePath(QStringLiteral("Zelmark/Corvane"));
+    if (MyPath.isEmpty() || !QDir().mkpath(target)) return {};
+    return target + QLatin1Char('/');
+}
+
+bool NewlyInstalled(AppContext& ctx, const PlatformFolders& folders) {
+    Model& m = ctx.m;
+    m.ProgDataDir = AddZLMCV(folders.allUsersProfile);
+    m.MainDirectory = folders.mainDirectory + QLatin1Char('/');
+    m.UserDocsDir = folders.documents;
+    m.UsersDirectory = AddZLMCV(m.UserDocsDir);
+    bool ok = !m.ProgDataDir.isEmpty() && !m.UsersDirectory.isEmpty();
+    if (ok) {
+        const auto stored = TextFile::readLines(QDir(m.ProgDataDir).filePath(kDirectoryFile));
+        if (stored && !stored->isEmpty()) m.UsersDirectory = stored->first();
+    } else {
+        ctx.display(QStringLiteral("Failed in Setup"));
+    }
+    QDir::setCurrent(m.UsersDirectory);
+    return ok;
+}
+
+bool ReadDirectoryFile(AppContext& ctx) {
+    Model& m = ctx.m;
+    QDir::setCurrent(m.ProgDataDir);
+    const QString file = QDir(m.ProgDataDir).filePath(kDirectoryFile);
+    if (QFileInfo::exists(file)) {
+        const auto lines = TextFile::readLines(file);
+        if (!lines) {
+            ctx.prompts.showMessage(QStringLiteral(
+                "Directory file read error - Application closing.  Please contact Zelmark"));
+            ctx.events.requestQuit();
+            return false;
+        }
+        m.UsersDirectory = lines->isEmpty() ? QString() : lines->first();
+        if (!isExistingDir(m.UsersDirectory)) {
+            ctx.prompts.showMessage(QStringLiteral("Error - selected directory (") +
+                                    m.UsersDirectory +
+                                    QStringLiteral(") does not exist!  Select an existing directory"));
+            m.UsersDirectory.clear();
+            DirectorySelectionClick(ctx);
+            return false;
+        }
+    } else if (!TextFile::writeLines(file, {m.UsersDirectory})) {
+        ctx.prompts.showMessage(QStringLiteral(
+            "Directory file creation error - Application closing.  Please contact Zelmark"));
+        ctx.events.requestQuit();
+        return false;
+    }
+    QDir::setCurrent(m.UsersDirectory);
+    ReadParityFile(ctx);
+    return true;
+}
+
+QString directoryLabelText(const QString& path) {
+    if (path.size() <= 65) return path;
+    return path.left(3) + QStringLiteral(" ... ") + path.right(60);
+}
+
+bool WriteStartLines(AppContext& ctx) {
+    return ctx.appendDiagnostics(
+        {ctx.timestamp() + QChar(' ') + VersionText() + QStringLiteral(" initiated"),
+         QStringLiteral("Windows Version: ") + QSysInfo::prettyProductName(),
+         QStringLiteral("User Directory: ") + ctx.m.UsersDirectory});
+}
+
+void WriteTerminatedLine(AppContext& ctx) {
+    ctx.appendDiagnostics({ctx.timestamp() + QChar(' ') + VersionText() + QStringLiteral(" terminated")});
+}
+
+bool LocalWritePLD(AppContext& ctx, const QString& OldDirectory, const QString& NewDirectory,
+                   const QString& Copied) {
+    const QStringList entry{ctx.timestamp(),
+                            QStringLiteral("UserDirectory changed from ") + OldDirectory,
+                            QStringLiteral(" to ") + NewDirectory + QStringLiteral(" Copied: ") + Copied};
+    const QString name = QStringLiteral("PLDiagnostic.txt");
+    if (!OldDirectory.isEmpty()) TextFile::appendLines(QDir(OldDirectory).filePath(name), entry);
+    TextFile::appendLines(QDir(NewDirectory).filePath(name), entry);
+    QDir::setCurrent(NewDirectory);
+    return false;
+}
+
+QStringList welcomeBoxLines() {
+    QStringList lines;
+    for (int i = 0; i < 9; ++i) lines << QString(55, QChar(' '));
+    lines << QStringLiteral("     **************************************************")
+          << QStringLiteral("     *                                                *")
+          << QStringLiteral("     *              Welcome, new user!                *")
+          << QStringLiteral("     *                                                *")
+          << QStringLiteral("     *        First, set up your configuration.       *")
+          << QStringLiteral("     *      Use   Options: Meter / Param Selection    *")
+          << QStringLiteral("     *      then                                      *")
+          << QStringLiteral("     *            Options: Adapter / Meter Config     *")
+          << QStringLiteral("     *                                                *")
+          << QStringLiteral("     **************************************************");
+    return lines;
+}

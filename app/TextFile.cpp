@@ -1,0 +1,99 @@
+#include "app/TextFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TextFile {
+
+QString decode(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) return QString::fromLatin1(bytes);
+    return text;
+}
+
+std::optional<QStringList> readLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) return std::nullopt;
+    QString text = decode(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QChar('\r'), QChar('\n'));
+    if (text.isEmpty()) return QStringList{};
+    if (text.endsWith(QChar('\n'))) text.chop(1);
+    return text.split(QChar('\n'));
+}
+
+namespace {
+bool writeAll(int fd, const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+void syncFolderOf(const QString& path) {
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+} // namespace
+
+bool appendLines(const QString& path, const QStringList& lines, bool durable) {
+    QByteArray data;
+    for (const QString& line : lines) {
+        data += line.toUtf8();
+        data += LineEnd;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') data.prepend(LineEnd);
+    }
+    bool ok = writeAll(fd, data);
+    if (ok && durable) ok = ::fdatasync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+bool appendLine(const QString& path, const QString& line, bool durable) {
+    return appendLines(path, QStringList{line}, durable);
+}
+
+bool writeLines(const QString& path, const QStringList& lines) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    for (const QString& line : lines) {
+        f.write(line.toUtf8());
+        f.write(LineEnd);
+    }
+    if (!f.commit()) return false;
+    syncFolderOf(path);
+    return true;
+}
+
+bool ensureExists(const QString& path) {
+    if (QFileInfo::exists(path)) return true;
+    return appendLines(path, {});
+}
+
+} // namespace TextFile

@@ -1,0 +1,15 @@
+#include "app/WindowSet.h"
+
+#include "app/CommandLine.h"
+#include "app/ZLMLoggerUIF.h"
+
+WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders& folders,
+                     const QStringList& params)
+    : WinPos(ctx.prompts) {
+    ZLMLoggerUIF = std::make_unique<TZLMLoggerUIF>(ctx, memo, WinPos);
+    ZLMLoggerUIF->FormCreate(folders);
+    CommandLine = std::make_unique<TCommandLine>(ctx, *ZLMLoggerUIF);
+    CommandLine->FormCreate(params);
+}
+
+WindowSet::~WindowSet() = default;

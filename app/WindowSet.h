@@ -1,0 +1,28 @@
+#pragma once
+// Every window of the program, created once at start-up in a fixed order and kept until
+// the program ends.
+
+#include "app/AppContext.h"
+#include "app/QtPlatform.h"
+#include "app/Startup.h"
+#include "app/WinPos.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class TZLMLoggerUIF;
+class TCommandLine;
+
+class WindowSet {
+public:
+    // Creates the windows in order, runs each creation handler, and last reads the command
+    // line (params: the arguments after the program name).
+    WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders& folders,
+              const QStringList& params);
+    ~WindowSet();
+
+    std::unique_ptr<TZLMLoggerUIF> ZLMLoggerUIF;
+    TWinPos WinPos;
+    std::unique_ptr<TCommandLine> CommandLine;
+};

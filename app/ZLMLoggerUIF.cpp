@@ -1,0 +1,418 @@
+#include "app/ZLMLoggerUIF.h"
+
+#include "access/PasswordFile.h"
+#include "app/ErrorAccounting.h"
+#include "app/MessageArea.h"
+#include "app/NewLogFileSetting.h"
+#include "app/QtPlatform.h"
+#include "app/Version.h"
+#include "app/WinPos.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+const QString kDocsUrl = QStringLiteral("https://www.zelmark.com/corvane/help/main-form");
+const QString kMakerUrl = QStringLiteral("https://www.zelmark.com/");
+
+QLabel* label(QWidget* parent, const QString& text, const QString& hint = {}) {
+    auto* l = new QLabel(text, parent);
+    if (!hint.isEmpty()) l->setToolTip(hint);
+    return l;
+}
+
+// A small badge for the two link images.
+QPixmap badge(const QString& text, const QColor& colour) {
+    QPixmap pm(56, 28);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(pm.rect().adjusted(1, 1, -1, -1), 6, 6);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, text);
+    return pm;
+}
+} // namespace
+
+TZLMLoggerUIF::TZLMLoggerUIF(AppContext& ctx, PlainTextArea& memoArea, TWinPos& winPos)
+    : ctx_(ctx), m_(ctx.m), winPos_(winPos) {
+    setWindowTitle(QStringLiteral("Corvane"));
+    buildControls();
+    buildMenu();
+    memoArea.bind(MemoMain);
+    resize(593, 613);
+}
+
+void TZLMLoggerUIF::buildControls() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+
+    MemoMain = new QPlainTextEdit(central);
+    MemoMain->setObjectName(QStringLiteral("MemoMain"));
+    MemoMain->setReadOnly(true);
+    MemoMain->setToolTip(QStringLiteral("messages and logging values"));
+    MemoMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoMain->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont fixed(QStringLiteral("Courier New"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    MemoMain->setFont(fixed);
+
+    StartLog = new QPushButton(QStringLiteral("Start Log"), central);
+    StartLog->setToolTip(QStringLiteral("start writing values to the log file"));
+    StopLog = new QPushButton(QStringLiteral("Stop Log"), central);
+    StopLog->setToolTip(QStringLiteral("stop writing values to the log file"));
+    Label5 = label(central, QStringLiteral("Spot-Checks:"));
+    SpotCheck0 = new QPushButton(QStringLiteral("Instantaneous"), central);
+    SpotCheck0->setToolTip(QStringLiteral("sceen only - not logged"));
+    SpotCheckUsage = new QPushButton(QStringLiteral("Cumulative"), central);
+    LogToScreen = new QCheckBox(QStringLiteral("Display Log On Screen"), central);
+    LogToScreen->setToolTip(
+        QStringLiteral("toggle screen display - log values always written to file"));
+
+    ExistingLog = new QRadioButton(QStringLiteral("Add to current log files"), central);
+    ExistingLog->setToolTip(QStringLiteral("values are appended to current files"));
+    ExistingLog->setChecked(true);
+    NewLog = new QRadioButton(QStringLiteral("Start new log files every:"), central);
+    NewLog->setToolTip(QStringLiteral("current log files renamed - no data is lost"));
+    SNLFEvery = new QLineEdit(central);
+    SNLFEvery->setEnabled(false);
+    SNLFEvery->setMaximumWidth(70);
+    SNLFEvery->setToolTip(
+        QStringLiteral("Integer (8760 = 1 year).  0 or blank to start new log files now only."));
+    Label2 = label(central, QStringLiteral("hours"));
+
+    const QString intervalHint = QStringLiteral("change in Options \\ Adapter Meter config");
+    LogIntervalLabel = label(central, QStringLiteral("Log Interval"), intervalHint);
+    LogInterval = label(central, QString(), intervalHint);
+    const QString economyHint = QStringLiteral("change in Options \\ Corvane config");
+    Label1 = label(central, QStringLiteral("Log Economy (%):"), economyHint);
+    LogEconDisplay = label(central, QString(), economyHint);
+    Label3 = label(central, QStringLiteral("Flow Meter Units Logged:"));
+    ZLMFlowUnits = label(central, QString());
+    ZLMUsageUnits = label(central, QString());
+
+    LoggerGoing = label(central, QStringLiteral("Logger is running"));
+    LoggerGoing->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    LoggerGoing->setVisible(false);
+
+    Label7 = label(central, QStringLiteral("Current Directory:"));
+    Directorylbl = label(central, QString(), QStringLiteral("Double-click to open in File Explorer"));
+    Directorylbl->installEventFilter(this);
+    SMSOnOff = label(central, QStringLiteral("SMS Messaging is OFF"),
+                     QStringLiteral("Set in Options / Warning Messages"));
+    ParityLbl = label(central, QString(), QStringLiteral("System parity and number of stop bits"));
+    CurrentErrors = label(central, QString());
+    MaxErrors = label(central, QString());
+    lblErrorPeriod = label(central, QString());
+    for (QLabel* l : {CurrentErrors, MaxErrors, lblErrorPeriod}) l->setVisible(false);
+    Version = label(central, VersionText(), QStringLiteral("Quote version number in correspondence"));
+    Weblinkslbl = label(central, QStringLiteral("Web Links:"));
+    CVimg = label(central, QString(),
+                  QStringLiteral("Click: link to the start of web-based documentation for this Form."));
+    CVimg->setPixmap(badge(QStringLiteral("CV"), QColor(0x1f, 0x5f, 0xa8)));
+    zlmimg = label(central, QString(), QStringLiteral("Click: link to the Zelmark Inc. website"));
+    zlmimg->setPixmap(badge(QStringLiteral("ZLM"), QColor(0x2e, 0x7d, 0x32)));
+    for (QLabel* l : {CVimg, zlmimg}) {
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+    }
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setViewMode(QFileDialog::Detail);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label5);
+    top->addWidget(SpotCheck0);
+    top->addWidget(SpotCheckUsage);
+    top->addStretch();
+    top->addWidget(StartLog);
+    top->addWidget(StopLog);
+
+    auto* settings = new QGridLayout;
+    settings->addWidget(LogToScreen, 0, 0);
+    settings->addWidget(LoggerGoing, 0, 1, 1, 3);
+    settings->addWidget(ExistingLog, 1, 0);
+    settings->addWidget(LogIntervalLabel, 1, 1);
+    settings->addWidget(LogInterval, 1, 2);
+    auto* every = new QHBoxLayout;
+    every->addWidget(NewLog);
+    every->addWidget(SNLFEvery);
+    every->addWidget(Label2);
+    every->addStretch();
+    settings->addLayout(every, 2, 0);
+    settings->addWidget(Label1, 2, 1);
+    settings->addWidget(LogEconDisplay, 2, 2);
+    auto* units = new QHBoxLayout;
+    units->addWidget(Label3);
+    units->addWidget(ZLMFlowUnits);
+    units->addWidget(ZLMUsageUnits);
+    units->addStretch();
+    settings->addLayout(units, 3, 0, 1, 3);
+    settings->setColumnStretch(3, 1);
+
+    auto* directory = new QHBoxLayout;
+    directory->addWidget(Label7);
+    directory->addWidget(Directorylbl, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(SMSOnOff);
+    bottom->addSpacing(16);
+    bottom->addWidget(ParityLbl);
+    bottom->addStretch();
+    for (QLabel* l : {CurrentErrors, MaxErrors, lblErrorPeriod}) bottom->addWidget(l);
+    bottom->addWidget(Version);
+    bottom->addSpacing(16);
+    bottom->addWidget(Weblinkslbl);
+    bottom->addWidget(CVimg);
+    bottom->addWidget(zlmimg);
+
+    auto* column = new QVBoxLayout(central);
+    column->addLayout(top);
+    column->addLayout(settings);
+    column->addWidget(MemoMain, 1);
+    column->addLayout(directory);
+    column->addLayout(bottom);
+}
+
+void TZLMLoggerUIF::buildMenu() {
+    auto item = [this](QMenu* menu, const QString& caption, const QString& hint) {
+        QAction* a = menu->addAction(caption);
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        return a;
+    };
+    Line = menuBar()->addMenu(QStringLiteral("Line"));
+    Line->setToolTipsVisible(true);
+    menuOnLine = item(Line, QStringLiteral("OnLine"),
+                      QStringLiteral("Set Corvane online.  Test connections to adapters and meters.  "
+                                     "Affects menu options available."));
+    menuOffline = item(Line, QStringLiteral("OffLine"),
+                       QStringLiteral("Set Corvane offline.  Affects menu options available."));
+    menuOnLine->setCheckable(true);
+    menuOffline->setCheckable(true);
+    menuExit = item(Line, QStringLiteral("Exit"), QStringLiteral("Exit Corvane"));
+    connect(menuExit, &QAction::triggered, this, &TZLMLoggerUIF::menuExitClick);
+
+    Options = menuBar()->addMenu(QStringLiteral("Options"));
+    Options->setToolTipsVisible(true);
+    Options->menuAction()->setStatusTip(
+        QStringLiteral("Use Line / Online / Offline to toggle option availability "));
+    connect(Options, &QMenu::aboutToShow, this, &TZLMLoggerUIF::OptionsClick);
+    DirectorySelection = item(Options, QStringLiteral("Directory Selection"),
+                              QStringLiteral("Select the directory for Corvane files"));
+    DeviceSelection = item(Options, QStringLiteral("Meter / Param Selection"),
+                           QStringLiteral("Identify the meters and their parameters on your system"));
+    PLConfigMI = item(Options, QStringLiteral("Adapter / Meter Config"),
+                      QStringLiteral("Set or adjust the meter / adapter configuration and logging "
+                                     "parameters"));
+    MeterStatus = item(Options, QStringLiteral("Meter Status"),
+                       QStringLiteral("Show the All Meters and Meter Status Forms"));
+    GraphOldLogs = item(Options, QStringLiteral("Graph Old Logs"),
+                        QStringLiteral("Graphs of previous log files"));
+    MeterConfig = item(Options, QStringLiteral("Meter Renumbering"),
+                       QStringLiteral("Applies only to ZLM Flowmeters"));
+    InvokePassword = item(Options, QStringLiteral("Invoke Password"),
+                          QStringLiteral("Password protection on Forms that affect configuration"));
+    connect(InvokePassword, &QAction::triggered, this, &TZLMLoggerUIF::InvokePasswordClick);
+    SCBoardAdapterCheck1 = item(Options, QStringLiteral("SC Board / Adapter Check"), QString());
+    SMSMessaging1 = item(Options, QStringLiteral("Warning Messages"), QString());
+
+    // Commands whose windows or logic are not part of the program yet stay unavailable.
+    for (QAction* a : {menuOnLine, DirectorySelection, DeviceSelection, PLConfigMI, GraphOldLogs,
+                       SCBoardAdapterCheck1, SMSMessaging1})
+        a->setEnabled(false);
+}
+
+void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {
+    m_.UserStop = false;
+    if (!NewlyInstalled(ctx_, folders)) {
+        ctx_.prompts.showMessage(QStringLiteral("Failed in NewlyInstalled"));
+        ctx_.events.requestQuit();
+        ctx_.events.processEvents();
+    }
+    m_.FS = LocaleFormat::fromSystem();
+    ctx_.site = SiteSettings::load(m_.ProgDataDir);
+    if (ReadDirectoryFile(ctx_)) {
+        showDirectory();
+        ParityLbl->setText(m_.SysParity + QStringLiteral("  ") + QString::number(m_.TempStopBits));
+        QString rw = QStringLiteral("R");
+        winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("CVMain"));
+    } else {
+        ctx_.events.requestQuit();
+    }
+
+    Version->setText(VersionText());
+    m_.ErrorCount = 10;
+    m_.ErrorPeriodStart = ctx_.nowSerial();
+    ctx_.onErrorCountChanged = [this] { showErrorCounts(); };
+    showErrorCounts();
+
+    menuOffline->setChecked(true);
+    menuOffline->setEnabled(false);
+    ButtonsOnOff(false);
+    LoggerGoing->setVisible(false);
+    MeterConfig->setEnabled(false);
+    MeterStatus->setEnabled(false);
+
+    OpenDialog1->setDirectory(m_.UsersDirectory);
+    OpenDialog1->setNameFilter(QStringLiteral("ZLM Combined Log Files (ZLMCD*.txt)"));
+
+    // Without a user directory there is no diagnostics log to write to; the program is
+    // already on its way out.
+    if (!m_.UsersDirectory.isEmpty() && !WriteStartLines(ctx_)) {
+        ctx_.prompts.showMessage(QStringLiteral(
+            "Diagnostic file read error - Application closing.  Please contact Zelmark"));
+        ctx_.events.requestQuit();
+        ctx_.events.processEvents();
+    }
+    if (!m_.UsersDirectory.isEmpty()) WritePWFile(ctx_, NoPasswordConstant);
+}
+
+void TZLMLoggerUIF::FormShow() { Version->setText(VersionText()); }
+
+void TZLMLoggerUIF::FormActivate() {
+    m_.NewLogFileInterval = readNewLogFileInterval(m_);
+    const bool never = m_.NewLogFileInterval == NeverNewLogFiles;
+    ExistingLog->setChecked(never);
+    NewLog->setChecked(!never);
+    SNLFEvery->setText(never ? QString() : QString::number(m_.NewLogFileInterval));
+    m_.NewLogFileIntChanged = false;
+    m_.NewLogFileInProgress = false;
+    m_.FirstUse = false;
+
+    if (!QFileInfo::exists(m_.userFile(QStringLiteral("AdConfig.txt")))) {
+        MemoMain->clear();
+        QFont f(QStringLiteral("Courier New"));
+        f.setStyleHint(QFont::TypeWriter);
+        MemoMain->setFont(f);
+        MemoMain->setStyleSheet(QStringLiteral("color: green;"));
+        MemoMain->setPlainText(welcomeBoxLines().join(QChar('\n')));
+        m_.FirstUse = true;
+    }
+    if (!m_.FirstUse && !m_.MemoMainReset) {
+        MemoMain->clear();
+        QFont f(QStringLiteral("Tahoma"));
+        f.setStyleHint(QFont::SansSerif);
+        MemoMain->setFont(f);
+        MemoMain->setStyleSheet(QStringLiteral("color: black;"));
+        m_.MemoMainReset = true;
+    }
+}
+
+void TZLMLoggerUIF::menuExitClick() {
+    if (m_.Logging) {
+        ctx_.prompts.showMessage(
+            QStringLiteral("Data logging in progress!  Please stop logging before exiting."));
+        return;
+    }
+    close();
+}
+
+void TZLMLoggerUIF::OptionsClick() {
+    InvokePassword->setEnabled(ReadPWFile(ctx_) == NoPasswordConstant);
+}
+
+void TZLMLoggerUIF::InvokePasswordClick() {
+    const QString& br = m_.CRLF;
+    if (!ctx_.prompts.confirmOkCancel(
+            QStringLiteral("If you invoke this option, Configuration Forms will be password "
+                           "protected.") +
+            br + QStringLiteral("Are you sure?")))
+        return;
+    const QString password = ctx_.site.defaultPassword;
+    ctx_.prompts.showMessage(
+        QStringLiteral("The password is set to -  ") + password + br +
+        QStringLiteral("Make a note of this - you will not be able to see it again.") + br +
+        QStringLiteral("When you next try to access a Form affecting Configuration, ") + br +
+        QStringLiteral("you will be asked for the password.  ") + br +
+        QStringLiteral("At that point you could change the password."));
+    WritePWFile(ctx_, password);
+    InvokePassword->setEnabled(false);
+}
+
+void TZLMLoggerUIF::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous()) return;
+    FormShow();
+    // Without a window manager (a bare X server, the offscreen platform) a window is never
+    // activated, so the first display does what the first activation would.
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormActivate();
+    }
+}
+
+void TZLMLoggerUIF::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TZLMLoggerUIF::closeEvent(QCloseEvent* event) {
+    if (m_.Logging) {
+        ctx_.prompts.showMessage(
+            QStringLiteral("Logging in progress!  Please stop logging before exiting"));
+        event->ignore();
+        return;
+    }
+    if (m_.NewLogFileIntChanged) SNLFEveryExit(ctx_, SNLFEvery->text());
+    WriteTerminatedLine(ctx_);
+    QString rw = QStringLiteral("W");
+    winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("CVMain"));
+    event->accept();
+    ctx_.events.requestQuit();
+}
+
+bool TZLMLoggerUIF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Directorylbl && event->type() == QEvent::MouseButtonDblClick) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_.UsersDirectory));
+        return true;
+    }
+    if ((watched == CVimg || watched == zlmimg) && event->type() == QEvent::MouseButtonRelease) {
+        QDesktopServices::openUrl(QUrl(watched == CVimg ? kDocsUrl : kMakerUrl));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TZLMLoggerUIF::showDirectory() {
+    Directorylbl->setText(directoryLabelText(m_.UsersDirectory));
+}
+
+void TZLMLoggerUIF::showErrorCounts() {
+    CurrentErrors->setText(QString::number(m_.ErrorCount));
+    lblErrorPeriod->setText(QString::number(ErrorPeriodHours));
+    MaxErrors->setText(QString::number(ErrorLimit));
+}
+
+void TZLMLoggerUIF::ButtonsOnOff(bool OnOff) {
+    SpotChecksOnOff(OnOff);
+    StartLog->setEnabled(OnOff);
+    StopLog->setEnabled(OnOff);
+}
+
+void TZLMLoggerUIF::SpotChecksOnOff(bool OnOff) {
+    SpotCheck0->setEnabled(OnOff);
+    SpotCheckUsage->setEnabled(OnOff);
+    LogToScreen->setEnabled(OnOff);
+}

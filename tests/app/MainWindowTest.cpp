@@ -1,0 +1,132 @@
+#include "app/WindowSet.h"
+#include "app/ZLMLoggerUIF.h"
+
+#include "support/TempDir.h"
+#include "support/TestPlatform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+// One run of the program, from its windows' creation to their end.
+struct ProgramRun {
+    ProgramRun(const PlatformFolders& folders, const QStringList& params = {}) {
+        windows = std::make_unique<WindowSet>(ctx, memo, folders, params);
+    }
+    TZLMLoggerUIF& main() { return *windows->ZLMLoggerUIF; }
+    Model m;
+    TestPrompts prompts;
+    FakeClock clock;
+    TestEventLoop events;
+    PlainTextArea memo;
+    AppContext ctx{m, prompts, clock, events, memo};
+    std::unique_ptr<WindowSet> windows;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    TempDir root;
+    PlatformFolders folders{root.file("all"), root.file("docs"), root.file("data")};
+    QString user(const QString& name) const { return root.file("docs/Zelmark/Corvane/" + name); }
+};
+
+TEST_F(MainWindowTest, EachStartWritesThreeLinesAndEachExitOne) {
+    for (int start = 1; start <= 2; ++start) {
+        ProgramRun run(folders);
+        run.main().show();
+        EXPECT_EQ(TempDir().lines(user("PLDiagnostic.txt")).size(), 4 * start - 1);
+        EXPECT_TRUE(run.main().close());
+        EXPECT_TRUE(run.events.quit);
+    }
+    const QStringList lines = root.lines("docs/Zelmark/Corvane/PLDiagnostic.txt");
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_TRUE(lines[4].endsWith(" Version 2.32 initiated"));
+    EXPECT_TRUE(lines[7].endsWith(" Version 2.32 terminated"));
+}
+
+TEST_F(MainWindowTest, StartsOfflineWithLoggingControlsOff) {
+    ProgramRun run(folders);
+    TZLMLoggerUIF& w = run.main();
+    EXPECT_TRUE(w.menuOffline->isChecked());
+    EXPECT_FALSE(w.menuOffline->isEnabled());
+    const QList<QWidget*> loggingControls{w.StartLog, w.StopLog, w.SpotCheck0, w.SpotCheckUsage,
+                                          w.LogToScreen};
+    for (QWidget* c : loggingControls)
+        EXPECT_FALSE(c->isEnabled());
+    EXPECT_FALSE(w.MeterConfig->isEnabled());
+    EXPECT_FALSE(w.LoggerGoing->isVisibleTo(&w));
+    EXPECT_EQ(w.ParityLbl->text(), "None  2");
+    EXPECT_EQ(w.CurrentErrors->text(), "10");
+    EXPECT_EQ(w.MaxErrors->text(), "500");
+    EXPECT_EQ(w.Version->text(), "Version 2.32");
+    EXPECT_TRUE(TempDir().exists(user("PLPW.txt")));
+}
+
+TEST_F(MainWindowTest, WelcomeBoxUntilAConfigurationExists) {
+    ProgramRun run(folders);
+    run.main().show(); // first display counts as the first activation
+    EXPECT_TRUE(run.m.FirstUse);
+    EXPECT_EQ(run.main().MemoMain->toPlainText().split('\n'), welcomeBoxLines());
+
+    TempDir().write(user("AdConfig.txt"), {"Ad2.nn"});
+    run.main().FormActivate();
+    EXPECT_FALSE(run.m.FirstUse);
+    EXPECT_TRUE(run.m.MemoMainReset);
+    EXPECT_TRUE(run.main().MemoMain->toPlainText().isEmpty());
+}
+
+TEST_F(MainWindowTest, WindowReopensWhereItClosedAtNormalSize) {
+    QRect saved;
+    {
+        ProgramRun run(folders);
+        run.main().show();
+        run.main().setGeometry(100, 120, 640, 500);
+        QApplication::processEvents();
+        saved = run.main().geometry();
+        run.main().showMaximized();
+        QApplication::processEvents();
+        ASSERT_TRUE(run.main().close());
+    }
+    ProgramRun run(folders);
+    EXPECT_FALSE(run.main().isMaximized());
+    run.main().show();
+    QApplication::processEvents();
+    EXPECT_EQ(run.main().geometry(), saved);
+}
+
+TEST_F(MainWindowTest, WithoutSavedPositionsTheWindowIsCentred) {
+    ProgramRun run(folders);
+    const QPoint centre = run.main().screen()->availableGeometry().center();
+    EXPECT_LE((run.main().frameGeometry().center() - centre).manhattanLength(), 2);
+}
+
+TEST_F(MainWindowTest, StartLogGivenTwiceEndsTheProgramWithTheMessage) {
+    ProgramRun run(folders, {"/StartLog", "/StartLog"});
+    EXPECT_EQ(run.prompts.messages,
+              QStringList({"Invalid command line parameters: /StartLog, /StartLog"}));
+    EXPECT_TRUE(run.events.quit);
+}
+
+TEST_F(MainWindowTest, InvokePasswordStoresTheDefaultOnce) {
+    ProgramRun run(folders);
+    run.main().OptionsClick();
+    ASSERT_TRUE(run.main().InvokePassword->isEnabled());
+    run.main().InvokePasswordClick();
+    EXPECT_TRUE(run.prompts.messages.last().startsWith("The password is set to -  Quintarbel"));
+    run.main().OptionsClick();
+    EXPECT_FALSE(run.main().InvokePassword->isEnabled());
+    // A restart removes the protection again.
+    run.windows.reset();
+    ProgramRun again(folders);
+    again.main().OptionsClick();
+    EXPECT_TRUE(again.main().InvokePassword->isEnabled());
+}
+} // namespace

@@ -1,0 +1,34 @@
+#include "support/TestPlatform.h"
+
+#include <QDir>
+
+namespace {
+bool nextAnswer(std::deque<bool>& answers) {
+    if (answers.empty()) return true;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+}
+} // namespace
+
+bool TestPrompts::confirmOkCancel(const QString& text) {
+    messages << text;
+    return nextAnswer(answers);
+}
+
+bool TestPrompts::askYesNo(const QString& text) {
+    messages << text;
+    return nextAnswer(answers);
+}
+
+QString TestPrompts::chooseDirectory(const QString& startDir) {
+    directoryStarts << startDir;
+    return directoryAnswer;
+}
+
+QString TestPrompts::chooseOpenFile(const QString&, const QString&) { return fileAnswer; }
+
+TestApp::TestApp(const QString& userDir) {
+    if (!userDir.isEmpty()) m.UsersDirectory = QDir(userDir).absolutePath() + QLatin1Char('/');
+    m.ErrorPeriodStart = ctx.nowSerial();
+}

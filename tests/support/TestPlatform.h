@@ -1,0 +1,60 @@
+#pragma once
+// Test seams: prompts that record what was asked and answer from a script, a clock that
+// only moves when told (sleeping advances it), and an event loop that records a request
+// to end.
+
+#include "app/AppContext.h"
+#include "app/MessageArea.h"
+#include "app/Platform.h"
+
+#include <QStringList>
+
+#include <deque>
+
+class TestPrompts : public Prompts {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    bool confirmOkCancel(const QString& text) override;
+    bool askYesNo(const QString& text) override;
+    QString chooseDirectory(const QString& startDir) override;
+    QString chooseOpenFile(const QString& startDir, const QString& filter) override;
+
+    QStringList messages;         // every text shown, in order
+    QStringList directoryStarts;  // where each directory choice started
+    std::deque<bool> answers;     // OK/Yes answers in order; true when exhausted
+    QString directoryAnswer;      // the directory the user picks (empty: cancel)
+    QString fileAnswer;
+};
+
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2022, 6, 1), QTime(8, 30, 15)))
+        : now_(start) {}
+    QDateTime now() override { return now_; }
+    void sleepMs(int ms) override { now_ = now_.addMSecs(ms); }
+    void advance(qint64 ms) { now_ = now_.addMSecs(ms); }
+    void set(const QDateTime& t) { now_ = t; }
+
+private:
+    QDateTime now_;
+};
+
+class TestEventLoop : public EventLoop {
+public:
+    void processEvents() override { ++pumped; }
+    void requestQuit() override { quit = true; }
+    bool quitRequested() const override { return quit; }
+    bool quit = false;
+    int pumped = 0;
+};
+
+// A complete core context around the test seams, with its user directory set.
+struct TestApp {
+    explicit TestApp(const QString& userDir = {});
+    Model m;
+    TestPrompts prompts;
+    FakeClock clock;
+    TestEventLoop events;
+    TextLinesArea memo;
+    AppContext ctx{m, prompts, clock, events, memo};
+};
