@@ -2,6 +2,7 @@
 // What the core works with: the shared model, the site settings and the seams to the
 // desktop. One instance for the program; tests build their own around test seams.
 
+#include "app/LoggingViews.h"
 #include "app/Model.h"
 #include "app/Platform.h"
 #include "app/SiteSettings.h"
@@ -20,6 +21,10 @@ public:
     MessageArea& memo; // the main window's message area, MemoMain
     SiteSettings site;
 
+    // The windows that show what logging does; no-ops until they are set.
+    LoggingViews& views() { return views_ ? *views_ : noViews_; }
+    void setViews(LoggingViews* v) { views_ = v; }
+
     // Called after the error count changed, so the main window can show it.
     std::function<void()> onErrorCountChanged;
 
@@ -36,4 +41,8 @@ public:
     // The diagnostics log, PLDiagnostic.txt in the user directory.
     QString diagnosticsPath() const { return m.userFile(QStringLiteral("PLDiagnostic.txt")); }
     bool appendDiagnostics(const QStringList& lines);
+
+private:
+    LoggingViews* views_ = nullptr;
+    LoggingViews noViews_;
 };

@@ -17,3 +17,15 @@ void Ad::sizeMeters() {
 }
 
 QString Model::userFile(const QString& name) const { return QDir(UsersDirectory).filePath(name); }
+
+int Model::firstParamRow(const QString& MPType) const {
+    for (int n = 0; n < Sel.CVMLConfigCount && n < ParamSlots; ++n) {
+        if (P.ParamMPTypes[n] == MPType) return n;
+    }
+    return -1;
+}
+
+bool Model::hasCumulative(const QString& MPType) const {
+    const int n = firstParamRow(MPType);
+    return n >= 0 && !P.ParamCNames[n].isEmpty();
+}

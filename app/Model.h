@@ -147,6 +147,7 @@ struct Model {
     double NewLogFileTime = 0;
     bool NewLogFileIntChanged = false;
     bool NewLogFileInProgress = false;
+    bool NewLogChecked = false; // "Start new log files every:" is selected
 
     // Logging options and units.
     bool WriteUsage = false;
@@ -201,4 +202,8 @@ struct Model {
 
     // A user file: the name inside the user directory.
     QString userFile(const QString& name) const;
+    // The first selected parameter row (slot) for a meter type, or -1.
+    int firstParamRow(const QString& MPType) const;
+    // The meter's type has a cumulative (totaliser) parameter in its first row.
+    bool hasCumulative(const QString& MPType) const;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // A temporary folder for one test, removed afterwards, with small file helpers.
 
+#include "support/QtPrint.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>

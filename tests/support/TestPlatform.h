@@ -6,6 +6,7 @@
 #include "app/AppContext.h"
 #include "app/MessageArea.h"
 #include "app/Platform.h"
+#include "support/QtPrint.h"
 
 #include <QStringList>
 

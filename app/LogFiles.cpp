@@ -1,0 +1,187 @@
+#include "app/LogFiles.h"
+
+#include "app/ErrorAccounting.h"
+#include "app/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+QString significant(const LocaleFormat& fs, double value, int digits) {
+    // Round to the significant digits first, then lay the result out.
+    const double rounded = QString::number(value, 'e', digits - 1).toDouble();
+    const double magnitude = std::fabs(rounded);
+    const int intDigits = magnitude < 1.0 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+    QString text = intDigits > digits ? QString::number(rounded, 'E', digits - 1)
+                                      : QString::number(rounded, 'f', 2);
+    if (fs.decimalSep() != QChar('.')) text.replace(QChar('.'), fs.decimalSep());
+    return text;
+}
+
+QString unitsField(const Model& m) { return QChar('{') + m.ZLMFlowUnits + QChar('}'); }
+
+QString headerLine(const QString& first, const QStringList& labels, const QString& units) {
+    QString line = first + QChar('\t');
+    for (const QString& l : labels) line += l + QChar('\t');
+    if (!units.isEmpty()) line += units + QChar('\t');
+    return line;
+}
+
+QString firstLine(const QString& path) {
+    const auto lines = TextFile::readLines(path);
+    return lines && !lines->isEmpty() ? lines->first() : QString();
+}
+
+// The generations the logs and the diagnostics files move to together.
+const QStringList kGenerationFiles{QStringLiteral("ZLMCD2009"), QStringLiteral("ZLMUD2009"),
+                                   QStringLiteral("PLDiagnostic"), QStringLiteral("CommsDiagnostic")};
+} // namespace
+
+QString formatTimestamp(const LocaleFormat& fs, double serial) { return fs.fixed(serial, 6); }
+
+QString formatLogValue(const LocaleFormat& fs, double value) { return significant(fs, value, 7); }
+
+QString formatUsageValue(const LocaleFormat& fs, double value) { return significant(fs, value, 11); }
+
+QStringList meterLabels(const Model& m) {
+    QStringList labels;
+    for (const AdMeter& a : m.AdMeters) labels << a.MLabel;
+    return labels;
+}
+
+QStringList usageLabels(const Model& m) {
+    QStringList labels;
+    for (const AdMeter& a : m.AdMeters) {
+        const Ad& ad = m.Ads[static_cast<size_t>(a.IJ[0])];
+        if (m.hasCumulative(ad.MPType.value(a.IJ[1]))) labels << a.MLabel;
+    }
+    return labels;
+}
+
+QString combinedHeader(const Model& m) {
+    return headerLine(QStringLiteral("CombDateTime"), meterLabels(m), unitsField(m));
+}
+
+QString usageHeader(const Model& m, bool withUnits) {
+    return headerLine(QStringLiteral("UsageDateTime"), usageLabels(m),
+                      withUnits ? unitsField(m) : QString());
+}
+
+bool headerMatches(const QString& header, const QStringList& labels) {
+    const qsizetype firstTab = header.indexOf(QChar('\t'));
+    QString rest = firstTab < 0 ? QString() : header.mid(firstTab + 1);
+    qsizetype matches = 0;
+    while (rest.size() > 1) {
+        const qsizetype tab = rest.indexOf(QChar('\t'));
+        // A last field without its TAB still counts as a field.
+        const QString field = tab < 0 ? rest : rest.left(tab);
+        rest = tab < 0 ? QString() : rest.mid(tab + 1);
+        if (field.startsWith(QChar('{'))) continue;
+        const qsizetype n = labels.count(field);
+        if (n == 0) return false;
+        matches += n;
+    }
+    return matches == labels.size();
+}
+
+bool RenameLogFiles(AppContext& ctx) {
+    const Model& m = ctx.m;
+    const bool haveCombined = QFileInfo::exists(m.userFile(CombinedLogName));
+    if (!haveCombined && !QFileInfo::exists(m.userFile(UsageLogName))) return true;
+    // The next generation is the first number free for every file that moves, so an odd
+    // leftover of one file can never be overwritten or block the others.
+    int n = 1;
+    auto taken = [&](int g) {
+        for (const QString& base : kGenerationFiles) {
+            if (QFileInfo::exists(m.userFile(base + QString::number(g) + QStringLiteral(".txt"))))
+                return true;
+        }
+        return false;
+    };
+    while (taken(n)) ++n;
+    const QString gen = QString::number(n) + QStringLiteral(".txt");
+    bool ok = true;
+    for (const QString& base : kGenerationFiles) {
+        const QString from = m.userFile(base + QStringLiteral(".txt"));
+        if (QFileInfo::exists(from)) ok = QFile::rename(from, m.userFile(base + gen)) && ok;
+    }
+    const QString configCopy = m.userFile(QStringLiteral("AdConfig") + gen);
+    const QString replaced = m.userFile(QStringLiteral("AdConfigOldFromCV.txt"));
+    if (QFileInfo::exists(replaced)) {
+        QFile::remove(configCopy);
+        ok = QFile::rename(replaced, configCopy) && ok;
+    } else if (m.NewLogChecked) {
+        QFile::remove(configCopy);
+        QFile::copy(m.userFile(QStringLiteral("AdConfig.txt")), configCopy);
+    } else {
+        WriteErrors(ctx, QStringLiteral("Rename Log Files - "),
+                    QStringLiteral("Config not changed and new files not requested"), 0);
+    }
+    return ok;
+}
+
+bool InitialiseLogFiles(AppContext& ctx) {
+    const Model& m = ctx.m;
+    const QString combined = m.userFile(CombinedLogName);
+    const QString usage = m.userFile(UsageLogName);
+    bool fresh = true;
+    bool ok = true;
+    if (QFileInfo::exists(combined)) {
+        const bool keep = !m.NewLogChecked && headerMatches(firstLine(combined), meterLabels(m)) &&
+                          (!QFileInfo::exists(usage) ||
+                           headerMatches(firstLine(usage), usageLabels(m)));
+        if (keep) {
+            fresh = false;
+            if (!QFileInfo::exists(usage) && m.WriteUsage)
+                ok = TextFile::appendLine(usage, usageHeader(m, false), true);
+        } else {
+            ok = RenameLogFiles(ctx);
+        }
+    } else if (QFileInfo::exists(usage)) {
+        ok = RenameLogFiles(ctx);
+    }
+    // A file that could not be moved aside still holds readings: never write over it.
+    if (ok && fresh) {
+        ok = !QFileInfo::exists(combined) && TextFile::appendLine(combined, combinedHeader(m), true);
+        if (ok && m.WriteUsage)
+            ok = !QFileInfo::exists(usage) && TextFile::appendLine(usage, usageHeader(m, true), true);
+    }
+    if (!ok) {
+        WriteErrors(ctx, QStringLiteral("Unknown Error in File Initialisation"), QStringLiteral(" "), 2);
+        return false;
+    }
+    ctx.views().ReadLogFileHeaders(CombinedLogName);
+    WriteErrors(ctx, QStringLiteral("Log files initialised"), QStringLiteral(" "), 1);
+    return true;
+}
+
+QString exportFileName(const QString& prefix, const QString& timestampText) {
+    QString stamp = timestampText;
+    const qsizetype dot = stamp.indexOf(QChar('.'));
+    if (dot >= 0) stamp[dot] = QChar('_');
+    return prefix + stamp + QStringLiteral(".txt");
+}
+
+QString exportLine(double roundTime, const QString& label, const QString& valueText) {
+    return QString::number(roundTime, 'f', 6).rightJustified(12) + QChar('\t') + label +
+           QChar('\t') + valueText;
+}
+
+bool CountExportFiles(AppContext& ctx) {
+    const QDir exportDir(ctx.m.userFile(QStringLiteral("Export")));
+    const qsizetype count =
+        exportDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size();
+    if (count - 1 > 500) {
+        WriteErrors(ctx, QStringLiteral("Warning - Export directory contains many files: "),
+                    QString::number(count - 1), 1);
+    }
+    return true;
+}
+
+qint64 FileSize(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.exists() ? info.size() : -1;
+}

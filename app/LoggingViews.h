@@ -1,0 +1,29 @@
+#pragma once
+// What the logging side asks of the graph, bar graph, status and warnings windows. The
+// windows implement it; until a window exists its calls do nothing.
+
+#include <QString>
+
+class LoggingViews {
+public:
+    virtual ~LoggingViews() = default;
+    // Graph window: the columns of the current combined log.
+    virtual void ReadLogFileHeaders(const QString&) {}
+    // Graph window: a live point (value -999999 when the meter gave none).
+    virtual void AddAPoint(const QString& /*MLabel*/, double /*Xn*/, double /*Yn*/) {}
+    // Graph window: whether this meter's graph is on screen (it is then "looked at").
+    virtual bool isGraphShowing(const QString& /*MLabel*/) const { return false; }
+    // Graph window: the controls that redraw the graph.
+    virtual void ChartFormCtrlsOnOff(bool) {}
+    virtual bool isGraphWindowVisible() const { return false; }
+    // Bar graph.
+    virtual void SetBar(const QString& /*MLabel*/, double /*flow*/) {}
+    // Status window.
+    virtual void DrawGraph(const QString& /*MLabel*/) {}
+    virtual void SetPollingMeter(const QString& /*text*/) {}
+    virtual void SetTimeToNextRound(const QString& /*text*/) {}
+    virtual void RefreshStatusGrid() {}
+    // Warnings window.
+    virtual void LoggingStartStop(bool) {}
+    virtual void SendAlarm(int /*MOOL*/, int /*MOOLOld*/, int /*MND*/, int /*MNDOld*/) {}
+};
