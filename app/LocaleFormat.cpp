@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace {
@@ -14,15 +16,17 @@ QChar separatorIn(const QString& pattern, QChar fallback) {
 }
 } // namespace
 
-LocaleFormat::LocaleFormat(QChar decimalSep, QChar dateSep, QChar timeSep)
-    : dec_(decimalSep), date_(dateSep), time_(timeSep) {}
+LocaleFormat::LocaleFormat(QChar decimalSep, QChar dateSep, QChar timeSep, QChar groupSep)
+    : dec_(decimalSep), date_(dateSep), time_(timeSep), group_(groupSep) {}
 
 LocaleFormat LocaleFormat::fromSystem() {
     const QLocale loc = QLocale::system();
     const QString dp = loc.decimalPoint();
+    const QString gp = loc.groupSeparator();
     return LocaleFormat(dp.isEmpty() ? QChar('.') : dp.at(0),
                         separatorIn(loc.dateFormat(QLocale::ShortFormat), QChar('/')),
-                        separatorIn(loc.timeFormat(QLocale::LongFormat), QChar(':')));
+                        separatorIn(loc.timeFormat(QLocale::LongFormat), QChar(':')),
+                        gp.isEmpty() ? QChar(',') : gp.at(0));
 }
 
 QString LocaleFormat::timestamp(const QDateTime& t) const {
@@ -41,6 +45,19 @@ QString LocaleFormat::localise(QString cText) const {
 
 QString LocaleFormat::fixed(double value, int decimals) const {
     return localise(QString::number(value, 'f', decimals));
+}
+
+QString LocaleFormat::grouped(double value, int decimals, int width) const {
+    const QString plain = QString::number(std::fabs(value), 'f', decimals);
+    const qsizetype point = plain.indexOf(QChar('.'));
+    QString intPart = point < 0 ? plain : plain.left(point);
+    for (qsizetype i = intPart.size() - 3; i > 0; i -= 3) intPart.insert(i, group_);
+    QString text = intPart;
+    if (point >= 0) text += dec_ + plain.mid(point + 1);
+    const bool nonZero = std::any_of(plain.begin(), plain.end(),
+                                     [](QChar c) { return c.isDigit() && c != QChar('0'); });
+    if (value < 0 && nonZero) text.prepend(QChar('-'));
+    return text.rightJustified(width);
 }
 
 QString LocaleFormat::shortest(double value) const {

@@ -10,12 +10,13 @@
 class LocaleFormat {
 public:
     LocaleFormat(QChar decimalSep = QChar('.'), QChar dateSep = QChar('/'),
-                 QChar timeSep = QChar(':'));
+                 QChar timeSep = QChar(':'), QChar groupSep = QChar(','));
     static LocaleFormat fromSystem();
 
     QChar decimalSep() const { return dec_; }
     QChar dateSep() const { return date_; }
     QChar timeSep() const { return time_; }
+    QChar groupSep() const { return group_; }
     // DecSep: the decimal separator as a one-character string.
     QString DecSep() const { return QString(dec_); }
 
@@ -24,6 +25,8 @@ public:
 
     // Fixed notation with the given decimals, locale separator, no thousands separators.
     QString fixed(double value, int decimals) const;
+    // Thousands separators, the given decimals, right-aligned to at least `width`.
+    QString grouped(double value, int decimals, int width) const;
     // Shortest text that reads back to exactly the same double.
     QString shortest(double value) const;
     // Parses a number written with this locale's decimal separator (blanks around it are
@@ -35,4 +38,5 @@ private:
     QChar dec_;
     QChar date_;
     QChar time_;
+    QChar group_;
 };

@@ -1,0 +1,28 @@
+#pragma once
+// The arithmetic of a logging run: the round length, the share of a round each meter
+// gets, when a failed read may be retried, and the TCP time-outs derived when going online.
+
+#include "app/Model.h"
+
+#include <optional>
+
+// The round length in milliseconds from LogIntervalVal (also fills LogIntMin for hourly
+// intervals); nullopt for a negative interval of an hour or more, which cannot be split
+// into minutes, seconds and milliseconds.
+std::optional<qint64> roundLengthMs(Model& m);
+
+// A round divided evenly between the meters: half a slice for a read, half for retries.
+qint64 timeSliceMs(qint64 roundMs, int meterCount);
+
+// A failed read is retried only while the rest of the round still covers the meters that
+// follow: (2 × metersLeft + 1) slices for a cumulative read, + 2 for an instantaneous one.
+bool mayRetryCumulative(qint64 remainingMs, int metersLeft, qint64 sliceMs);
+bool mayRetryInstantaneous(qint64 remainingMs, int metersLeft, qint64 sliceMs);
+
+// ConnectTO and RTOLI from the round length shared over the adapters and meters, kept
+// between 200 and 2000 ms.
+struct OnlineTimeouts {
+    int ConnectTO;
+    int RTOLI;
+};
+OnlineTimeouts onlineTimeouts(int LogIntervalVal, int AdCount, int MeterCount);

@@ -1,0 +1,145 @@
+#include "app/LogEconomy.h"
+#include "app/MeterStatus.h"
+#include "app/RoundTiming.h"
+
+#include "support/ModelBuilder.h"
+#include "support/TempDir.h"
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+TEST(RoundTiming, RoundLengthFromTheIntervalCode) {
+    struct Row {
+        int code;
+        int min, sec, msec; // the split of a negative code
+        std::optional<qint64> ms;
+        int logIntMinAfter;
+    };
+    for (const Row& r : {Row{-500, 0, 0, 500, 500, 0}, Row{-90500, 1, 30, 500, 90500, 1},
+                         Row{-3600000, 60, 0, 0, std::nullopt, 60}, Row{1, 0, 0, 0, 60000, 0},
+                         Row{59, 0, 0, 0, 59 * 60000, 0}, Row{90, 0, 0, 0, 90 * 60000, 30},
+                         Row{1500, 0, 0, 0, 1500LL * 60000, 0}, Row{0, 0, 0, 0, 0, 0}}) {
+        Model m;
+        m.LogIntervalVal = r.code;
+        m.LogIntMin = r.min;
+        m.LogIntSec = r.sec;
+        m.LogIntMSec = r.msec;
+        EXPECT_EQ(roundLengthMs(m), r.ms) << r.code;
+        EXPECT_EQ(m.LogIntMin, r.logIntMinAfter) << r.code;
+    }
+}
+
+TEST(RoundTiming, RetriesOnlyWhileTheRestOfTheRoundCoversTheMetersLeft) {
+    const qint64 slice = timeSliceMs(60000, 10); // 3000 ms per half-meter
+    EXPECT_EQ(slice, 3000);
+    EXPECT_EQ(timeSliceMs(60000, 0), 0);
+    // Three meters to go: cumulative needs 7 slices, instantaneous 8.
+    EXPECT_TRUE(mayRetryCumulative(21000, 3, slice));
+    EXPECT_FALSE(mayRetryCumulative(20999, 3, slice));
+    EXPECT_TRUE(mayRetryInstantaneous(24000, 3, slice));
+    EXPECT_FALSE(mayRetryInstantaneous(23999, 3, slice));
+    EXPECT_FALSE(mayRetryInstantaneous(-5, 0, slice)); // past the due time
+}
+
+TEST(RoundTiming, OnlineTimeoutsFromTheInterval) {
+    struct Row {
+        int code, adapters, meters, connectTO, rtoli;
+    };
+    for (const Row& r : {Row{1, 2, 10, 2000, 2000},    // capped from 30000 and 5455
+                         Row{-500, 1, 5, 500, 200},    // RTOLI raised from 91
+                         Row{-5000, 2, 3, 2000, 1515}, // 2500 capped; 5000/3.3 = 1515.15
+                         Row{-401, 2, 1, 200, 365},    // 200.5 rounds to even 200 → raised
+                         Row{-1100, 5, 1, 220, 1000},
+                         Row{-3000, 0, 0, 200, 200}}) {
+        const OnlineTimeouts t = onlineTimeouts(r.code, r.adapters, r.meters);
+        EXPECT_EQ(t.ConnectTO, r.connectTO) << r.code;
+        EXPECT_EQ(t.RTOLI, r.rtoli) << r.code;
+    }
+}
+
+TEST(LogEconomy, DecidesWhenALineIsWritten) {
+    const LocaleFormat point;
+    const LocaleFormat comma(QChar(','));
+    struct Row {
+        std::vector<float> current, last;
+        QString economy;
+        bool changed;
+    };
+    for (const Row& r : {Row{{104}, {100}, "5", false},      // 4 % < 5 %
+                         Row{{106}, {100}, "5", true},
+                         Row{{105}, {100}, "5", false}, // the bias keeps an exact 5 % below
+                         Row{{94}, {100}, "5", true},
+                         Row{{100, 7}, {100, 0}, "5", true}, // was 0, now not
+                         Row{{0, 3}, {0, 3}, "50", false},
+                         Row{{100}, {100}, "0", true},       // "0" writes every round
+                         Row{{100}, {100}, "abc", true},     // unreadable economy
+                         Row{{102}, {100}, "2,5", false}}) {
+        const LocaleFormat& fs = r.economy.contains(',') ? comma : point;
+        EXPECT_EQ(valuesChanged(r.current, r.last, r.economy, fs), r.changed)
+            << r.economy.toStdString() << " " << r.current[0];
+    }
+}
+
+class MeterStatusTest : public ::testing::Test {
+protected:
+    MeterStatusTest() {
+        const int a = addAdapter(app.m, "TCP", " A : 127.0.0.5");
+        addMeter(app.m, a, "P1", "30", 1, 10, 50);
+        addMeter(app.m, a, "Free", "30", 2);
+    }
+    unsigned status(int i) const { return app.m.MeterStatusArray[size_t(i)]; }
+    TempDir dir;
+    TestApp app{dir.path()};
+};
+
+TEST_F(MeterStatusTest, ColoursFollowTheLimits) {
+    struct Row {
+        double value;
+        unsigned colour;
+        int ool, noData;
+    };
+    for (const Row& r : {Row{30, StatusWhite, 0, 0}, Row{10, StatusWhite, 0, 0}, Row{50, StatusWhite, 0, 0},
+                         Row{50.5, StatusRed, 1, 0}, Row{30, StatusYellow, 0, 0},
+                         Row{9, StatusBlue, 1, 0}, Row{NoValue, StatusCyan, 0, 1},
+                         Row{30, StatusWhite, 0, 0}}) {
+        app.m.MetersOOL = app.m.MetersNoData = 0;
+        SetStatus(app.ctx, "P1", r.value);
+        EXPECT_EQ(status(0), r.colour) << r.value;
+        EXPECT_EQ(app.m.MetersOOL, r.ool);
+        EXPECT_EQ(app.m.MetersNoData, r.noData);
+    }
+    SetStatus(app.ctx, "Free", 1e9);
+    EXPECT_EQ(status(1), StatusMagenta);
+    EXPECT_EQ(app.m.MetersOOL, 0);
+}
+
+TEST_F(MeterStatusTest, BackWithinLimitsTurnsWhiteOnceTheGraphShowsIt) {
+    struct GraphOn : LoggingViews {
+        bool isGraphWindowVisible() const override { return true; }
+        bool isGraphShowing(const QString& l) const override { return l == "P1"; }
+    } views;
+    SetStatus(app.ctx, "P1", 60);
+    app.ctx.setViews(&views);
+    SetStatus(app.ctx, "P1", 30);
+    EXPECT_EQ(status(0), StatusWhite);
+}
+
+TEST_F(MeterStatusTest, UnknownLabelIsACountedError) {
+    SetStatus(app.ctx, "Nobody", 1);
+    EXPECT_EQ(app.m.ErrorCount, 11);
+    EXPECT_TRUE(dir.lines("PLDiagnostic.txt")[0].endsWith("\tSetStatus could not locate\tNobody"));
+}
+
+TEST_F(MeterStatusTest, ValuesShowWithGroupedDigits) {
+    const QDateTime t(QDate(2022, 6, 1), QTime(8, 30, 15));
+    DisplayValues(app.ctx, t, "P1", "Pressure {bar}  ", 1234.5f);
+    DisplayValues(app.ctx, t, "P1", "  ", 5.0f);
+    DisplayValues(app.ctx, t, "P1", "  ", NoValueSingle);
+    EXPECT_EQ(app.memo.lines, QStringList({"01/06/2022 08:30:15  Meter P1  Pressure {bar}   = 1,234.50",
+                                           "01/06/2022 08:30:15  Meter P1     =    5.00",
+                                           "01/06/2022 08:30:15  No value returned from meter P1"}));
+    app.m.FS = LocaleFormat(QChar(','), QChar('.'), QChar(':'), QChar('.'));
+    EXPECT_EQ(app.m.FS.grouped(-1234567.891, 2, 7), "-1.234.567,89");
+}
+} // namespace
