@@ -30,10 +30,7 @@ QString headerLine(const QString& first, const QStringList& labels, const QStrin
     return line;
 }
 
-QString firstLine(const QString& path) {
-    const auto lines = TextFile::readLines(path);
-    return lines && !lines->isEmpty() ? lines->first() : QString();
-}
+QString firstLine(const QString& path) { return TextFile::readFirstLine(path).value_or(QString()); }
 
 // The generations the logs and the diagnostics files move to together.
 const QStringList kGenerationFiles{QStringLiteral("ZLMCD2009"), QStringLiteral("ZLMUD2009"),

@@ -32,6 +32,15 @@ std::optional<QStringList> readLines(const QString& path) {
     return text.split(QChar('\n'));
 }
 
+std::optional<QString> readFirstLine(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray line = f.readLine();
+    if (f.error() != QFileDevice::NoError) return std::nullopt;
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    return decode(line);
+}
+
 namespace {
 bool writeAll(int fd, const QByteArray& data) {
     qsizetype done = 0;

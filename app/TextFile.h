@@ -18,6 +18,10 @@ QString decode(const QByteArray& bytes);
 // All lines of a file (CR LF, LF or a lone CR end a line); nullopt when it cannot be read.
 std::optional<QStringList> readLines(const QString& path);
 
+// Only the first line of a file (a log can be hundreds of megabytes); nullopt when the
+// file cannot be read.
+std::optional<QString> readFirstLine(const QString& path);
+
 // Appends the lines, each followed by CR LF, in one write on an append-only descriptor,
 // creating the file when missing. A torn last line left by a crash is ended first so the
 // new text never joins it. With durable, the data reach the disk before this returns.

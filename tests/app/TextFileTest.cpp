@@ -21,6 +21,8 @@ TEST(TextFile, ReadsUtf8AndOldLatin1Leniently) {
     EXPECT_EQ(TextFile::readLines(dir.file("latin1.txt")),
               QStringList({QString::fromUtf8("Zürich"), "b", "c"}));
     EXPECT_FALSE(TextFile::readLines(dir.file("missing.txt")).has_value());
+    EXPECT_EQ(TextFile::readFirstLine(dir.file("utf8.txt")), QString::fromUtf8("Zürich"));
+    EXPECT_FALSE(TextFile::readFirstLine(dir.file("missing.txt")).has_value());
 }
 
 TEST(TextFile, FailedRewriteKeepsThePreviousFile) {
