@@ -1,0 +1,21 @@
+#pragma once
+// Why a meter exchange failed, as a value: the transports and the frame checks return
+// one of these, and the reading routines turn it into the no-value marker and, on TCP,
+// into the program's messages.
+
+#include <QString>
+
+enum class CommsError {
+    None,
+    Timeout,       // the reply did not arrive in time
+    LineDown,      // the port or connection reported an error or a hang-up
+    NotConnected,  // no connection to write to
+    PeerClosed,    // the adapter closed the connection before the reply was complete
+    WriteFailed,   // the request could not be handed to the line
+    WrongFunction, // the reply's function code is not the request's
+    WrongUnit,     // the reply comes from another meter
+    BadCrc,        // the reply's CRC does not match its bytes
+};
+
+// A short text for messages and the diagnostics log.
+QString toString(CommsError error);

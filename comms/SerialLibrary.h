@@ -1,0 +1,47 @@
+#pragma once
+// The serial library: ports named by their zero-based number (COM1 is 0), opened,
+// configured, written and read byte by byte. On POSIX it sits on termios; "COMn" is the
+// device that Corvane.ini names for it. Every call returns a negative code on failure.
+// GUI thread only: the open ports live in one table for the whole program.
+
+#include "app/SiteSettings.h"
+
+#include <QByteArrayView>
+
+inline constexpr int SioNoSuchPort = -100;  // the device does not exist
+inline constexpr int SioAlreadyOpen = -101; // open here, or locked by another program
+inline constexpr int SioNoMemory = -102;    // the queues cannot be allocated
+inline constexpr int SioOpenFailed = -103;  // any other reason the device cannot be used
+inline constexpr int SioNotOpen = -104;     // the port is not open
+inline constexpr int SioBadArgument = -105; // a code the library does not know
+inline constexpr int SioIoError = -106;     // the device reported an error
+inline constexpr int SioNoData = -107;      // SioGetc: nothing waiting
+
+inline constexpr int SioTxEmpty = 4; // SioEvent mask: the transmit queue has drained
+
+// Opens the device of "COM<Port+1>" raw, 9600 8N1 until told otherwise, and takes an
+// exclusive lock on it so two programs never talk on one line.
+int SioReset(const SiteSettings& site, int Port, int RxQueSize, int TxQueSize);
+// Baud code 5 is the [SerialPorts] Baud of Corvane.ini.
+int SioBaud(int Port, int BaudCode);
+// Parity 0 none, 1 odd, 2 even; StopBits 0 for one, 2 for two; DataBits 8.
+int SioParms(int Port, int Parity, int StopBits, int DataBits);
+// 'S' raises RTS (transmitter on), 'C' drops it. A line without modem signals (a pty)
+// is not an error.
+int SioRTS(int Port, char Cmd);
+// Queues the bytes for sending; returns how many were taken.
+int SioPuts(int Port, QByteArrayView bytes);
+// Bytes still waiting to be sent.
+int SioTxQue(int Port);
+// With SioTxEmpty, returns once everything queued has been sent.
+int SioEvent(int Port, int Mask);
+// The next received byte (0-255), or SioNoData at once when none is waiting.
+int SioGetc(int Port);
+// Discards every received byte not yet taken, so a late reply to an earlier request
+// cannot be read as the answer to the next one.
+int SioRxClear(int Port);
+// Waits up to TimeoutMs for a received byte without using the processor: 1 when one is
+// waiting, 0 when the time ran out, negative when the line reported an error or hang-up.
+int SioRxWait(int Port, int TimeoutMs);
+// Closes the port and releases its lock.
+int SioDone(int Port);

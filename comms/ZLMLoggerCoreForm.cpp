@@ -1,0 +1,366 @@
+#include "comms/ZLMLoggerCoreForm.h"
+
+#include "app/ErrorAccounting.h"
+#include "app/TextFile.h"
+#include "comms/ModbusFrame.h"
+#include "comms/SerialExchange.h"
+#include "comms/SerialLibrary.h"
+#include "comms/TcpClient.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+
+using namespace ModbusFrame;
+
+namespace {
+// The address a meter answers on while its button is held. A meter may reply to it
+// under its own number, so replies to it are not matched by meter number.
+constexpr int RenumberAddress = 247;
+constexpr int MaxWritableValue = 246;
+constexpr int SerialQueueSize = 1024;
+constexpr int MeterNumberRegister = 126;
+constexpr int IllegalDataAddress = 2;
+
+QString num(qint64 n) {
+    return QString::number(n);
+}
+int byteAt(QByteArrayView bytes, qsizetype i) {
+    return static_cast<quint8>(bytes[i]);
+}
+} // namespace
+
+TZLMLoggerCoreForm::TZLMLoggerCoreForm(AppContext& ctx) : ctx_(ctx) {}
+
+TZLMLoggerCoreForm::~TZLMLoggerCoreForm() = default;
+
+// ---- Adapter connections ----
+
+bool TZLMLoggerCoreForm::ConnectToPort(int TempPort) {
+    Model& m = ctx_.m;
+    const int reset = SioReset(ctx_.site, TempPort, SerialQueueSize, SerialQueueSize);
+    if (reset < 0) {
+        m.PortLabel = QStringLiteral("COM") + num(TempPort + 1);
+        QString text;
+        if (reset == SioNoSuchPort) text = QStringLiteral("Cannot find Port - ");
+        if (reset == SioAlreadyOpen) text = QStringLiteral("Port already open - ");
+        if (reset == SioNoMemory) text = QStringLiteral("Cannot allocate memory - ");
+        if (!text.isEmpty()) WriteErrors(ctx_, text, m.PortLabel, 2);
+        return false;
+    }
+    const int baud = SioBaud(TempPort, 5);
+    if (baud < 0) {
+        WriteErrors(ctx_, QStringLiteral("SioBaud error - Code = "), num(baud), 2);
+        return false;
+    }
+    m.StopBits = m.TempStopBits == 1 ? 0 : m.TempStopBits;
+    const int parms = SioParms(TempPort, m.Parity, m.StopBits, 8);
+    if (parms < 0) {
+        WriteErrors(ctx_, QStringLiteral("SioParms error - Code = "), num(parms), 2);
+        return false;
+    }
+    return true;
+}
+
+bool TZLMLoggerCoreForm::ConnectToIP(const QString& IPAddress) {
+    return openClient(IPAddress, IPAddress);
+}
+
+void TZLMLoggerCoreForm::DisReConnectIP() {
+    const QString host = Client ? Client->host() : QString();
+    DisConnectIP();
+    openClient(host, ctx_.m.IPAddress);
+}
+
+bool TZLMLoggerCoreForm::DisConnectIP(const QString&) {
+    if (Client) Client->disconnect();
+    Client.reset();
+    return true;
+}
+
+bool TZLMLoggerCoreForm::openClient(const QString& host, const QString& messageAddress) {
+    Client = std::make_unique<TcpClient>();
+    if (Client->connectTo(host, static_cast<quint16>(ctx_.site.tcpPortFor(host)), ctx_.m.ConnectTO))
+        return true;
+    reportLostConnection(messageAddress);
+    return false;
+}
+
+void TZLMLoggerCoreForm::reportLostConnection(const QString& address) {
+    Model& m = ctx_.m;
+    const QString lost = QStringLiteral("Connection lost to ");
+    if (!m.Logging) {
+        WriteErrors(ctx_, lost,
+                    address + QStringLiteral("  (not logging) Restore connection if possible"), 1);
+        return;
+    }
+    WriteErrors(ctx_, lost, address + QStringLiteral("  Restore connection if possible"), 1);
+    WriteErrors(
+        ctx_, QStringLiteral("Corvane will now run very slowly - 20 secs to respond to anything!"),
+        QString(), 1);
+    WriteErrors(ctx_, QStringLiteral("If you restore the connection all will return to normal"),
+                QString(), 1);
+    if (onConnectionLostWhileLogging) onConnectionLostWhileLogging();
+    m.UserStop = true;
+}
+
+// ---- Serial reading and writing ----
+
+int TZLMLoggerCoreForm::getValue(std::vector<TDevice_Value>& Devices) {
+    if (Devices.empty()) return NoValue;
+    TDevice_Value& dv = Devices[0];
+    const Model& m = ctx_.m;
+    dv.ValSingle = NoValueSingle;
+    const int expected = serialReplyLength(dv.RegCount);
+    const QByteArray request = serialReadRequest(dv.Device, dv.FnCode, dv.Reg1, dv.RegCount);
+
+    CommsError error = sendSerialRequest(m.Port, request);
+    QElapsedTimer start;
+    start.start();
+    const QDeadlineTimer deadline(std::max(0, m.COMRTO));
+    QByteArray reply;
+    if (error == CommsError::None) error = receiveSerialReply(m.Port, expected, deadline, reply);
+    if (error != CommsError::None) {
+        dv.Value = NoValue;
+        ctx_.events.processEvents();
+        return NoValue;
+    }
+
+    int result = NoValue;
+    error = checkSerialReply(reply, request);
+    if (error == CommsError::WrongUnit && dv.Device == RenumberAddress) error = CommsError::None;
+    if (error != CommsError::None) {
+        dv.Value = NoValue;
+    } else {
+        decodeRegisters(QByteArrayView(reply).sliced(3, expected - 5), dv.NumFormat, Path::Serial,
+                        dv);
+        if (dv.RegCount == 1) result = dv.Value;
+    }
+    dv.ResponseTime = static_cast<int>(start.elapsed());
+    ctx_.events.processEvents();
+    return result;
+}
+
+int TZLMLoggerCoreForm::SetRegister1(int MeterNumber, int RegisterNumber, int Value) {
+    if (Value > MaxWritableValue) {
+        const QString text =
+            QStringLiteral("Cannot write values above 246 - you are trying to write");
+        ctx_.prompts.showMessage(text + QChar(' ') + num(Value));
+        WriteErrors(ctx_, text, num(Value), 2);
+        return NoValue;
+    }
+    const QString inDevice = QStringLiteral(" in Device ");
+    const QString unknown =
+        QStringLiteral("Unknown error writing to Register ") + num(RegisterNumber) + inDevice;
+    const QByteArray request = serialWriteRequest(MeterNumber, RegisterNumber, Value);
+    if (sendSerialRequest(ctx_.m.Port, request) != CommsError::None) {
+        WriteErrors(ctx_, unknown, num(MeterNumber), 2);
+        ctx_.prompts.showMessage(unknown + num(MeterNumber));
+        return NoValue;
+    }
+    // Seven bytes decide: the echo of meter, function, register and value (bytes 0-5) and
+    // the first CRC byte; the CRC itself is not needed to trust an exact echo.
+    const QDeadlineTimer deadline(std::max(0, ctx_.m.COMRTO));
+    QByteArray reply;
+    if (receiveSerialReply(ctx_.m.Port, 7, deadline, reply) != CommsError::None) {
+        ctx_.events.processEvents();
+        return NoValue;
+    }
+    if (byteAt(reply, 1) == (FnWriteSingle | ExceptionFlag)) {
+        if (byteAt(reply, 2) == IllegalDataAddress) {
+            WriteErrors(ctx_,
+                        QStringLiteral("Unable to write to Register ") + num(RegisterNumber) +
+                            inDevice,
+                        num(MeterNumber) + QStringLiteral("  Read-only?"), 2);
+        } else if (RegisterNumber != MeterNumberRegister) {
+            WriteErrors(ctx_, unknown, num(MeterNumber), 2);
+        }
+        return NoValue;
+    }
+    const bool unitMatches = reply[0] == request[0] || MeterNumber == RenumberAddress;
+    const bool echoed = unitMatches && reply.mid(1, 5) == request.mid(1, 5);
+    return echoed ? Value : NoValue;
+}
+
+// ---- TCP reading and writing ----
+
+QString TZLMLoggerCoreForm::bytesText(QByteArrayView bytes) const {
+    QStringList parts;
+    for (char b : bytes)
+        parts << num(static_cast<quint8>(b));
+    return parts.join(QStringLiteral("  "));
+}
+
+void TZLMLoggerCoreForm::getValuesIP(std::vector<TDevice_Value>& Devices) {
+    if (Devices.empty()) return;
+    if (Devices.size() > 1)
+        WriteErrors(ctx_, QStringLiteral("error - Device Count = "),
+                    num(static_cast<qint64>(Devices.size())), 2);
+    TDevice_Value& dv = Devices[0];
+    const Model& m = ctx_.m;
+    const QString CRLF = m.CRLF;
+
+    dv.ValSingle = NoValueSingle;
+    const bool write = dv.FnCode == FnWriteSingle;
+    const int written = dv.Value;
+    const QByteArray request =
+        tcpRequest(MessageNo, dv.Device, dv.FnCode, dv.Reg1, write ? dv.Value : dv.RegCount);
+    dv.MessageNumber = MessageNo;
+    const int expected = tcpExpectedLength(dv.FnCode, dv.RegCount);
+    const int thisMessage = MessageNo;
+    MessageNo = MessageNo >= 255 ? 0 : MessageNo + 1; // whatever the outcome
+
+    QElapsedTimer start;
+    start.start();
+    DisReConnectIP();
+    // One read time-out covers the whole reply, so an exchange never takes longer than
+    // ConnectTO + RTOLI.
+    const QDeadlineTimer deadline(std::max(0, m.RTOLI));
+    const QString rtoli = QStringLiteral("  RTOLI = ") + num(m.RTOLI) + QStringLiteral(".  Meter ");
+
+    CommsError error = Client ? Client->writeAll(request, deadline) : CommsError::NotConnected;
+    if (error != CommsError::None) {
+        WriteErrors(ctx_,
+                    QStringLiteral("IO Error writing device values: ") + toString(error) + rtoli,
+                    num(dv.Device), 0);
+        ctx_.events.processEvents();
+        dv.Value = NoValue;
+        return;
+    }
+    QByteArray header;
+    QByteArray body;
+    error = Client->readExactly(TcpHeaderSize, deadline, header);
+    if (error == CommsError::None) error = Client->readExactly(byteAt(header, 5), deadline, body);
+    if (error != CommsError::None) {
+        WriteErrors(ctx_,
+                    QStringLiteral("IO Error reading device values: ") + toString(error) + rtoli,
+                    num(dv.Device), 0);
+        WriteErrors(ctx_,
+                    QStringLiteral("No Write error - ") + CRLF + QStringLiteral("Sent:  ") +
+                        bytesText(request),
+                    QStringLiteral(" "), 0);
+        ctx_.events.processEvents();
+        dv.Value = NoValue;
+        return;
+    }
+
+    MessageNoReturned = byteAt(header, 1);
+    const int returned = static_cast<int>(body.size());
+    const bool otherUnit = returned > 0 && byteAt(body, 0) != (dv.Device & 0xFF);
+    if (MessageNoReturned != thisMessage || otherUnit) {
+        // Not the answer to this request. A write, and anything sent to the renumbering
+        // address, keep the caller's preset; a reading must not keep the last meter's value.
+        if (!write && dv.Device != RenumberAddress) dv.Value = NoValue;
+    } else {
+        dv.Value = NoValue;
+        const bool wrongFunction =
+            returned >= 2 && returned != 3 && byteAt(body, 1) != (dv.FnCode & 0xFF);
+        if (returned == 3) {
+            WriteErrors(ctx_,
+                        QStringLiteral("No response from Meter ") + num(dv.Device) + CRLF +
+                            QStringLiteral(" on ") + (Client ? Client->host() : QString()) +
+                            QStringLiteral("  Sent:  ") + bytesText(request) + CRLF +
+                            QStringLiteral(" Recd Data2: ") + bytesText(body),
+                        QStringLiteral(" "), 0);
+            reportLength(dv, expected, returned);
+        } else if (wrongFunction) {
+            // A reply to some other request: no value, as on a serial line.
+        } else if (returned == 5 && expected == 5) {
+            decodeRegisters(QByteArrayView(body).sliced(3, 2), dv.NumFormat, Path::Tcp, dv);
+            if (byteAt(body, 3) * 256 + byteAt(body, 4) == 64000)
+                report64000(dv, request, body, expected);
+        } else if (returned == 6 && expected == 6) {
+            dv.Value = written;
+            dv.ValSingle = static_cast<float>(written);
+        } else if (returned == 7 && expected == 7) {
+            decodeRegisters(QByteArrayView(body).sliced(3, 4), dv.NumFormat, Path::Tcp, dv);
+        } else {
+            reportLength(dv, expected, returned);
+        }
+    }
+    dv.ResponseTime = static_cast<int>(start.elapsed());
+    ctx_.events.processEvents();
+}
+
+void TZLMLoggerCoreForm::report64000(const TDevice_Value& dv, QByteArrayView sent,
+                                     QByteArrayView body, int expected) {
+    const QString CRLF = ctx_.m.CRLF;
+    WriteErrors(ctx_,
+                CRLF + QStringLiteral("6400 Returned: Meter: ") + num(dv.Device) +
+                    QStringLiteral("   Bytes expected: ") + num(expected) +
+                    QStringLiteral("   Bytes returned: ") + num(body.size()),
+                QStringLiteral(" "), 0);
+    WriteErrors(ctx_,
+                QStringLiteral("  Sent:  ") + bytesText(sent) + CRLF +
+                    QStringLiteral("                         Recd: ") +
+                    QStringLiteral("Device:  ") + num(byteAt(body, 0)) + QStringLiteral("  ") +
+                    QStringLiteral("Fn Code: ") + num(byteAt(body, 1)) + QStringLiteral("  ") +
+                    QStringLiteral("Bytes following: ") + num(byteAt(body, 2)) +
+                    QStringLiteral("  ") + QStringLiteral("Hi value: ") + num(byteAt(body, 3)) +
+                    QStringLiteral("  ") + QStringLiteral("Lo value: ") + num(byteAt(body, 4)),
+                QStringLiteral("  "), 0);
+}
+
+void TZLMLoggerCoreForm::reportLength(const TDevice_Value& dv, int expected, int returned) {
+    WriteErrors(ctx_,
+                QStringLiteral("Meter: ") + num(dv.Device) + QStringLiteral("   Bytes expected: ") +
+                    num(expected) + QStringLiteral("   Bytes returned: ") + num(returned),
+                QStringLiteral(" "), 0);
+}
+
+// ---- Other sources ----
+
+float TZLMLoggerCoreForm::getValuesOTH(int I, int J, QString* fileError) {
+    const Model& m = ctx_.m;
+    if (I < 0 || I >= static_cast<int>(m.Ads.size()) || J < 0 ||
+        J >= static_cast<int>(m.Ads[I].Number.size()))
+        return NoValueSingle;
+    const int wanted = m.Ads[I].Number[J];
+    const QString path = m.userFile(QStringLiteral("OtherMeters.txt"));
+    const auto lines = TextFile::readLines(path);
+    if (!lines) {
+        if (fileError)
+            *fileError = QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path);
+        return NoValueSingle;
+    }
+    for (const QString& line : *lines) {
+        // meter number TAB any text TAB value in the locale's number format
+        const qsizetype tab1 = line.indexOf(QChar('\t'));
+        const qsizetype tab2 = tab1 < 0 ? -1 : line.indexOf(QChar('\t'), tab1 + 1);
+        bool numberOk = false;
+        const int number = tab1 < 0 ? 0 : line.left(tab1).trimmed().toInt(&numberOk);
+        double value = 0;
+        if (!numberOk || tab2 < 0 || !m.FS.parseDouble(line.mid(tab2 + 1), value)) {
+            ctx_.prompts.showMessage(
+                QStringLiteral("OtherMeters File error.  Please check the file format"));
+            return NoValueSingle;
+        }
+        if (number == wanted) return static_cast<float>(value);
+    }
+    return NoValueSingle;
+}
+
+int TZLMLoggerCoreForm::CheckForUS(int MyMeterNo) {
+    Model& m = ctx_.m;
+    m.Device_Value.resize(1);
+    TDevice_Value& dv = m.Device_Value[0];
+    dv.Device = MyMeterNo;
+    dv.Reg1 = 3;
+    dv.RegCount = 1;
+    dv.NumFormat = QStringLiteral("F");
+    dv.FnCode = FnReadInput;
+    dv.Value = NoValue; // a reply that does not match must not leave another meter's reading
+    int value = -1;
+    if (m.COMTCP == QLatin1String("COM")) {
+        value = getValue(m.Device_Value);
+    } else if (m.COMTCP == QLatin1String("TCP")) {
+        getValuesIP(m.Device_Value);
+        value = m.Device_Value[0].Value;
+    }
+    // The units are the register's high byte: the first two of at least four hex digits.
+    const QString hex =
+        QString::number(static_cast<quint32>(value), 16).rightJustified(4, QChar('0'));
+    const int units = hex.left(2).toInt(nullptr, 16);
+    m.UnitsSelection = units >= 0 && units <= 2 ? units : -1;
+    return m.UnitsSelection;
+}
