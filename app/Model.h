@@ -186,6 +186,8 @@ struct Model {
     int LogIntMin = 0, LogIntSec = 0, LogIntMSec = 0;
     int TestLogInterval = 0;
     QString LogEconDisplay;   // the log economy text as shown on the main window
+    QString LogIntervalLabelText = QStringLiteral("Log Interval"); // LogIntervalLabel's caption
+    QString LogIntervalText;  // the interval's number in that unit, shown in LogInterval
     QString ZLMFlowUnits;     // flow units shown on the main window
     bool NoAdsConnected = true;
     bool StatusSet = false;

@@ -1,0 +1,92 @@
+#include "app/ConfigReader.h"
+
+#include "app/TextFile.h"
+#include "config/AdConfigFile.h"
+#include "config/LogIntervalCode.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+void markParametersInUse(Model& m) {
+    ParamTables& p = m.P;
+    p.ParamInUse.fill(false);
+    for (const Ad& ad : m.Ads)
+        for (const QString& type : ad.MPType)
+            for (int slot = 0; slot < ParamSlots; ++slot)
+                if (p.ParamMPTypes[slot] == type) p.ParamInUse[slot] = p.ParamCInUse[slot] = true;
+    // A parameter name is logged once: later slots of the same name stand down.
+    for (int a = 0; a < ParamSlots; ++a)
+        for (int b = a + 1; b < ParamSlots; ++b)
+            if (p.ParamInUse[a] && p.ParamInUse[b] && p.ParamNames[a] == p.ParamNames[b])
+                p.ParamInUse[b] = false;
+}
+
+void listMeters(Model& m) {
+    m.AdMeters.clear();
+    m.MeterLLim.clear();
+    m.MeterULim.clear();
+    for (int j = 0; j < int(m.Ads.size()); ++j) {
+        Ad& ad = m.Ads[j];
+        ad.MeterStatus.fill(QStringLiteral("OK"));
+        for (int k = 0; k < ad.MeterCount; ++k) {
+            m.AdMeters.push_back(AdMeter{ad.MLabel[k], {j, k}});
+            m.MaxLabelLength = std::max(m.MaxLabelLength, int(ad.MLabel[k].size()));
+            m.MeterLLim.push_back(ad.LLim[k]);
+            m.MeterULim.push_back(ad.ULim[k]);
+        }
+    }
+    const auto count = m.AdMeters.size();
+    m.MeterCount = static_cast<int>(count);
+    m.MeterLLimG.resize(count);
+    m.MeterULimG.resize(count);
+    m.MeterStatusArray.assign(count, StatusWhite);
+}
+} // namespace
+
+bool ReadConfigFile(AppContext& ctx, const QString& AdConfigFileName) {
+    Model& m = ctx.m;
+    const QString path = m.userFile(AdConfigFileName);
+    if (!QFileInfo::exists(path)) return false;
+    const auto lines = TextFile::readLines(path);
+    if (lines && lines->value(0) != AdConfigFile::Version) {
+        ctx.prompts.showMessage(QStringLiteral("Your config files are in the old format - ") +
+                                m.CRLF +
+                                QStringLiteral("Go to Options: Adapter / Meter Config and they "
+                                               "will be reformatted"));
+        return false;
+    }
+    const auto c = lines ? AdConfigFile::parse(*lines, m.FS, m.P.ParamUnitsLoggeds[0])
+                         : std::nullopt;
+    // Automatic is half a second per meter.
+    const qint64 interval = !c                        ? 0
+                            : c->LogIntervalCode == 0 ? automaticLogInterval(c->meterCount())
+                                                      : c->LogIntervalCode;
+    if (!c || interval < std::numeric_limits<int>::min()) {
+        ctx.prompts.showMessage(QStringLiteral("Config File error - Please use  Options: Adapter "
+                                               "/ Meter Config  to correct"));
+        return false;
+    }
+
+    m.LogIntervalVal = static_cast<int>(interval);
+    m.LogEconDisplay = c->LogEcon;
+    m.COMRTO = c->COMRTO;
+    m.Ads = c->Ads;
+    m.AdCount = static_cast<int>(m.Ads.size());
+    listMeters(m);
+    markParametersInUse(m);
+
+    if (m.LogIntervalVal < 0) {
+        const qint64 t = -qint64(m.LogIntervalVal);
+        m.LogIntMin = static_cast<int>(t / 60000);
+        m.LogIntSec = static_cast<int>(t % 60000 / 1000);
+        m.LogIntMSec = static_cast<int>(t % 1000);
+    }
+    const LogIntervalShown shown = showLogInterval(m.LogIntervalVal);
+    m.LogIntervalLabelText = QStringLiteral("Log Interval (") + shown.unit + QChar(')');
+    m.LogIntervalText = QString::number(shown.value);
+    m.ConfigBeenRead = true;
+    return true;
+}
