@@ -12,6 +12,7 @@
 #include <memory>
 
 class TZLMLoggerUIF;
+class TZLMLoggerCoreForm;
 class TCommandLine;
 
 class WindowSet {
@@ -23,6 +24,7 @@ public:
     ~WindowSet();
 
     std::unique_ptr<TZLMLoggerUIF> ZLMLoggerUIF;
+    std::unique_ptr<TZLMLoggerCoreForm> ZLMLoggerCoreForm;
     TWinPos WinPos;
     std::unique_ptr<TCommandLine> CommandLine;
 };

@@ -1,12 +1,17 @@
 #include "app/ZLMLoggerUIF.h"
 
 #include "access/PasswordFile.h"
+#include "app/ConfigReader.h"
+#include "app/DataLogger.h"
 #include "app/ErrorAccounting.h"
+#include "app/GoingOnline.h"
 #include "app/MessageArea.h"
 #include "app/NewLogFileSetting.h"
 #include "app/QtPlatform.h"
+#include "app/SpotChecks.h"
 #include "app/Version.h"
 #include "app/WinPos.h"
+#include "comms/ZLMLoggerCoreForm.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -54,12 +59,24 @@ QPixmap badge(const QString& text, const QColor& colour) {
 } // namespace
 
 TZLMLoggerUIF::TZLMLoggerUIF(AppContext& ctx, PlainTextArea& memoArea, TWinPos& winPos)
-    : ctx_(ctx), m_(ctx.m), winPos_(winPos) {
+    : ctx_(ctx), m_(ctx.m), winPos_(winPos), library_(ctx) {
     setWindowTitle(QStringLiteral("Corvane"));
     buildControls();
     buildMenu();
     memoArea.bind(MemoMain);
     resize(593, 613);
+}
+
+TZLMLoggerUIF::~TZLMLoggerUIF() = default;
+
+void TZLMLoggerUIF::attachComms(TZLMLoggerCoreForm& comms) {
+    comms_ = &comms;
+    logger_ = std::make_unique<DataLogger>(ctx_, comms, *this);
+    spotChecks_ = std::make_unique<SpotChecks>(ctx_, comms, *this);
+    comms.onConnectionLostWhileLogging = [this] {
+        raise();
+        activateWindow();
+    };
 }
 
 void TZLMLoggerUIF::buildControls() {
@@ -136,6 +153,17 @@ void TZLMLoggerUIF::buildControls() {
         l->installEventFilter(this);
     }
 
+    connect(StartLog, &QPushButton::clicked, this, &TZLMLoggerUIF::StartLogClick);
+    connect(StopLog, &QPushButton::clicked, this, &TZLMLoggerUIF::StopLogClick);
+    connect(SpotCheck0, &QPushButton::clicked, this, &TZLMLoggerUIF::SpotCheck0Click);
+    connect(SpotCheckUsage, &QPushButton::clicked, this, &TZLMLoggerUIF::SpotCheckUsageClick);
+    connect(LogToScreen, &QCheckBox::clicked, this, &TZLMLoggerUIF::LogToScreenClick);
+    connect(ExistingLog, &QRadioButton::clicked, this, &TZLMLoggerUIF::ExistingLogClick);
+    connect(NewLog, &QRadioButton::clicked, this, &TZLMLoggerUIF::NewLogClick);
+    connect(NewLog, &QRadioButton::toggled, this, [this](bool on) { m_.NewLogChecked = on; });
+    connect(SNLFEvery, &QLineEdit::textEdited, this, [this] { m_.NewLogFileIntChanged = true; });
+    connect(SNLFEvery, &QLineEdit::editingFinished, this, &TZLMLoggerUIF::SNLFEveryExit);
+
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setViewMode(QFileDialog::Detail);
@@ -211,6 +239,8 @@ void TZLMLoggerUIF::buildMenu() {
                        QStringLiteral("Set Corvane offline.  Affects menu options available."));
     menuOnLine->setCheckable(true);
     menuOffline->setCheckable(true);
+    connect(menuOnLine, &QAction::triggered, this, &TZLMLoggerUIF::menuOnLineClick);
+    connect(menuOffline, &QAction::triggered, this, &TZLMLoggerUIF::menuOfflineClick);
     menuExit = item(Line, QStringLiteral("Exit"), QStringLiteral("Exit Corvane"));
     connect(menuExit, &QAction::triggered, this, &TZLMLoggerUIF::menuExitClick);
 
@@ -228,6 +258,7 @@ void TZLMLoggerUIF::buildMenu() {
                                      "parameters"));
     MeterStatus = item(Options, QStringLiteral("Meter Status"),
                        QStringLiteral("Show the All Meters and Meter Status Forms"));
+    connect(MeterStatus, &QAction::triggered, this, &TZLMLoggerUIF::MeterStatusClick);
     GraphOldLogs = item(Options, QStringLiteral("Graph Old Logs"),
                         QStringLiteral("Graphs of previous log files"));
     MeterConfig = item(Options, QStringLiteral("Meter Renumbering"),
@@ -238,10 +269,14 @@ void TZLMLoggerUIF::buildMenu() {
     SCBoardAdapterCheck1 = item(Options, QStringLiteral("SC Board / Adapter Check"), QString());
     SMSMessaging1 = item(Options, QStringLiteral("Warning Messages"), QString());
 
-    // Commands whose windows or logic are not part of the program yet stay unavailable.
-    for (QAction* a : {menuOnLine, DirectorySelection, DeviceSelection, PLConfigMI, GraphOldLogs,
-                       SCBoardAdapterCheck1, SMSMessaging1})
-        a->setEnabled(false);
+    // Commands whose windows are not part of the program yet stay unavailable.
+    notYetAvailable_ = {DirectorySelection, DeviceSelection, PLConfigMI, GraphOldLogs, MeterConfig,
+                        SCBoardAdapterCheck1, SMSMessaging1};
+    for (QAction* a : std::as_const(notYetAvailable_)) a->setEnabled(false);
+}
+
+void TZLMLoggerUIF::enable(QAction* command, bool on) {
+    command->setEnabled(on && !notYetAvailable_.contains(command));
 }
 
 void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {
@@ -270,10 +305,11 @@ void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {
 
     menuOffline->setChecked(true);
     menuOffline->setEnabled(false);
+    menuOnLine->setEnabled(true);
     ButtonsOnOff(false);
     LoggerGoing->setVisible(false);
-    MeterConfig->setEnabled(false);
-    MeterStatus->setEnabled(false);
+    enable(MeterConfig, false);
+    enable(MeterStatus, false);
 
     OpenDialog1->setDirectory(m_.UsersDirectory);
     OpenDialog1->setNameFilter(QStringLiteral("ZLM Combined Log Files (ZLMCD*.txt)"));
@@ -289,7 +325,21 @@ void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {
     if (!m_.UsersDirectory.isEmpty()) WritePWFile(ctx_, NoPasswordConstant);
 }
 
-void TZLMLoggerUIF::FormShow() { Version->setText(VersionText()); }
+void TZLMLoggerUIF::FormShow() {
+    library_.ReadCVMLFiles();
+    if (ctx_.events.quitRequested()) return;
+    showConfiguration();
+    SpotCheckUsage->setVisible(spotChecks_ ? spotChecks_->SpotCheckSetup() : m_.WriteUsage);
+    Version->setText(VersionText());
+}
+
+void TZLMLoggerUIF::showConfiguration() {
+    ReadConfigFile(ctx_, QStringLiteral("AdConfig.txt"));
+    LogIntervalLabel->setText(m_.LogIntervalLabelText);
+    LogInterval->setText(m_.LogIntervalText);
+    LogEconDisplay->setText(m_.LogEconDisplay);
+    showFlowUnits();
+}
 
 void TZLMLoggerUIF::FormActivate() {
     m_.NewLogFileInterval = readNewLogFileInterval(m_);
@@ -328,6 +378,125 @@ void TZLMLoggerUIF::menuExitClick() {
     }
     close();
 }
+
+void TZLMLoggerUIF::menuOnLineClick() {
+    if (m_.NewLogFileIntChanged) SNLFEveryExit();
+    const bool online = comms_ && GoOnline(ctx_, *comms_, *this);
+    LogIntervalLabel->setText(m_.LogIntervalLabelText);
+    LogInterval->setText(m_.LogIntervalText);
+    LogEconDisplay->setText(m_.LogEconDisplay);
+    if (!online) return;
+    setWindowTitle(QStringLiteral("Corvane: Online"));
+    setOnlineState(true);
+    show();
+    MemoMain->setFocus();
+}
+
+void TZLMLoggerUIF::menuOfflineClick() {
+    if (m_.Logging) {
+        ctx_.prompts.showMessage(
+            QStringLiteral("Data logging in progress!  Please stop logging before going Offline."));
+        return;
+    }
+    setWindowTitle(QStringLiteral("Corvane: Offline"));
+    ctx_.displayEvent(QStringLiteral(" Corvane  Offline"));
+    setOnlineState(false);
+    LogInterval->clear();
+    m_.ConfigBeenRead = false;
+    m_.StatusSet = false;
+}
+
+void TZLMLoggerUIF::setOnlineState(bool online) {
+    menuOnLine->setChecked(online);
+    menuOffline->setChecked(!online);
+    menuOffline->setEnabled(online);
+    ButtonsOnOff(online);
+    enable(Options->menuAction(), true);
+    enable(MeterConfig, online);
+    enable(MeterStatus, online);
+    for (QAction* a : {PLConfigMI, DeviceSelection, DirectorySelection, GraphOldLogs,
+                       SCBoardAdapterCheck1})
+        enable(a, !online);
+    ExistingLog->setEnabled(!online);
+    NewLog->setEnabled(!online);
+    SNLFEvery->setEnabled(!online && NewLog->isChecked());
+    Label2->setEnabled(!online && NewLog->isChecked());
+}
+
+void TZLMLoggerUIF::StartLogClick() {
+    if (!StartLog->isEnabled() || !logger_) return;
+    logger_->StartLogClick();
+}
+
+void TZLMLoggerUIF::StopLogClick() {
+    if (logger_) logger_->StopLogClick();
+}
+
+void TZLMLoggerUIF::SpotCheck0Click() {
+    if (spotChecks_) spotChecks_->SpotCheck0Click();
+}
+
+void TZLMLoggerUIF::SpotCheckUsageClick() {
+    if (spotChecks_) spotChecks_->SpotCheckUsageClick();
+}
+
+void TZLMLoggerUIF::LogToScreenClick() {
+    ctx_.displayEvent(LogToScreen->isChecked() ? QStringLiteral("  Display log screen started")
+                                               : QStringLiteral("  Display log on screen stopped"));
+}
+
+void TZLMLoggerUIF::ExistingLogClick() {
+    SNLFEvery->clear();
+    SNLFEvery->setEnabled(false);
+    Label2->setEnabled(false);
+    m_.NewLogFileInterval = NeverNewLogFiles;
+    storeNewLogFileInterval(ctx_);
+}
+
+void TZLMLoggerUIF::NewLogClick() {
+    SNLFEvery->setEnabled(true);
+    Label2->setEnabled(true);
+    SNLFEvery->setFocus();
+}
+
+void TZLMLoggerUIF::SNLFEveryExit() {
+    // The message box of a bad entry takes the focus, which would finish the edit again.
+    if (checkingInterval_) return;
+    checkingInterval_ = true;
+    if (!::SNLFEveryExit(ctx_, SNLFEvery->text())) SNLFEvery->setFocus();
+    checkingInterval_ = false;
+}
+
+void TZLMLoggerUIF::MeterStatusClick() {
+    if (m_.StatusSet || m_.WritingLogs) return;
+    m_.CombLogFileName = QStringLiteral("ZLMCD2009.txt");
+    ctx_.views().ReadLogFileHeaders(m_.CombLogFileName);
+    m_.StatusSet = true;
+}
+
+void TZLMLoggerUIF::prepareStatusWindows() { MeterStatusClick(); }
+
+void TZLMLoggerUIF::terminationRequested() {
+    if (m_.Logging) QFile::remove(m_.userFile(QStringLiteral("LoggerIsRunning.txt")));
+    else close();
+}
+
+bool TZLMLoggerUIF::logToScreen() const { return LogToScreen->isChecked(); }
+
+void TZLMLoggerUIF::setLoggerGoing(bool on) { LoggerGoing->setVisible(on); }
+
+void TZLMLoggerUIF::setStartLogEnabled(bool on) { StartLog->setEnabled(on); }
+
+void TZLMLoggerUIF::setLogOptionsEnabled(bool on) {
+    ExistingLog->setEnabled(on);
+    NewLog->setEnabled(on);
+}
+
+void TZLMLoggerUIF::setRenumberingEnabled(bool on) { enable(MeterConfig, on); }
+
+void TZLMLoggerUIF::setOptionsEnabled(bool on) { Options->menuAction()->setEnabled(on); }
+
+void TZLMLoggerUIF::showFlowUnits() { ZLMFlowUnits->setText(m_.ZLMFlowUnits); }
 
 void TZLMLoggerUIF::OptionsClick() {
     InvokePassword->setEnabled(ReadPWFile(ctx_) == NoPasswordConstant);
@@ -375,7 +544,7 @@ void TZLMLoggerUIF::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (m_.NewLogFileIntChanged) SNLFEveryExit(ctx_, SNLFEvery->text());
+    if (m_.NewLogFileIntChanged) SNLFEveryExit();
     WriteTerminatedLine(ctx_);
     QString rw = QStringLiteral("W");
     winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("CVMain"));

@@ -2,9 +2,14 @@
 // The main window: message area, logging controls, the directory and the main menu.
 
 #include "app/AppContext.h"
+#include "app/LoggerControls.h"
 #include "app/Startup.h"
+#include "config/MeterLibrary.h"
 
 #include <QMainWindow>
+#include <QSet>
+
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -17,11 +22,18 @@ class QPushButton;
 class QRadioButton;
 class TWinPos;
 class PlainTextArea;
+class TZLMLoggerCoreForm;
+class DataLogger;
+class SpotChecks;
 
-class TZLMLoggerUIF : public QMainWindow {
+class TZLMLoggerUIF : public QMainWindow, public LoggerControls {
     Q_OBJECT
 public:
     TZLMLoggerUIF(AppContext& ctx, PlainTextArea& memoArea, TWinPos& winPos);
+    ~TZLMLoggerUIF() override;
+
+    // The communications object is created after this window; logging needs it.
+    void attachComms(TZLMLoggerCoreForm& comms);
 
     // Start-up: settles the directories, writes the start lines, sets the controls.
     void FormCreate(const PlatformFolders& folders);
@@ -31,8 +43,34 @@ public:
     void FormActivate();
 
     void menuExitClick();
+    void menuOnLineClick();
+    void menuOfflineClick();
     void OptionsClick();
     void InvokePasswordClick();
+    void StartLogClick();
+    void StopLogClick();
+    void SpotCheck0Click();
+    void SpotCheckUsageClick();
+    void LogToScreenClick();
+    void ExistingLogClick();
+    void NewLogClick();
+    void SNLFEveryExit();
+    void MeterStatusClick();
+    // A shutdown signal: logging stops the way the external stop file stops it, otherwise
+    // the window closes as if the user closed it.
+    void terminationRequested();
+
+    // LoggerControls
+    bool logToScreen() const override;
+    void setLoggerGoing(bool on) override;
+    void ButtonsOnOff(bool OnOff) override;
+    void SpotChecksOnOff(bool OnOff) override;
+    void setStartLogEnabled(bool on) override;
+    void setLogOptionsEnabled(bool on) override;
+    void setRenumberingEnabled(bool on) override;
+    void setOptionsEnabled(bool on) override;
+    void prepareStatusWindows() override;
+    void showFlowUnits() override;
 
     // Controls, with the names the program has always used.
     QPlainTextEdit* MemoMain;
@@ -93,11 +131,19 @@ private:
     void buildMenu();
     void showDirectory();
     void showErrorCounts();
-    void ButtonsOnOff(bool OnOff);
-    void SpotChecksOnOff(bool OnOff);
+    void showConfiguration();
+    void setOnlineState(bool online);
+    // Enables a command unless its window is not part of the program yet.
+    void enable(QAction* command, bool on);
 
     AppContext& ctx_;
     Model& m_;
     TWinPos& winPos_;
+    MeterLibrary library_;
+    TZLMLoggerCoreForm* comms_ = nullptr;
+    std::unique_ptr<DataLogger> logger_;
+    std::unique_ptr<SpotChecks> spotChecks_;
+    QSet<QAction*> notYetAvailable_;
     bool shownOnce_ = false;
+    bool checkingInterval_ = false;
 };

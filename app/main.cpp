@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
                       QCoreApplication::arguments().mid(1));
     prompts.setParent(windows.ZLMLoggerUIF.get());
     if (events.quitRequested()) return 0;
-    installTerminationHandler([&windows] { windows.ZLMLoggerUIF->close(); });
+    installTerminationHandler([&windows] { windows.ZLMLoggerUIF->terminationRequested(); });
     windows.ZLMLoggerUIF->show();
     return app.exec();
 }

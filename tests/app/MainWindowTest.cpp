@@ -34,22 +34,30 @@ struct ProgramRun {
 class MainWindowTest : public ::testing::Test {
 protected:
     TempDir root;
-    PlatformFolders folders{root.file("all"), root.file("docs"), root.file("data")};
+    // The shipped data files as the build puts them beside the binary.
+    PlatformFolders folders{root.file("all"), root.file("docs"),
+                            qEnvironmentVariable("CORVANE_BIN_DIR") + "/data"};
     QString user(const QString& name) const { return root.file("docs/Zelmark/Corvane/" + name); }
 };
 
 TEST_F(MainWindowTest, EachStartWritesThreeLinesAndEachExitOne) {
+    auto log = [&] { return root.lines("docs/Zelmark/Corvane/PLDiagnostic.txt"); };
     for (int start = 1; start <= 2; ++start) {
+        const qsizetype before = log().size();
         ProgramRun run(folders);
-        run.main().show();
-        EXPECT_EQ(TempDir().lines(user("PLDiagnostic.txt")).size(), 4 * start - 1);
+        const QStringList started = log().mid(before);
+        ASSERT_EQ(started.size(), 3);
+        EXPECT_TRUE(started[0].endsWith(" Version 2.32 initiated"));
+        EXPECT_TRUE(started[1].startsWith("Windows Version: "));
+        EXPECT_EQ(started[2], "User Directory: " + user(""));
+
+        run.main().show(); // the first display reads the files and may note that
+        const qsizetype shown = log().size();
         EXPECT_TRUE(run.main().close());
         EXPECT_TRUE(run.events.quit);
+        ASSERT_EQ(log().size(), shown + 1);
+        EXPECT_TRUE(log().last().endsWith(" Version 2.32 terminated"));
     }
-    const QStringList lines = root.lines("docs/Zelmark/Corvane/PLDiagnostic.txt");
-    ASSERT_EQ(lines.size(), 8);
-    EXPECT_TRUE(lines[4].endsWith(" Version 2.32 initiated"));
-    EXPECT_TRUE(lines[7].endsWith(" Version 2.32 terminated"));
 }
 
 TEST_F(MainWindowTest, StartsOfflineWithLoggingControlsOff) {

@@ -30,13 +30,15 @@ run_once() {
     local rc=0
     wait "$pid" || rc=$?
     [ "$rc" -eq 0 ] || { echo "$platform: exit code $rc"; return 1; }
-    [ "$(wc -l < "$diag")" -eq 4 ] || { echo "$platform: diagnostics log:"; cat "$diag"; return 1; }
-    grep -q ' Version 2.32 initiated' "$diag"
-    grep -q ' Version 2.32 terminated' "$diag"
+    [ "$(grep -c ' Version 2.32 initiated' "$diag")" -eq 1 ] &&
+        [ "$(tail -n 1 "$diag" | grep -c ' Version 2.32 terminated')" -eq 1 ] ||
+        { echo "$platform: diagnostics log:"; cat "$diag"; return 1; }
     grep -q "User Directory: $home/Documents/Zelmark/Corvane/" "$diag"
     [ "$(cat "$home/all/Zelmark/Corvane/CVDirectory.txt" | tr -d '\r')" = "$home/Documents/Zelmark/Corvane/" ]
     grep -q '^SaveSettings=1' "$home/Documents/Zelmark/Corvane/ZLM.ini"
-    [ ! -s "$home/prompts.log" ] || { echo "$platform: unexpected dialogs:"; cat "$home/prompts.log"; return 1; }
+    # The only dialog of a first start: the parameter selection gets its defaults.
+    [ "$(tr -d '\r' < "$home/prompts.log")" = "message: CVMLConfig file missing - default values set." ] ||
+        { echo "$platform: unexpected dialogs:"; cat "$home/prompts.log"; return 1; }
     echo "$platform: started and closed cleanly"
 }
 

@@ -1,0 +1,353 @@
+#include "app/DataLogger.h"
+
+#include "app/CommsDiagnostics.h"
+#include "app/DaySerial.h"
+#include "app/ErrorAccounting.h"
+#include "app/LogEconomy.h"
+#include "app/LogFiles.h"
+#include "app/MeterStatus.h"
+#include "app/RoundTiming.h"
+#include "app/TextFile.h"
+#include "comms/ZLMLoggerCoreForm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+const QString kFlagFile = QStringLiteral("LoggerIsRunning.txt");
+const QString kTab = QStringLiteral("\t");
+} // namespace
+
+DataLogger::DataLogger(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls)
+    : ctx_(ctx), m_(ctx.m), comms_(comms), adapters_(ctx, comms), controls_(controls) {}
+
+void DataLogger::StartLogClick() {
+    if (m_.NoAdsConnected) {
+        ctx_.displayEvent(QStringLiteral(" No Adapters connected!"));
+        return;
+    }
+    if (m_.InLoggingLoop) {
+        ctx_.displayEvent(QStringLiteral(" Cannot start until current round of logging has finished"));
+        return;
+    }
+    // New log files end one run and start the next; looping here instead of starting the
+    // next run from inside the last one keeps months of hourly new files off the stack.
+    while (startRun()) {
+        while (m_.Logging) runRound();
+        endRun();
+        if (!m_.NewLogFileInProgress) break;
+        StopLogClick();
+        controls_.setStartLogEnabled(true);
+        const bool ready = InitialiseLogFiles(ctx_);
+        m_.NewLogFileInProgress = false;
+        if (!ready) break;
+    }
+}
+
+bool DataLogger::startRun() {
+    // The interval is checked before anything is announced, so no start message goes out
+    // for a run that never starts.
+    const std::optional<qint64> length = roundLengthMs(m_);
+    if (!length) {
+        ctx_.prompts.showMessage(QStringLiteral("Log Interval invalid: ") +
+                                 QString::number(m_.LogIntervalVal) +
+                                 QStringLiteral(" Please correct and rerun"));
+        return false;
+    }
+    ctx_.views().LoggingStartStop(true);
+    const size_t meters = static_cast<size_t>(m_.MeterCount);
+    m_.NewLogFileTime = ctx_.nowSerial() + m_.NewLogFileInterval / 24.0;
+    roundMs_ = *length;
+    roundDays_ = double(roundMs_) / MsPerDay;
+
+    controls_.setLoggerGoing(true);
+    ctx_.displayEvent(QStringLiteral("  Logging started"));
+    controls_.SpotChecksOnOff(false);
+    ctx_.views().ChartFormCtrlsOnOff(false);
+    m_.Logging = true;
+    controls_.setRenumberingEnabled(false);
+    controls_.setLogOptionsEnabled(false);
+
+    overruns_ = 0;
+    dueTime_ = ctx_.nowSerial();
+    current_.assign(meters, 0.0f);
+    lastLogged_.assign(meters, 0.0f);
+    lastWrittenLine_.clear();
+    previousLine_.clear();
+    pending_ = false;
+
+    StartDstatus(ctx_, dueTime_);
+    TextFile::ensureExists(m_.userFile(kFlagFile));
+    sliceMs_ = timeSliceMs(roundMs_, m_.MeterCount);
+    firstRound_ = true;
+    m_.InLoggingLoop = true;
+    roundTime_ = ctx_.nowSerial();
+    return true;
+}
+
+void DataLogger::runRound() {
+    m_.MetersOOL = 0;
+    m_.MetersNoData = 0;
+    dueTime_ += roundDays_;
+    roundTime_ = ctx_.nowSerial();
+    m_.WritingLogs = true;
+
+    const bool combinedThere = QFileInfo::exists(m_.userFile(CombinedLogName));
+    const bool usageThere = !m_.WriteUsage || QFileInfo::exists(m_.userFile(UsageLogName));
+    if (!combinedThere || !usageThere) {
+        WriteErrors(ctx_, QStringLiteral("File error during File Append in main logging loop"),
+                    QStringLiteral(" "), 2);
+    }
+    roundStamp_ = formatTimestamp(m_.FS, roundTime_);
+    combinedLine_ = roundStamp_ + kTab;
+    usageLine_ = roundStamp_ + kTab;
+    m_.Device_Value.resize(1);
+    flowExport_.clear();
+    usageExport_.clear();
+
+    int meter = 0;
+    for (int j = 0; j < m_.AdCount; ++j) {
+        const Ad& ad = m_.Ads[size_t(j)];
+        if (ad.isDeleted()) continue;
+        for (int k = 0; k < ad.MeterCount; ++k) {
+            const bool connected = adapters_.open(ad);
+            UpdateDstatus(ctx_, ad.AddressEntry, connected, roundTime_);
+            ctx_.views().SetPollingMeter(ad.MLabel[k]);
+            const int metersLeft = m_.MeterCount - 1 - meter;
+            const QString& type = ad.MPType[k];
+            const int first = m_.firstParamRow(type);
+            if (m_.WriteUsage && first >= 0 && !m_.P.ParamCNames[first].isEmpty())
+                readCumulative(ad, k, first, connected, metersLeft);
+            for (int n = 0; n < m_.Sel.CVMLConfigCount && n < ParamSlots; ++n) {
+                if (m_.P.ParamMPTypes[n] == type)
+                    readInstantaneous(ad, j, k, n, connected, meter, metersLeft);
+            }
+            ++meter;
+            adapters_.close(ad);
+        }
+    }
+
+    if (m_.WriteOracle) {
+        const QDir exportDir(m_.userFile(QStringLiteral("Export")));
+        if (!TextFile::writeLines(exportDir.filePath(exportFileName(QStringLiteral("FD"), roundStamp_)), flowExport_))
+            WriteErrors(ctx_, QStringLiteral("File error writing"), QStringLiteral("MFO"), 2);
+        if (!TextFile::writeLines(exportDir.filePath(exportFileName(QStringLiteral("UD"), roundStamp_)), usageExport_))
+            WriteErrors(ctx_, QStringLiteral("File error writing"), QStringLiteral("MUO"), 2);
+    }
+    writeCombinedLine();
+    if (m_.WriteUsage) {
+        appendLog(UsageLogName, usageLine_, QStringLiteral("File error writing and closing"),
+                  QStringLiteral("MUV"));
+    }
+    m_.WritingLogs = false;
+
+    if (!m_.GraphNeedsDrawing.isEmpty()) {
+        const QString label = m_.GraphNeedsDrawing;
+        m_.GraphNeedsDrawing.clear();
+        ctx_.views().DrawGraph(label);
+    }
+    ctx_.views().SetPollingMeter(QStringLiteral("(none)"));
+    waitForNextRound();
+
+    if (!QFileInfo::exists(m_.userFile(kFlagFile))) m_.Logging = false;
+    ctx_.views().SetPollingMeter(QStringLiteral("(none)"));
+    ctx_.views().RefreshStatusGrid();
+    if (m_.Logging && (m_.MetersOOL != m_.MetersOOLOld || m_.MetersNoData != m_.MetersNoDataOld)) {
+        ctx_.views().SendAlarm(m_.MetersOOL, m_.MetersOOLOld, m_.MetersNoData, m_.MetersNoDataOld);
+    }
+    m_.MetersOOLOld = m_.MetersOOL;
+    m_.MetersNoDataOld = m_.MetersNoData;
+    roundTime_ = ctx_.nowSerial();
+    if (roundTime_ >= m_.NewLogFileTime) {
+        m_.NewLogFileInProgress = true;
+        m_.Logging = false;
+    }
+}
+
+void DataLogger::readCumulative(const Ad& ad, int k, int row, bool connected, int metersLeft) {
+    const ParamTables& p = m_.P;
+    const double factor = p.ParamCFactors[row];
+    double value = -1;
+    // Values from the other-meters file carry no totaliser: the usage field stays empty.
+    const bool readable = connected && ad.AdType != QStringLiteral("OTH");
+    if (readable) {
+        auto readOnce = [&] {
+            fillRequest(m_, ad.Number[size_t(k)], p.ParamC1stRegs[row], p.ParamCRegCounts[row],
+                        p.ParamCNumFormats[row], p.ParamCFnCodes[row]);
+            return adapters_.read(ad);
+        };
+        value = readOnce();
+        while (value < 0 &&
+               mayRetryCumulative(DateTimeDiff(ctx_.nowSerial(), dueTime_), metersLeft, sliceMs_))
+            value = readOnce();
+    } else {
+        ctx_.events.processEvents();
+    }
+    const QString& label = ad.MLabel[k];
+    if (controls_.logToScreen()) {
+        if (value >= 0)
+            DisplayValues(ctx_, fromDaySerial(roundTime_), label, p.ParamCNames[row] + QStringLiteral("  "),
+                          float(value * factor));
+        else
+            DisplayValues(ctx_, fromDaySerial(roundTime_), label, QStringLiteral("  "), float(value));
+    }
+    if (value < 0) {
+        usageLine_ += kTab;
+        return;
+    }
+    const QString text = formatUsageValue(m_.FS, value * factor);
+    usageLine_ += text + kTab;
+    if (m_.WriteOracle) usageExport_ << exportLine(roundTime_, label, text);
+}
+
+void DataLogger::readInstantaneous(const Ad& ad, int j, int k, int row, bool connected, int meter,
+                                   int metersLeft) {
+    const ParamTables& p = m_.P;
+    double value = NoValue;
+    if (connected) {
+        const bool other = ad.AdType != QStringLiteral("COM") && ad.AdType != QStringLiteral("TCP");
+        auto readOnce = [&] {
+            if (other) return double(comms_.getValuesOTH(j, k));
+            fillRequest(m_, ad.Number[size_t(k)], p.Param1stRegs[row], p.ParamRegCounts[row],
+                        p.ParamNumFormats[row], p.ParamFnCodes[row]);
+            return adapters_.read(ad);
+        };
+        value = readOnce();
+        while (!other && value == NoValue &&
+               mayRetryInstantaneous(DateTimeDiff(ctx_.nowSerial(), dueTime_), metersLeft, sliceMs_)) {
+            value = readOnce();
+            ctx_.events.processEvents();
+        }
+    } else {
+        ctx_.events.processEvents();
+    }
+    const QString& label = ad.MLabel[k];
+    if (connected) UpdateDstatus(ctx_, label, value != NoValue, roundTime_);
+    const bool valid = value != NoValue;
+    const double scaled = valid ? value * p.ParamFactors[row] : double(NoValue);
+    if (controls_.logToScreen()) {
+        DisplayValues(ctx_, fromDaySerial(roundTime_), label,
+                      valid ? p.ParamNames[row] + QStringLiteral("  ") : QStringLiteral("  "),
+                      float(scaled));
+    }
+    if (valid) {
+        current_[size_t(meter)] = float(value);
+        const QString text = formatLogValue(m_.FS, scaled);
+        combinedLine_ += text + kTab;
+        if (m_.WriteOracle) flowExport_ << exportLine(roundTime_, label, text);
+    } else {
+        combinedLine_ += kTab;
+    }
+    SetStatus(ctx_, label, scaled);
+    ctx_.views().AddAPoint(label, roundTime_, scaled);
+    ctx_.views().SetBar(label, scaled);
+}
+
+void DataLogger::writeCombinedLine() {
+    if (firstRound_) {
+        appendLog(CombinedLogName, combinedLine_, QStringLiteral("File error writing during FirstLogging"),
+                  QStringLiteral("MCV"));
+        if (!ctx_.views().isGraphWindowVisible()) {
+            for (const Ad& ad : m_.Ads) {
+                if (ad.MeterCount > 0) {
+                    m_.GraphNeedsDrawing = ad.MLabel.first();
+                    break;
+                }
+            }
+        }
+        firstRound_ = false;
+        lastLogged_ = current_;
+        previousLine_ = lastWrittenLine_ = combinedLine_;
+        return;
+    }
+    if (valuesChanged(current_, lastLogged_, m_.LogEconDisplay, m_.FS)) {
+        if (previousLine_ != lastWrittenLine_) {
+            appendLog(CombinedLogName, previousLine_, QStringLiteral("File error writing last values"),
+                      QStringLiteral("MCV"));
+        }
+        pending_ = false;
+        appendLog(CombinedLogName, combinedLine_, QStringLiteral("File error writing current values"),
+                  QStringLiteral("MCV"));
+        lastLogged_ = current_;
+        lastWrittenLine_ = combinedLine_;
+    } else {
+        pending_ = true;
+    }
+    previousLine_ = combinedLine_;
+}
+
+void DataLogger::waitForNextRound() {
+    qint64 remaining = DateTimeDiff(ctx_.nowSerial(), dueTime_);
+    if (remaining < 0) {
+        if (++overruns_ > 100) {
+            WriteErrors(ctx_, QStringLiteral("Logging parameters too severe - now logging as fast as possible"),
+                        QStringLiteral(" "), 2);
+            WriteErrors(ctx_, QStringLiteral("Use Options/Config to adjust Log Interval and/or Wait for device reply"),
+                        QStringLiteral(" "), 1);
+            overruns_ = 0;
+        }
+        // The schedule slips instead of catching up with a burst of rounds.
+        dueTime_ = ctx_.nowSerial();
+        return;
+    }
+    while (ctx_.nowSerial() < dueTime_) {
+        controls_.SpotChecksOnOff(true);
+        ctx_.views().ChartFormCtrlsOnOff(true);
+        ctx_.clock.sleepMs(10);
+        ctx_.views().SetTimeToNextRound(QString::number((remaining + 500) / 1000));
+        ctx_.events.processEvents();
+        if (!m_.Logging) {
+            ctx_.views().SetTimeToNextRound(QStringLiteral("0"));
+            break;
+        }
+        remaining = DateTimeDiff(ctx_.nowSerial(), dueTime_);
+    }
+    overruns_ = 0;
+    controls_.SpotChecksOnOff(false);
+    ctx_.views().ChartFormCtrlsOnOff(false);
+}
+
+void DataLogger::endRun() {
+    if (pending_) {
+        appendLog(CombinedLogName, previousLine_, QStringLiteral("File error writing final"),
+                  QStringLiteral("MCV"));
+        pending_ = false;
+    }
+    m_.InLoggingLoop = false;
+    ctx_.displayEvent(QStringLiteral(" Current logging round finished"));
+    controls_.ButtonsOnOff(true);
+    ctx_.views().ChartFormCtrlsOnOff(true);
+    FinaliseDstatus(ctx_, roundTime_ + roundDays_);
+    const QString flag = m_.userFile(kFlagFile);
+    if (QFileInfo::exists(flag)) QFile::remove(flag);
+    else ctx_.events.requestQuit(); // stopped from outside: the program ends
+}
+
+void DataLogger::StopLogClick() {
+    m_.Logging = false;
+    controls_.setLoggerGoing(false);
+    ctx_.displayEvent(QStringLiteral("  Logging stopped"));
+    if (m_.InLoggingLoop && !m_.UserStop) {
+        ctx_.displayEvent(QStringLiteral("  Wait for current logging round to finish..."));
+        controls_.ButtonsOnOff(false);
+    }
+    controls_.setOptionsEnabled(true);
+    controls_.setRenumberingEnabled(true);
+    ctx_.views().SetTimeToNextRound(QStringLiteral("0"));
+    m_.UserStop = false;
+    ctx_.views().LoggingStartStop(false);
+}
+
+bool DataLogger::appendLog(const QString& name, const QString& line, const QString& error,
+                           const QString& errorDetail) {
+    const QString path = m_.userFile(name);
+    QStringList lines;
+    // A log removed during logging comes back with its header, so the line is not lost.
+    if (!QFileInfo::exists(path))
+        lines << (name == CombinedLogName ? combinedHeader(m_) : usageHeader(m_, true));
+    lines << line;
+    if (TextFile::appendLines(path, lines, true)) return true;
+    WriteErrors(ctx_, error, errorDetail, 2);
+    return false;
+}

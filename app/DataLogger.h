@@ -1,0 +1,56 @@
+#pragma once
+// The logging run: every interval each configured meter is polled, failed reads retried
+// while the round has time left, values judged against their limits and shown, and one
+// line per round written to the logs (the combined one subject to the log economy). The
+// run lives inside the Start Log handler and pumps events while it waits.
+
+#include "app/AdapterAccess.h"
+#include "app/AppContext.h"
+#include "app/LoggerControls.h"
+
+#include <vector>
+
+class TZLMLoggerCoreForm;
+
+class DataLogger {
+public:
+    DataLogger(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls);
+
+    // "Start Log": runs logging until it stops. Returns when the run (and any run that new
+    // log files started) has ended.
+    void StartLogClick();
+    // "Stop Log": logging ends at the end of the current round or wait.
+    void StopLogClick();
+
+private:
+    bool startRun();
+    void runRound();
+    void readCumulative(const Ad& ad, int k, int row, bool connected, int metersLeft);
+    void readInstantaneous(const Ad& ad, int j, int k, int row, bool connected, int meter,
+                           int metersLeft);
+    void writeCombinedLine();
+    void waitForNextRound();
+    void endRun();
+    bool appendLog(const QString& name, const QString& line, const QString& error,
+                   const QString& errorDetail);
+
+    AppContext& ctx_;
+    Model& m_;
+    TZLMLoggerCoreForm& comms_;
+    AdapterAccess adapters_;
+    LoggerControls& controls_;
+
+    // One run's state.
+    qint64 roundMs_ = 0;
+    double roundDays_ = 0;
+    double dueTime_ = 0;
+    double roundTime_ = 0;
+    qint64 sliceMs_ = 0;
+    std::vector<float> current_, lastLogged_;
+    QString combinedLine_, usageLine_, previousLine_, lastWrittenLine_;
+    QStringList flowExport_, usageExport_;
+    QString roundStamp_;
+    bool pending_ = false;
+    bool firstRound_ = true;
+    int overruns_ = 0;
+};

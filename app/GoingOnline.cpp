@@ -1,0 +1,172 @@
+#include "app/GoingOnline.h"
+
+#include "app/AdapterAccess.h"
+#include "app/ConfigReader.h"
+#include "app/DaySerial.h"
+#include "app/ErrorAccounting.h"
+#include "app/LogFiles.h"
+#include "app/MeterStatus.h"
+#include "app/RoundTiming.h"
+#include "comms/ZLMLoggerCoreForm.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+int flowUnitsOfType(const QString& MPType) {
+    static const QStringList kinds[] = {
+        {QStringLiteral("1"), QStringLiteral("6"), QStringLiteral("21"), QStringLiteral("25")},
+        {QStringLiteral("2"), QStringLiteral("7"), QStringLiteral("22"), QStringLiteral("26")},
+        {QStringLiteral("3"), QStringLiteral("8"), QStringLiteral("23"), QStringLiteral("27")}};
+    for (int units = 0; units < 3; ++units) {
+        if (kinds[units].contains(MPType)) return units;
+    }
+    return -1;
+}
+
+namespace {
+// Step 6: each adapter opened once and closed again.
+bool testConnections(AppContext& ctx, TZLMLoggerCoreForm& comms, const QDateTime& stamp) {
+    Model& m = ctx.m;
+    AdapterAccess adapters(ctx, comms);
+    const QString when = m.CRLF + m.FS.timestamp(stamp);
+    m.NoAdsConnected = true;
+    for (const Ad& ad : m.Ads) {
+        if (ad.isDeleted()) continue;
+        const bool ok = adapters.open(ad);
+        adapters.close(ad);
+        if (ok) m.NoAdsConnected = false;
+        ctx.display(when + (ok ? QStringLiteral(" Connected OK to ") : QStringLiteral(" Could not connect to ")) +
+                    ad.AddressEntry);
+    }
+    return !m.NoAdsConnected;
+}
+
+enum class MeterCheck { Done, UnitsWrong, OtherMetersMissing };
+
+// Step 8: every meter read once; flow meters must send the units being logged.
+MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls,
+                       const QDateTime& stamp, bool& allOk, int& reads) {
+    Model& m = ctx.m;
+    AdapterAccess adapters(ctx, comms);
+    m.Device_Value.resize(1);
+    for (int j = 0; j < m.AdCount; ++j) {
+        const Ad& ad = m.Ads[size_t(j)];
+        if (ad.isDeleted()) continue;
+        const bool other = ad.AdType != QStringLiteral("COM") && ad.AdType != QStringLiteral("TCP");
+        if (!adapters.open(ad)) {
+            if (other) return MeterCheck::OtherMetersMissing;
+            ctx.displayEvent(QStringLiteral(" Could Not connect to ") + ad.AddressEntry);
+            for (const QString& label : ad.MLabel) SetStatus(ctx, label, -1);
+            allOk = false;
+            continue;
+        }
+        for (int k = 0; k < ad.MeterCount; ++k) {
+            const QString& label = ad.MLabel[k];
+            for (int n = 0; n < m.Sel.CVMLConfigCount && n < ParamSlots; ++n) {
+                if (m.P.ParamMPTypes[n] != ad.MPType[k]) continue;
+                double value = NoValue;
+                if (other) {
+                    value = comms.getValuesOTH(j, k);
+                } else {
+                    fillRequest(m, ad.Number[size_t(k)], m.P.Param1stRegs[n], m.P.ParamRegCounts[n],
+                                m.P.ParamNumFormats[n], m.P.ParamFnCodes[n]);
+                    value = adapters.read(ad);
+                }
+                if (value == NoValue) {
+                    allOk = false;
+                    ctx.displayEvent(QStringLiteral(" No value returned from ") + label);
+                    continue;
+                }
+                m.CVUnits = flowUnitsOfType(ad.MPType[k]);
+                if (m.CVUnits >= 0) {
+                    m.COMTCP = other ? QStringLiteral("OTH") : ad.AdType;
+                    m.FlowUnitsFromMeter = comms.CheckForUS(ad.Number[size_t(k)]);
+                    if (m.FlowUnitsFromMeter < 0) m.FlowUnitsFromMeter = m.CVUnits;
+                    const QString& reported = m.CVUnitsLabels[size_t(m.FlowUnitsFromMeter)];
+                    const QString& logged = m.CVUnitsLabels[size_t(m.CVUnits)];
+                    if (m.FlowUnitsFromMeter != m.CVUnits) {
+                        adapters.close(ad);
+                        ctx.prompts.showMessage(
+                            QStringLiteral("Error - Meter ") + label +
+                            QStringLiteral(" is reporting flow units of: ") + reported + m.CRLF +
+                            QStringLiteral(" Corvane is logging flows in: ") + logged + m.CRLF +
+                            QStringLiteral("Please change the units the meter is sending to ") + logged);
+                        return MeterCheck::UnitsWrong;
+                    }
+                    m.ZLMFlowUnits = logged;
+                    controls.showFlowUnits();
+                }
+                value *= m.P.ParamFactors[n];
+                DisplayValues(ctx, stamp, label, QStringLiteral("  "), float(value));
+                SetStatus(ctx, label, value);
+                ++reads;
+            }
+        }
+        adapters.close(ad);
+    }
+    return MeterCheck::Done;
+}
+} // namespace
+
+bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls) {
+    Model& m = ctx.m;
+    m.ConfigBeenRead = false;
+    if (!ReadConfigFile(ctx, QStringLiteral("AdConfig.txt"))) return false;
+
+    bool unconfigured = false;
+    for (const Ad& ad : m.Ads) {
+        if (ad.AdConfigured || ad.isDeleted()) continue;
+        ctx.prompts.showMessage(QStringLiteral("New Adapter ") + ad.AddressEntry +
+                                QStringLiteral(" has not been configured.  ") +
+                                QStringLiteral("Please return to the Config Form and run Test Connections"));
+        unconfigured = true;
+    }
+    if (unconfigured) return false;
+
+    const OnlineTimeouts t = onlineTimeouts(m.LogIntervalVal, m.AdCount, m.MeterCount);
+    m.ConnectTO = t.ConnectTO;
+    m.RTOLI = t.RTOLI;
+    WriteErrors(ctx, QStringLiteral("OnLine: ConnectTO"), QString::number(m.ConnectTO), 0);
+    WriteErrors(ctx, QStringLiteral("OnLine: RTOLI   "), QString::number(m.RTOLI), 0);
+
+    const QDateTime stamp = ctx.now();
+    if (!testConnections(ctx, comms, stamp)) {
+        ctx.displayEvent(QStringLiteral(" No Adapters connected!"));
+        return false;
+    }
+
+    bool allOk = true;
+    int reads = 0;
+    ctx.displayEvent(QStringLiteral(" Checking Meters"));
+    switch (checkMeters(ctx, comms, controls, stamp, allOk, reads)) {
+    case MeterCheck::UnitsWrong:
+        return false;
+    case MeterCheck::OtherMetersMissing:
+        ctx.prompts.showMessage(QStringLiteral("Cannot open file \"OtherMeters.txt\". No such file or directory"));
+        return false;
+    case MeterCheck::Done:
+        break;
+    }
+    if (reads == 0) {
+        ctx.prompts.showMessage(QStringLiteral("Could not read any meters!  Please check") + m.CRLF +
+                                QStringLiteral("Meter / Param Selection and Adapter / Meter Config.") +
+                                m.CRLF + QStringLiteral("Correct any errors and try again"));
+        return false;
+    }
+    if (!InitialiseLogFiles(ctx)) return false;
+    controls.prepareStatusWindows();
+    ctx.display(m.CRLF + m.FS.timestamp(stamp) +
+                (allOk ? QStringLiteral(" Meters OK")
+                       : QStringLiteral(" Meters NOT OK!  Either: Go offline and sort out the meters, "
+                                        "or carry on regardless!")));
+    ctx.displayEvent(QStringLiteral("  Corvane Online"));
+
+    QDir(m.UsersDirectory).mkpath(QStringLiteral("Export"));
+    CountExportFiles(ctx);
+    const qint64 kb = FileSize(m.userFile(CombinedLogName)) / 1000;
+    if (kb > 4999) {
+        WriteErrors(ctx, QStringLiteral("Warning - Consider Start New Log Files - Current Log File is large (KB) -   "),
+                    QString::number(kb), 1);
+    }
+    return true;
+}

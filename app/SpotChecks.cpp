@@ -1,0 +1,79 @@
+#include "app/SpotChecks.h"
+
+#include "app/AdapterAccess.h"
+#include "app/MeterStatus.h"
+#include "comms/ZLMLoggerCoreForm.h"
+
+bool SpotChecks::SpotCheckSetup() {
+    ParamTables& p = ctx_.m.P;
+    for (int a = 0; a < ParamSlots; ++a)
+        for (int b = a + 1; b < ParamSlots; ++b)
+            if (p.ParamInUse[a] && p.ParamInUse[b] && p.ParamNames[a] == p.ParamNames[b])
+                p.ParamInUse[b] = false;
+    return ctx_.m.WriteUsage;
+}
+
+void SpotChecks::SpotCheck0Click() {
+    const ParamTables& p = ctx_.m.P;
+    ctx_.display(ctx_.m.CRLF + ctx_.m.CRLF + QStringLiteral("Spot Checks (Instantaneous)"));
+    for (int i = 0; i < ParamSlots; ++i) {
+        if (!p.ParamNames[i].isEmpty() && p.ParamInUse[i]) SpotCheck(true, p.ParamNames[i]);
+    }
+}
+
+void SpotChecks::SpotCheckUsageClick() {
+    const ParamTables& p = ctx_.m.P;
+    ctx_.display(ctx_.m.CRLF + ctx_.m.CRLF + QStringLiteral("Spot Checks (Cumulative)"));
+    for (int i = 0; i < ParamSlots; ++i) {
+        if (!p.ParamCNames[i].isEmpty() && p.ParamCInUse[i]) {
+            SpotCheck(false, p.ParamCNames[i]);
+            return;
+        }
+    }
+}
+
+void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
+    Model& m = ctx_.m;
+    const ParamTables& p = m.P;
+    AdapterAccess adapters(ctx_, comms_);
+    controls_.SpotChecksOnOff(false);
+    m.Device_Value.resize(1);
+    for (int j = 0; j < m.AdCount; ++j) {
+        const Ad& ad = m.Ads[size_t(j)];
+        if (ad.address() == QStringLiteral("DELETED")) continue;
+        const bool connected = adapters.open(ad);
+        const bool other = ad.AdType != QStringLiteral("COM") && ad.AdType != QStringLiteral("TCP");
+        for (int k = 0; k < ad.MeterCount; ++k) {
+            const QString& label = ad.MLabel[k];
+            const int n = m.firstParamRow(ad.MPType[k]);
+            double value = NoValue;
+            double factor = 1;
+            if (!IsInt) {
+                if (!m.WriteUsage || n < 0 || p.ParamCNames[n].isEmpty()) continue;
+                factor = p.ParamCFactors[n];
+                if (connected && !other) {
+                    fillRequest(m, ad.Number[size_t(k)], p.ParamC1stRegs[n], p.ParamCRegCounts[n],
+                                p.ParamCNumFormats[n], p.ParamCFnCodes[n]);
+                    value = adapters.read(ad);
+                }
+            } else {
+                int s = -1;
+                for (int r = 0; r < ParamSlots; ++r)
+                    if (p.ParamNames[r] == MyWhat && p.ParamMPTypes[r] == ad.MPType[k]) s = r;
+                if (s < 0) continue;
+                factor = p.ParamFactors[s];
+                if (connected && other) {
+                    value = comms_.getValuesOTH(j, k);
+                } else if (connected) {
+                    fillRequest(m, ad.Number[size_t(k)], p.Param1stRegs[s], p.ParamRegCounts[s],
+                                p.ParamNumFormats[s], p.ParamFnCodes[s]);
+                    value = adapters.read(ad);
+                }
+            }
+            if (value != NoValue) DisplayValues(ctx_, ctx_.now(), label, MyWhat, float(value * factor));
+            else DisplayValues(ctx_, ctx_.now(), label, QStringLiteral("Invalid response"), NoValueSingle);
+        }
+        adapters.close(ad);
+    }
+    controls_.SpotChecksOnOff(true);
+}
