@@ -95,7 +95,10 @@ bool writeLines(const QString& path, const QStringList& lines) {
         f.write(line.toUtf8());
         f.write(LineEnd);
     }
-    if (!f.commit()) return false;
+    // commit() overlooks a failed flush of the write buffer (a full disk, a file size limit)
+    // and would rename a cut-short file over the old one: flush first, so a short write
+    // leaves the temporary file to be discarded instead.
+    if (!f.flush() || !f.commit()) return false;
     syncFolderOf(path);
     return true;
 }
