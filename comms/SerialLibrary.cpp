@@ -193,8 +193,9 @@ int SioGetc(int Port) {
             n = ::read(p->fd, p->rx.data(), static_cast<size_t>(p->rx.size()));
         } while (n < 0 && errno == EINTR);
         p->rx.resize(n > 0 ? n : 0);
-        if (n < 0) return errno == EAGAIN ? SioNoData : SioIoError;
-        if (n == 0) return SioIoError; // end of file: the line has hung up
+        // In raw mode with no minimum count an empty read means nothing has arrived.
+        if (n == 0 || (n < 0 && errno == EAGAIN)) return SioNoData;
+        if (n < 0) return SioIoError;
     }
     return static_cast<quint8>(p->rx[p->taken++]);
 }
@@ -220,8 +221,10 @@ int SioRxWait(int Port, int TimeoutMs) {
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return SioIoError;
         if (r == 0) return 0;
-        if (pfd.revents & POLLIN) return 1;
-        return SioIoError; // hang-up or error without data: waiting longer cannot help
+        // A hung-up line also reports itself readable while reads return nothing; waiting
+        // on it again would spin.
+        if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) return SioIoError;
+        return 1;
     }
 }
 

@@ -1,0 +1,91 @@
+#include "sim/TcpAdapter.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+constexpr int HeaderSize = 6;
+
+int word(const QByteArray& b, int i) {
+    return (static_cast<quint8>(b[i]) << 8) | static_cast<quint8>(b[i + 1]);
+}
+} // namespace
+
+TcpAdapter::TcpAdapter(SimNetwork& network, QString address)
+    : network_(network), address_(std::move(address)) {
+    connect(&server_, &QTcpServer::newConnection, this, &TcpAdapter::accept);
+}
+
+bool TcpAdapter::listen(quint16 port, QString* error) {
+    if (!server_.listen(QHostAddress(address_), port)) {
+        *error = QStringLiteral("cannot listen on %1:%2: %3")
+                     .arg(address_)
+                     .arg(port)
+                     .arg(server_.errorString());
+        return false;
+    }
+    port_ = server_.serverPort();
+    return true;
+}
+
+void TcpAdapter::close() {
+    server_.close();
+    const auto sockets = pending_.keys();
+    pending_.clear();
+    for (QTcpSocket* s : sockets)
+        s->abort();
+}
+
+void TcpAdapter::accept() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        pending_.insert(socket, QByteArray());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readable(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            pending_.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void TcpAdapter::readable(QTcpSocket* socket) {
+    auto it = pending_.find(socket);
+    if (it == pending_.end()) return;
+    QByteArray& buf = *it;
+    buf.append(socket->readAll());
+    while (buf.size() >= HeaderSize && buf.size() >= HeaderSize + word(buf, 4)) {
+        const int length = word(buf, 4);
+        const int transaction = word(buf, 0);
+        const auto request =
+            SimProtocol::parseTcpBody(QByteArrayView(buf).sliced(HeaderSize, length));
+        buf.remove(0, HeaderSize + length);
+        if (request) answer(socket, transaction, *request);
+    }
+}
+
+void TcpAdapter::answer(QTcpSocket* socket, int transaction, const SimRequest& request) {
+    const SimAnswer a = network_.answer(address_, request);
+    // A converter checks the meter's CRC on the serial side and forwards nothing when it
+    // fails, so a bad CRC shows up on TCP as silence.
+    if (a.silent || a.framing == FaultKind::BadCrc) return;
+    const int echoed =
+        a.framing == FaultKind::Stale ? (transaction + 0xFFFF) & 0xFFFF : transaction;
+    QByteArray frame = SimProtocol::tcpFrame(echoed, a.unit, a.pdu);
+    if (a.framing == FaultKind::Garbage) {
+        for (char& c : frame)
+            c = static_cast<char>(c ^ 0x5A);
+    }
+    const bool cut = a.framing == FaultKind::Cut;
+    if (cut) frame.truncate(frame.size() / 2 + 1);
+    QPointer<QTcpSocket> target(socket);
+    auto send = [target, frame, cut, meter = a.meter] {
+        if (!target || target->state() != QAbstractSocket::ConnectedState) return;
+        target->write(frame);
+        ++meter->replies;
+        if (cut) target->disconnectFromHost();
+    };
+    if (a.delayMs <= 0) {
+        send();
+        return;
+    }
+    QTimer::singleShot(a.delayMs, this, send);
+}
