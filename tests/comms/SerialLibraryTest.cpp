@@ -1,0 +1,158 @@
+#include "comms/SerialLibrary.h"
+
+#include "sim/support/SocatPair.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <ctime>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+SiteSettings siteWith(const TempDir& dir, const QStringList& lines) {
+    dir.write("Corvane.ini", QStringList{"[SerialPorts]"} + lines);
+    return SiteSettings::load(dir.path());
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+termios attributesOf(const QString& path) {
+    termios tio{};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ::tcgetattr(fd, &tio);
+    ::close(fd);
+    return tio;
+}
+
+class SerialLibraryTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    SocatPair pair;
+    SiteSettings site;
+    void SetUp() override {
+        ASSERT_TRUE(pair.ready());
+        site = siteWith(dir, {"COM3=" + pair.a()});
+    }
+    void TearDown() override {
+        for (int port : {0, 1, 2, 3})
+            SioDone(port);
+    }
+};
+
+TEST_F(SerialLibraryTest, OpeningReportsTheKnownCodes) {
+    dir.write("plain.txt", {"not a tty"});
+    const SiteSettings s =
+        siteWith(dir, {"COM1=" + dir.file("missing"), "COM2=" + dir.file("plain.txt"),
+                       "COM3=" + pair.a(), "COM4=" + pair.a()});
+    EXPECT_EQ(SioReset(s, 0, 1024, 1024), SioNoSuchPort);
+    EXPECT_EQ(SioReset(s, 1, 1024, 1024), SioOpenFailed);
+    EXPECT_EQ(SioReset(s, 2, 1024, 1024), 0);
+    EXPECT_EQ(SioReset(s, 2, 1024, 1024), SioAlreadyOpen) << "the same port twice";
+    EXPECT_EQ(SioReset(s, 3, 1024, 1024), SioAlreadyOpen) << "another name for a device in use";
+    EXPECT_EQ(SioDone(2), 0);
+    EXPECT_EQ(SioReset(s, 3, 1024, 1024), 0) << "free again once closed";
+    EXPECT_EQ(SioDone(0), SioNotOpen);
+}
+
+TEST_F(SerialLibraryTest, AnotherProgramHoldingTheLineIsAlreadyOpen) {
+    QProcess holder; // takes the lock and keeps it until it is killed
+    holder.start("/usr/bin/python3", {"-c",
+                                      "import fcntl, os, sys\n"
+                                      "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+                                      "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+                                      "print('locked', flush=True)\n"
+                                      "sys.stdin.read()\n",
+                                      pair.a()});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    EXPECT_EQ(SioReset(site, 2, 1024, 1024), SioAlreadyOpen);
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_EQ(SioReset(site, 2, 1024, 1024), 0);
+}
+
+TEST_F(SerialLibraryTest, FrameFormatFollowsParityAndStopBitCodes) {
+    ASSERT_EQ(SioReset(site, 2, 1024, 1024), 0);
+    EXPECT_EQ(SioBaud(2, 5), 0);
+    const termios slow = attributesOf(pair.a());
+    EXPECT_EQ(cfgetospeed(&slow), B9600);
+    struct Case {
+        int parity, stopBits;
+        tcflag_t expected;
+    };
+    // A pty keeps every frame bit but the parity enable, which the kernel clears.
+    for (const Case& c : {Case{0, 0, CS8}, Case{2, 2, CS8 | CSTOPB}, Case{1, 0, CS8 | PARODD}}) {
+        ASSERT_EQ(SioParms(2, c.parity, c.stopBits, 8), 0);
+        EXPECT_EQ(attributesOf(pair.a()).c_cflag & (CSIZE | PARODD | CSTOPB), c.expected)
+            << c.parity << " " << c.stopBits;
+    }
+    EXPECT_EQ(SioParms(2, 3, 0, 8), SioBadArgument);
+    EXPECT_EQ(SioParms(2, 0, 1, 8), SioBadArgument);
+    EXPECT_EQ(SioBaud(2, 4), SioBadArgument);
+}
+
+TEST_F(SerialLibraryTest, BaudComesFromCorvaneIni) {
+    const SiteSettings fast = siteWith(dir, {"COM3=" + pair.a(), "Baud=19200"});
+    ASSERT_EQ(SioReset(fast, 2, 1024, 1024), 0);
+    EXPECT_EQ(SioBaud(2, 5), 0);
+    const termios quick = attributesOf(pair.a());
+    EXPECT_EQ(cfgetospeed(&quick), B19200);
+    SioDone(2);
+    const SiteSettings odd = siteWith(dir, {"COM3=" + pair.a(), "Baud=12345"});
+    ASSERT_EQ(SioReset(odd, 2, 1024, 1024), 0);
+    EXPECT_EQ(SioBaud(2, 5), SioBadArgument);
+}
+
+TEST_F(SerialLibraryTest, BytesTravelAndReadingNeverBlocks) {
+    ASSERT_EQ(SioReset(site, 2, 1024, 1024), 0);
+    RawLine peer(pair.b());
+    EXPECT_EQ(SioRTS(2, 'S'), 0) << "a pty has no RTS line; that is no error";
+    EXPECT_EQ(SioPuts(2, QByteArray::fromHex("010400030001C1CA")), 8);
+    EXPECT_GE(SioTxQue(2), 0);
+    EXPECT_EQ(SioEvent(2, SioTxEmpty), SioTxEmpty);
+    EXPECT_EQ(SioRTS(2, 'C'), 0);
+    EXPECT_EQ(peer.read(8, 5000), QByteArray::fromHex("010400030001C1CA"));
+
+    EXPECT_EQ(SioGetc(2), SioNoData);
+    peer.write(QByteArray::fromHex("0A0BFF"));
+    ASSERT_EQ(SioRxWait(2, 5000), 1);
+    QByteArray got;
+    while (got.size() < 3) {
+        const int c = SioGetc(2);
+        if (c >= 0)
+            got.append(static_cast<char>(c));
+        else
+            ASSERT_EQ(SioRxWait(2, 5000), 1);
+    }
+    EXPECT_EQ(got, QByteArray::fromHex("0A0BFF"));
+
+    peer.write("stale");
+    ASSERT_EQ(SioRxWait(2, 5000), 1);
+    EXPECT_EQ(SioRxClear(2), 0);
+    EXPECT_EQ(SioGetc(2), SioNoData);
+}
+
+TEST_F(SerialLibraryTest, WaitingSleepsAndAHangUpEndsItAtOnce) {
+    ASSERT_EQ(SioReset(site, 2, 1024, 1024), 0);
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = cpuSeconds();
+    EXPECT_EQ(SioRxWait(2, 300), 0);
+    EXPECT_GE(wall.elapsed(), 290);
+    EXPECT_LT(cpuSeconds() - cpu0, 0.05) << "waiting must not spin";
+
+    pair.stop();
+    wall.restart();
+    EXPECT_LT(SioRxWait(2, 3000), 0);
+    EXPECT_LT(wall.elapsed(), 1000);
+}
+} // namespace

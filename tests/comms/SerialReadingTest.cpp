@@ -1,0 +1,292 @@
+// Meter readings and register writes over a pty served by meter-sim, and by a meter
+// played by hand where exact reply bytes matter.
+
+#include "CommsFixture.h"
+
+#include "comms/ModbusFrame.h"
+#include "comms/SerialLibrary.h"
+#include "sim/support/MeterSimProcess.h"
+#include "sim/support/SampleNetwork.h"
+#include "sim/support/ScriptedMeter.h"
+#include "sim/support/SocatPair.h"
+
+namespace {
+constexpr int Rto = 200;
+
+class SerialReadingTest : public CommsFixture {
+protected:
+    std::unique_ptr<MeterSimProcess> sim;
+
+    void SetUp() override {
+        dir.write("CVML.txt", sampleLibraryLines());
+        sim = std::make_unique<MeterSimProcess>(QStringList{
+            "--library", dir.file("CVML.txt"), "--meter", "COM1:5:1", "--meter", "COM1:6:2",
+            "--meter", "COM1:7:1", "--pty-link", dir.file("tty"), "--step-ms", "0"});
+        ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
+        site({"[SerialPorts]", "COM1=" + dir.file("tty1")});
+        app.m.COMRTO = Rto;
+        app.m.Port = 0;
+        ASSERT_TRUE(core.ConnectToPort(0));
+    }
+    void TearDown() override { SioDone(0); }
+
+    int held(int meter, int fn, int reg) {
+        return sim->command(QString("get COM1 %1 %2 %3").arg(meter).arg(fn).arg(reg))
+            .mid(3)
+            .toInt();
+    }
+};
+
+TEST_F(SerialReadingTest, ReadsWhatTheMetersHold) {
+    ask(5, 4, 0, 1);
+    EXPECT_EQ(core.getValue(app.m.Device_Value), held(5, 4, 0));
+    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 0));
+    EXPECT_GE(app.m.Device_Value[0].ResponseTime, 0);
+    EXPECT_LT(app.m.Device_Value[0].ResponseTime, Rto);
+
+    ask(5, 4, 1, 2, "F"); // usage, low half first
+    EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue)
+        << "two registers come back in the record only";
+    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 2) * 65536 + held(5, 4, 1));
+
+    ask(6, 3, 10, 2, "E");
+    core.getValue(app.m.Device_Value);
+    EXPECT_FLOAT_EQ(app.m.Device_Value[0].ValSingle, static_cast<float>(held(6, 4, 0)) / 10.0f);
+
+    EXPECT_EQ(app.events.pumped, 3) << "window messages run after every exchange";
+    EXPECT_TRUE(logged().isEmpty()) << "serial readings report nothing";
+}
+
+TEST_F(SerialReadingTest, EveryFaultGivesNoValueWithinTheTimeOut) {
+    struct Case {
+        const char* fault;
+        int reg, count;
+        const char* format;
+        bool responseTimeSet; // the reply came in time but was refused
+    };
+    const Case cases[] = {
+        {"noreply", 0, 1, "F", false},   {"badcrc", 0, 1, "F", true},
+        {"wrongfn", 0, 1, "F", true},    {"exception 2", 0, 1, "F", false},
+        {"wrongunit", 0, 1, "F", true},  {"garbage", 0, 1, "F", true},
+        {"short", 1, 2, "F", false},     {"cut", 0, 1, "F", false},
+        {"delay 400", 0, 1, "F", false}, // last: its reply comes after the loop
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(sim->command(QString("fault COM1 5 %1").arg(c.fault)), "ok");
+        TDevice_Value& dv = ask(5, 4, c.reg, c.count, c.format);
+        dv.Value = 42;
+        dv.ResponseTime = -5;
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue) << c.fault;
+        EXPECT_LT(t.elapsed(), Rto + 150) << c.fault;
+        EXPECT_EQ(app.m.Device_Value[0].Value, NoValue) << c.fault;
+        EXPECT_EQ(app.m.Device_Value[0].ValSingle, NoValueSingle) << c.fault;
+        EXPECT_EQ(app.m.Device_Value[0].ResponseTime != -5, c.responseTimeSet) << c.fault;
+    }
+    EXPECT_TRUE(logged().isEmpty());
+}
+
+TEST_F(SerialReadingTest, NanFloatLeavesNoValueInTheSingleOnly) {
+    ASSERT_EQ(sim->command("fault COM1 6 nan"), "ok");
+    TDevice_Value& dv = ask(6, 3, 10, 2, "E");
+    dv.Value = 42;
+    core.getValue(app.m.Device_Value);
+    EXPECT_EQ(app.m.Device_Value[0].ValSingle, NoValueSingle);
+    EXPECT_EQ(app.m.Device_Value[0].Value, 42);
+    EXPECT_EQ(app.m.Device_Value[0].HexValue, "7FC00000");
+}
+
+TEST_F(SerialReadingTest, ALateReplyIsNotTakenAsTheNextAnswer) {
+    ASSERT_EQ(sim->command("fault COM1 5 delay 300"), "ok");
+    ask(5, 4, 0, 1);
+    const int before = held(5, 4, 0);
+    EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue);
+    ASSERT_EQ(SioRxWait(0, 5000), 1) << "the late reply arrives after the deadline";
+
+    // The meter's flow changes; the late reply still carries the old one.
+    ASSERT_EQ(sim->command("fault COM1 5 none"), "ok");
+    ASSERT_EQ(sim->command(QString("set COM1 5 4 0 %1").arg(before + 1)), "ok");
+    EXPECT_EQ(core.getValue(app.m.Device_Value), before + 1);
+}
+
+TEST_F(SerialReadingTest, DelayWithinTheTimeOutIsStillAnAnswer) {
+    ASSERT_EQ(sim->command("fault COM1 5 delay 60"), "ok");
+    ask(5, 4, 0, 1);
+    EXPECT_EQ(core.getValue(app.m.Device_Value), held(5, 4, 0));
+    EXPECT_GE(app.m.Device_Value[0].ResponseTime, 55);
+}
+
+TEST_F(SerialReadingTest, AdapterGoingAwayEndsTheWaitAtOnce) {
+    ASSERT_EQ(sim->command("gone COM1"), "ok");
+    ask(5, 4, 0, 1);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue);
+    EXPECT_LT(t.elapsed(), Rto);
+    SioDone(0);
+    EXPECT_FALSE(core.ConnectToPort(0));
+    EXPECT_EQ(logged(), QStringList{"Cannot find Port - \tCOM1"});
+    ASSERT_EQ(sim->command("back COM1"), "ok");
+    ASSERT_TRUE(core.ConnectToPort(0));
+    EXPECT_EQ(core.getValue(app.m.Device_Value), held(5, 4, 0));
+}
+
+TEST_F(SerialReadingTest, RenumberingThroughTheButton) {
+    // Nobody holds a button: address 247 stays silent and a register-126 write logs nothing.
+    EXPECT_EQ(core.SetRegister1(247, 126, 9), NoValue);
+    EXPECT_TRUE(logged().isEmpty());
+
+    ASSERT_EQ(sim->command("button COM1 5 on"), "ok");
+    EXPECT_EQ(core.SetRegister1(247, 126, 9), 9);
+    SioDone(0);
+    ASSERT_TRUE(core.ConnectToPort(0));
+    ask(247, 3, 126, 1);
+    EXPECT_EQ(core.getValue(app.m.Device_Value), 9);
+    ASSERT_EQ(sim->command("button COM1 9 off"), "ok");
+
+    ask(9, 4, 0, 1);
+    EXPECT_EQ(core.getValue(app.m.Device_Value), held(9, 4, 0));
+    ask(5, 4, 0, 1);
+    EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue) << "the old number is free";
+}
+
+TEST_F(SerialReadingTest, ParityRegisterWriteAndRefusedValues) {
+    EXPECT_EQ(core.SetRegister1(7, 124, 2), 2);
+    EXPECT_EQ(held(7, 3, 124), 2);
+
+    EXPECT_EQ(core.SetRegister1(7, 124, 247), NoValue);
+    EXPECT_EQ(app.prompts.messages,
+              QStringList{"Cannot write values above 246 - you are trying to write 247"});
+    EXPECT_EQ(logged(),
+              QStringList{"Cannot write values above 246 - you are trying to write\t247"});
+    EXPECT_EQ(app.m.ErrorCount, 11);
+    EXPECT_EQ(sim->command("count COM1 7"), "ok 1 1") << "nothing was sent for 247";
+
+    // Register 126 of a meter whose button is not held is read-only: the meter's 5-byte
+    // exception reply is shorter than the 7 bytes that decide, so nothing is reported.
+    EXPECT_EQ(core.SetRegister1(7, 126, 8), NoValue);
+    EXPECT_EQ(logged().size(), 1);
+}
+
+TEST_F(SerialReadingTest, UnitCheckReadsTheHighByteOfInputRegister3) {
+    app.m.COMTCP = "COM";
+    struct Case {
+        const char* value;
+        int units;
+    };
+    for (const Case& c :
+         {Case{"0x0105", 1}, Case{"0x0005", 0}, Case{"0x0200", 2}, Case{"0x0305", -1}}) {
+        ASSERT_EQ(sim->command(QString("set COM1 7 4 3 %1").arg(c.value)), "ok");
+        EXPECT_EQ(core.CheckForUS(7), c.units) << c.value;
+        EXPECT_EQ(app.m.UnitsSelection, c.units);
+    }
+    EXPECT_EQ(core.CheckForUS(99), -1) << "a meter that does not answer";
+    app.m.COMTCP = "OTH";
+    EXPECT_EQ(core.CheckForUS(7), -1);
+}
+
+// ---- A meter played by hand ----
+
+class ScriptedSerialTest : public CommsFixture {
+protected:
+    SocatPair pair;
+    void SetUp() override {
+        ASSERT_TRUE(pair.ready());
+        site({"[SerialPorts]", "COM2=" + pair.a()});
+        app.m.Port = 1;
+        app.m.COMRTO = Rto;
+        ASSERT_TRUE(core.ConnectToPort(1));
+    }
+    void TearDown() override { SioDone(1); }
+    static QByteArray frame(const char* hex) {
+        QByteArray f = QByteArray::fromHex(hex);
+        ModbusFrame::appendCrc(f);
+        return f;
+    }
+};
+
+TEST_F(ScriptedSerialTest, WriteRepliesAndTheirReports) {
+    QByteArray corruptTail = frame("0306007C0005");
+    corruptTail[7] = 0;
+    struct Case {
+        int reg;
+        QByteArray reply;
+        int result;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {124, frame("0306007C0005"), 5, {}},
+        {124, corruptTail, 5, {}},
+        {124, frame("0306007C0006"), NoValue, {}},
+        {124, frame("0506007C0005"), NoValue, {}},
+        {124,
+         frame("038602") + "xx",
+         NoValue,
+         {"Unable to write to Register 124 in Device \t3  Read-only?"}},
+        {124,
+         frame("038604") + "xx",
+         NoValue,
+         {"Unknown error writing to Register 124 in Device \t3"}},
+        {126, frame("038604") + "xx", NoValue, {}},
+        {124, frame("038602"), NoValue, {}},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(dir.file("PLDiagnostic.txt"));
+        ScriptedMeter meter(pair.b(), {{c.reply}});
+        EXPECT_EQ(core.SetRegister1(3, c.reg, 5), c.result) << c.reply.toHex().constData();
+        EXPECT_EQ(logged(), c.log) << c.reply.toHex().constData();
+        SioDone(1);
+        ASSERT_TRUE(core.ConnectToPort(1));
+    }
+    ScriptedMeter meter(pair.b(), {{frame("0306007C0005")}});
+    core.SetRegister1(3, 124, 5);
+    EXPECT_EQ(meter.requests(), QList<QByteArray>{QByteArray::fromHex("0306007C000589F3")});
+}
+
+TEST_F(ScriptedSerialTest, ReadRepliesJudgedByFunctionCrcAndMeter) {
+    struct Case {
+        const char* what;
+        ScriptedMeter::Reply reply;
+        int result;
+    };
+    const Case cases[] = {
+        {"good", {frame("050402ABCD")}, 0xABCD},
+        {"another meter's reply", {frame("060402ABCD")}, NoValue},
+        {"complete but late", {frame("050402ABCD"), Rto + 100}, NoValue},
+        {"trailing bytes are left", {frame("050402ABCD") + "junk"}, 0xABCD},
+    };
+    for (const Case& c : cases) {
+        ScriptedMeter meter(pair.b(), {c.reply});
+        TDevice_Value& dv = ask(5, 4, 0, 1);
+        dv.ResponseTime = -5;
+        EXPECT_EQ(core.getValue(app.m.Device_Value), c.result) << c.what;
+        if (c.result == NoValue && c.reply.delayMs > 0) {
+            EXPECT_EQ(app.m.Device_Value[0].ResponseTime, -5) << c.what;
+        }
+    }
+}
+
+TEST_F(CommsFixture, OpeningAPortReportsWhyItCannot) {
+    site({"[SerialPorts]", "COM1=" + dir.file("nothing-here")});
+    EXPECT_FALSE(core.ConnectToPort(0));
+    EXPECT_EQ(app.m.PortLabel, "COM1");
+    EXPECT_EQ(logged(), QStringList{"Cannot find Port - \tCOM1"});
+    EXPECT_EQ(app.m.ErrorCount, 11);
+}
+
+TEST_F(ScriptedSerialTest, SecondOpenOfAPortAndStopBitCodes) {
+    EXPECT_FALSE(core.ConnectToPort(1));
+    EXPECT_EQ(logged(), QStringList{"Port already open - \tCOM2"});
+    SioDone(1);
+    for (int wanted : {1, 2, 0}) {
+        app.m.TempStopBits = wanted;
+        ASSERT_TRUE(core.ConnectToPort(1));
+        EXPECT_EQ(app.m.StopBits, wanted == 1 ? 0 : wanted);
+        SioDone(1);
+    }
+    app.m.TempStopBits = 3;
+    EXPECT_FALSE(core.ConnectToPort(1));
+    EXPECT_EQ(logged().last(), QString("SioParms error - Code = \t%1").arg(SioBadArgument));
+}
+} // namespace

@@ -1,0 +1,262 @@
+// Meter readings and writes through network adapters served by meter-sim on loopback
+// addresses, with the messages each failure leaves in the diagnostics log.
+
+#include "CommsFixture.h"
+
+#include "sim/support/MeterSimProcess.h"
+#include "sim/support/SampleNetwork.h"
+
+#include <QTcpServer>
+
+namespace {
+constexpr int ConnectTo = 300;
+constexpr int Rtoli = 300;
+const QString Adapter = "127.0.0.41";
+
+class TcpReadingTest : public CommsFixture {
+protected:
+    std::unique_ptr<MeterSimProcess> sim;
+
+    void SetUp() override {
+        dir.write("CVML.txt", sampleLibraryLines());
+        sim = std::make_unique<MeterSimProcess>(QStringList{
+            "--library", dir.file("CVML.txt"), "--meter", Adapter + ":5:1", "--meter",
+            Adapter + ":6:2", "--tcp-port", "0", "--telnet-port", "-1", "--step-ms", "0"});
+        ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
+        site({"[ModbusTcp]", QString("Port=%1").arg(sim->tcpPort(Adapter))});
+        app.m.ConnectTO = ConnectTo;
+        app.m.RTOLI = Rtoli;
+        app.m.IPAddress = Adapter;
+        ASSERT_TRUE(core.ConnectToIP(Adapter));
+    }
+    void TearDown() override { core.DisConnectIP(); }
+
+    int held(int meter, int fn, int reg) {
+        return sim->command(QString("get %1 %2 %3 %4").arg(Adapter).arg(meter).arg(fn).arg(reg))
+            .mid(3)
+            .toInt();
+    }
+    QString sent(int messageNo, int meter, int fn, int reg, int count) const {
+        return QString("0  %1  0  0  0  6  %2  %3  0  %4  0  %5")
+            .arg(messageNo)
+            .arg(meter)
+            .arg(fn)
+            .arg(reg)
+            .arg(count);
+    }
+};
+
+TEST_F(TcpReadingTest, ReadsAndWritesThroughTheAdapter) {
+    TDevice_Value& flow = ask(5, 4, 0, 1);
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(flow.Value, held(5, 4, 0));
+    EXPECT_EQ(flow.HexValue, QString("%1").arg(held(5, 4, 0), 4, 16, QChar('0')).toUpper());
+    EXPECT_EQ(flow.MessageNumber, 0);
+    EXPECT_GE(flow.ResponseTime, 0);
+
+    TDevice_Value& usage = ask(5, 4, 1, 2, "F");
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(usage.Value, held(5, 4, 2) * 65536 + held(5, 4, 1));
+    EXPECT_EQ(usage.MessageNumber, 1);
+
+    TDevice_Value& pressure = ask(6, 3, 10, 2, "E");
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_FLOAT_EQ(pressure.ValSingle, static_cast<float>(held(6, 4, 0)) / 10.0f);
+    EXPECT_EQ(pressure.Value, NoValue);
+
+    TDevice_Value& write = ask(6, 6, 124, 1);
+    write.Value = 2;
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(write.Value, 2);
+    EXPECT_EQ(write.ValSingle, 2.0f);
+    EXPECT_EQ(held(6, 3, 124), 2);
+
+    EXPECT_EQ(core.MessageNo, 4);
+    EXPECT_EQ(core.MessageNoReturned, 3);
+    EXPECT_TRUE(logged().isEmpty());
+}
+
+TEST_F(TcpReadingTest, SignedRegistersAndTheValue64000) {
+    ASSERT_EQ(sim->command(QString("set %1 5 4 0 0xFFFF").arg(Adapter)), "ok");
+    TDevice_Value& dv = ask(5, 4, 0, 1, "N");
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(dv.Value, -1);
+
+    ASSERT_EQ(sim->command(QString("set %1 5 4 0 64000").arg(Adapter)), "ok");
+    ask(5, 4, 0, 1);
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(app.m.Device_Value[0].Value, 64000) << "the value is still kept";
+    EXPECT_EQ(
+        logged(),
+        QStringList(
+            {"\n\r6400 Returned: Meter: 5   Bytes expected: 5   Bytes returned: 5\t ",
+             "  Sent:  " + sent(1, 5, 4, 0, 1) +
+                 "\n\r                         Recd: Device:  5  Fn Code: 4  Bytes following: 2  "
+                 "Hi value: 250  Lo value: 0\t  "}));
+}
+
+TEST_F(TcpReadingTest, EveryFaultGivesNoValueAndItsMessage) {
+    const QString readError = "IO Error reading device values: %1  RTOLI = 300.  Meter \t5";
+    struct Case {
+        const char* fault;
+        int reg, count;
+        const char* format;
+        QStringList log; // %S is the request as sent
+        bool responseTimeSet;
+    };
+    const Case cases[] = {
+        {"noreply",
+         0,
+         1,
+         "F",
+         {readError.arg("Read timed out"), "No Write error - \n\rSent:  %S\t "},
+         false},
+        {"badcrc",
+         0,
+         1,
+         "F",
+         {readError.arg("Read timed out"), "No Write error - \n\rSent:  %S\t "},
+         false},
+        {"delay 450",
+         0,
+         1,
+         "F",
+         {readError.arg("Read timed out"), "No Write error - \n\rSent:  %S\t "},
+         false},
+        {"cut",
+         0,
+         1,
+         "F",
+         {readError.arg("Connection closed by the adapter"), "No Write error - \n\rSent:  %S\t "},
+         false},
+        {"exception 2",
+         0,
+         1,
+         "F",
+         {"No response from Meter 5\n\r on " + Adapter + "  Sent:  %S\n\r Recd Data2: 5  132  2\t ",
+          "Meter: 5   Bytes expected: 5   Bytes returned: 3\t "},
+         true},
+        {"short", 1, 2, "F", {"Meter: 5   Bytes expected: 7   Bytes returned: 5\t "}, true},
+        {"wrongfn", 0, 1, "F", {}, true},
+        {"wrongunit", 0, 1, "F", {}, true},
+        {"stale", 0, 1, "F", {}, true},
+        {"nan", 1, 2, "E", {}, true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(dir.file("PLDiagnostic.txt"));
+        ASSERT_EQ(sim->command(QString("fault %1 5 %2").arg(Adapter, c.fault)), "ok");
+        TDevice_Value& dv = ask(5, 4, c.reg, c.count, c.format);
+        dv.Value = 42;
+        dv.ResponseTime = -5;
+        const QString request = sent(core.MessageNo, 5, 4, c.reg, c.count);
+        QElapsedTimer t;
+        t.start();
+        core.getValuesIP(app.m.Device_Value);
+        EXPECT_LT(t.elapsed(), ConnectTo + Rtoli + 150) << c.fault;
+        EXPECT_EQ(app.m.Device_Value[0].Value, NoValue) << c.fault;
+        EXPECT_EQ(app.m.Device_Value[0].ValSingle, NoValueSingle) << c.fault;
+        EXPECT_EQ(app.m.Device_Value[0].ResponseTime != -5, c.responseTimeSet) << c.fault;
+        QStringList expected;
+        for (const QString& line : c.log)
+            expected << QString(line).replace("%S", request);
+        EXPECT_EQ(logged(), expected) << c.fault;
+    }
+    EXPECT_TRUE(app.memo.lines.isEmpty()) << "reading failures go to the log only";
+}
+
+TEST_F(TcpReadingTest, AMismatchedReplyToAWriteKeepsThePreset) {
+    ASSERT_EQ(sim->command(QString("fault %1 6 stale").arg(Adapter)), "ok");
+    TDevice_Value& dv = ask(6, 6, 124, 1);
+    dv.Value = 2;
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(dv.Value, 2);
+    EXPECT_EQ(dv.ValSingle, NoValueSingle);
+    EXPECT_EQ(core.MessageNoReturned, 255) << "the stale reply echoes the number before 0";
+}
+
+TEST_F(TcpReadingTest, TransactionNumberWrapsAfter255) {
+    core.MessageNo = 255;
+    ask(5, 4, 0, 1);
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 0));
+    EXPECT_EQ(core.MessageNo, 0);
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(app.m.Device_Value[0].MessageNumber, 0);
+    EXPECT_EQ(core.MessageNoReturned, 0);
+    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 0)) << "a reply echoing 0 matches";
+    for (int i = 0; i < 255; ++i)
+        core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(core.MessageNo, 0) << "256 exchanges later";
+}
+
+TEST_F(TcpReadingTest, MoreThanOneRecordIsCountedAndTheFirstIsRead) {
+    ask(5, 4, 0, 1);
+    app.m.Device_Value.resize(2);
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(logged(), QStringList{"error - Device Count = \t2"});
+    EXPECT_EQ(app.m.ErrorCount, 11);
+    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 0));
+}
+
+TEST_F(TcpReadingTest, UnitCheckOverTcp) {
+    app.m.COMTCP = "TCP";
+    ASSERT_EQ(sim->command(QString("set %1 5 4 3 0x0105").arg(Adapter)), "ok");
+    EXPECT_EQ(core.CheckForUS(5), 1);
+    ASSERT_EQ(sim->command(QString("fault %1 5 wrongunit").arg(Adapter)), "ok");
+    app.m.Device_Value[0].Value = 0x0205;
+    EXPECT_EQ(core.CheckForUS(5), -1) << "another meter's reply tells nothing";
+}
+
+TEST_F(TcpReadingTest, LostAdapterWhileLoggingStopsTheLoggingLoop) {
+    int raised = 0;
+    core.onConnectionLostWhileLogging = [&raised] { ++raised; };
+    app.m.Logging = true;
+    ASSERT_EQ(sim->command("gone " + Adapter), "ok");
+    ask(5, 4, 0, 1);
+    QElapsedTimer t;
+    t.start();
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_LT(t.elapsed(), ConnectTo + Rtoli + 150);
+    EXPECT_EQ(app.m.Device_Value[0].Value, NoValue);
+    EXPECT_TRUE(app.m.UserStop);
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(
+        logged(),
+        QStringList({"Connection lost to \t" + Adapter + "  Restore connection if possible",
+                     "Corvane will now run very slowly - 20 secs to respond to anything!\t",
+                     "If you restore the connection all will return to normal\t",
+                     "IO Error writing device values: Not connected  RTOLI = 300.  Meter \t5"}));
+    EXPECT_EQ(app.memo.lines.size(), 3) << "the lost connection shows in the message area";
+
+    ASSERT_EQ(sim->command("back " + Adapter), "ok");
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 0))
+        << "the next request reconnects by itself";
+}
+
+TEST_F(CommsFixture, ConnectingToNoAdapterWhileNotLogging) {
+    QTcpServer probe; // a port that was free a moment ago and is closed now
+    ASSERT_TRUE(probe.listen(QHostAddress("127.0.0.42")));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    site({"[ModbusTcp]", QString("Port=%1").arg(port)});
+    app.m.ConnectTO = 300;
+    EXPECT_FALSE(core.ConnectToIP("127.0.0.42"));
+    EXPECT_EQ(logged(),
+              QStringList{
+                  "Connection lost to \t127.0.0.42  (not logging) Restore connection if possible"});
+    EXPECT_FALSE(app.m.UserStop);
+    EXPECT_TRUE(core.DisConnectIP("127.0.0.42"));
+    EXPECT_TRUE(core.DisConnectIP("127.0.0.42")) << "nothing open";
+}
+
+TEST_F(TcpReadingTest, TheOneAddressOnTheOtherPort) {
+    core.DisConnectIP();
+    site({"[ModbusTcp]", "Port=1", "AltPortAddress=" + Adapter,
+          QString("AltPort=%1").arg(sim->tcpPort(Adapter))});
+    ASSERT_TRUE(core.ConnectToIP(Adapter));
+    ask(5, 4, 0, 1);
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 0));
+}
+} // namespace
