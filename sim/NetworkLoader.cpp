@@ -1,12 +1,12 @@
 #include "sim/NetworkLoader.h"
 
 #include "app/TextFile.h"
+#include "config/AdConfigFile.h"
+#include "config/MeterLibrary.h"
 
 #include <map>
 
 namespace {
-constexpr int LibraryFields = 22;
-
 int whole(const QString& text) {
     return text.trimmed().toInt();
 }
@@ -16,67 +16,40 @@ RegisterRequest request(const QStringList& row, int first) {
                            row[first + 3].trimmed()};
 }
 
-// Each field of a library row ends with a TAB; fields after the last TAB are empty.
-QStringList splitRow(const QString& line) {
-    QStringList fields = line.split(QChar('\t'));
-    fields.removeLast(); // the text after the last TAB is no field
-    while (fields.size() < LibraryFields)
-        fields.append(QString());
-    return fields.mid(0, LibraryFields);
-}
-
 bool readLibrary(const QString& path, std::map<QString, MeterModel>& models, QString* error) {
     const auto lines = TextFile::readLines(path);
-    bool ok = false;
-    const int count = lines && lines->size() > 1 ? lines->at(1).trimmed().toInt(&ok) : 0;
-    if (!ok || lines->size() < count + 2) {
+    const auto library = lines ? MeterLibrary::parseLibrary(*lines) : std::nullopt;
+    if (!library) {
         *error = QStringLiteral("bad or missing meter library ") + path;
         return false;
     }
-    for (int i = 0; i < count; ++i) {
-        const QStringList row = splitRow(lines->at(i + 2));
+    for (const QStringList& row : library->rows)
         models.try_emplace(row[0], modelFromLibraryRow(row)); // the first row of an MPID counts
-    }
     return true;
 }
 
-// The adapters and meters of AdConfig.txt: after the version line, the interval, economy
-// and two time-outs, the adapter count; per adapter its type, locality, set-up flag,
-// address entry and meter count, then five lines per meter (MPID, number, limits, label).
 bool readConfig(const QString& path, const std::map<QString, MeterModel>& models,
                 SimNetwork& network, QString* error) {
     const auto lines = TextFile::readLines(path);
-    auto bad = [&] {
+    // Old letters name flow meters by the system's flow units, which only the program's
+    // selection knows; the simulator reads them as scfm.
+    const auto contents =
+        lines && !lines->isEmpty() && lines->first() == AdConfigFile::Version
+            ? AdConfigFile::parse(*lines, LocaleFormat::fromSystem(), QStringLiteral("scfm"))
+            : std::nullopt;
+    if (!contents) {
         *error = QStringLiteral("bad or missing configuration ") + path;
         return false;
-    };
-    if (!lines || lines->isEmpty() || !lines->first().startsWith(QLatin1String("Ad2")))
-        return bad();
-    qsizetype at = 5;
-    auto next = [&](QString& text) {
-        if (at >= lines->size()) return false;
-        text = lines->at(at++);
-        return true;
-    };
-    QString text;
-    if (!next(text)) return bad();
-    const int adapters = whole(text);
-    for (int a = 0; a < adapters; ++a) {
-        QString type, locality, configured, entry, meterCount;
-        if (!next(type) || !next(locality) || !next(configured) || !next(entry) ||
-            !next(meterCount))
-            return bad();
-        const QString address = entry.mid(5).trimmed();
-        const bool served = type == QLatin1String("COM") || type == QLatin1String("TCP");
-        for (int k = 0; k < whole(meterCount); ++k) {
-            QString mpid, number, low, high, label;
-            if (!next(mpid) || !next(number) || !next(low) || !next(high) || !next(label))
-                return bad();
-            if (!served || address.endsWith(QLatin1String("DELETED"))) continue;
-            const auto model = models.find(mpid);
-            network.addMeter(address, whole(number),
+    }
+    for (const Ad& ad : contents->Ads) {
+        if ((ad.AdType != QLatin1String("COM") && ad.AdType != QLatin1String("TCP")) ||
+            ad.isDeleted())
+            continue;
+        for (int k = 0; k < ad.MeterCount; ++k) {
+            const auto model = models.find(ad.MPType[k]);
+            network.addMeter(ad.address().trimmed(), ad.Number[k],
                              model != models.end() ? model->second
-                                                   : MeterModel{mpid, {}, {}, {}, 0, 0});
+                                                   : MeterModel{ad.MPType[k], {}, {}, {}, 0, 0});
         }
     }
     return true;

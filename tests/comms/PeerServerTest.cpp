@@ -5,8 +5,8 @@
 
 #include "comms/SerialLibrary.h"
 #include "sim/support/SocatPair.h"
+#include "sim/support/TestPaths.h"
 
-#include <QDir>
 #include <QProcess>
 
 namespace {
@@ -23,14 +23,10 @@ public:
     PeerProcess(const Peer& peer, const QString& where) {
         const QStringList args{peer.tcp ? "tcp" : "rtu", where, QString::number(Unit)};
         if (QString(peer.name) == "libmodbus") {
-            process_.start(
-                QDir(qEnvironmentVariable("CORVANE_BIN_DIR")).filePath("libmodbus_server"),
-                peer.tcp ? args.mid(0, 2) : args);
+            process_.start(buildBinary("libmodbus_server"), peer.tcp ? args.mid(0, 2) : args);
         } else {
             process_.start("/usr/bin/python3",
-                           QStringList{QDir(qEnvironmentVariable("CORVANE_SOURCE_DIR"))
-                                           .filePath("tests/comms/peers/pymodbus_server.py")} +
-                               args);
+                           QStringList{sourceFile("tests/comms/peers/pymodbus_server.py")} + args);
         }
         while (process_.waitForReadyRead(15000)) {
             if (!process_.canReadLine()) continue;
@@ -71,15 +67,19 @@ protected:
         const TDevice_Value& dv = app.m.Device_Value[0];
         return format == "E" ? dv.ValSingle : dv.Value;
     }
+    // Last in a test: after a request for another unit, a libmodbus RTU server takes the
+    // next frame on the line for that unit's reply and ignores it.
+    void askAnAbsentUnit() {
+        // A libmodbus TCP server answers whatever unit is asked for.
+        if (GetParam().tcp && QString(GetParam().name) == "libmodbus") return;
+        EXPECT_EQ(read(Unit + 1, 4, 0, 1, "F"), NoValue) << "a unit the server does not have";
+    }
     void readTheRegisters() {
         EXPECT_EQ(read(Unit, 4, 0, 1, "F"), 1234);
         EXPECT_EQ(read(Unit, 4, 1, 2, "F"), 0x00015678);
         EXPECT_EQ(read(Unit, 3, 10, 2, "E"), 1.5);
         app.m.COMTCP = GetParam().tcp ? "TCP" : "COM";
         EXPECT_EQ(core.CheckForUS(Unit), 1);
-        // A libmodbus TCP server answers whatever unit is asked for.
-        if (GetParam().tcp && QString(GetParam().name) == "libmodbus") return;
-        EXPECT_EQ(read(Unit + 1, 4, 0, 1, "F"), NoValue) << "a unit the server does not have";
     }
 };
 
@@ -96,6 +96,7 @@ TEST_P(PeerServerTest, ReadsAndWritesTheServersRegisters) {
         core.getValuesIP(app.m.Device_Value);
         EXPECT_EQ(app.m.Device_Value[0].Value, 2);
         EXPECT_EQ(read(Unit, 3, 124, 1, "F"), 2);
+        askAnAbsentUnit();
         core.DisConnectIP();
         return;
     }
@@ -111,6 +112,7 @@ TEST_P(PeerServerTest, ReadsAndWritesTheServersRegisters) {
     SioDone(0);
     ASSERT_TRUE(core.ConnectToPort(0));
     EXPECT_EQ(read(Unit, 3, 124, 1, "F"), 2);
+    askAnAbsentUnit();
     SioDone(0);
 }
 

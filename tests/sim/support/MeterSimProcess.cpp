@@ -1,12 +1,13 @@
 #include "sim/support/MeterSimProcess.h"
 
+#include "sim/support/TestPaths.h"
+
 #include <QDeadlineTimer>
-#include <QDir>
 
 #include <csignal>
 
 QString MeterSimProcess::binary() {
-    return QDir(qEnvironmentVariable("CORVANE_BIN_DIR")).filePath("meter-sim");
+    return buildBinary("meter-sim");
 }
 
 MeterSimProcess::MeterSimProcess(const QStringList& arguments) {
