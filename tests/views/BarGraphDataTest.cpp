@@ -1,0 +1,101 @@
+#include "views/BarGraphData.h"
+
+#include "support/ModelBuilder.h"
+#include "support/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class BarGraphDataTest : public ::testing::Test {
+protected:
+    BarGraphDataTest() {
+        const int a = addAdapter(m, "TCP", " A : 127.0.0.5");
+        addMeter(m, a, "A1", "1", 1, 10, 90);
+        addMeter(m, a, "A2", "1", 2);
+        const int b = addAdapter(m, "COM", " B : COM4");
+        addMeter(m, b, "B1", "1", 3, NoLowerLimit, 50);
+        bars.SetUpGraph(m);
+    }
+    Model m;
+    BarGraphData bars;
+};
+
+TEST_F(BarGraphDataTest, OnePositionPerMeterWithItsLimits) {
+    EXPECT_EQ(bars.MIBGC, 3);
+    EXPECT_EQ(bars.MLabelsInBarGraph, QStringList({"A1", "A2", "B1"}));
+    EXPECT_EQ(bars.XValues, (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(bars.HiValues, (std::vector<double>{90, NoUpperLimit, 50}));
+    EXPECT_EQ(bars.LoValues, (std::vector<double>{10, NoLowerLimit, NoLowerLimit}));
+    EXPECT_EQ(bars.MaxThisSession, (std::vector<double>(3, -999999)));
+    EXPECT_EQ(bars.MinThisSession, (std::vector<double>(3, 999999)));
+}
+
+TEST_F(BarGraphDataTest, ReadingsKeepLatestHighestAndLowest) {
+    struct Row {
+        QString label;
+        double flow;
+        int p;
+        bool newMax, newMin, newMaxAll, newMinAll;
+    };
+    const QList<Row> rows{
+        {"A2", 0, 1, true, true, false, false}, // a first 0 is both highest and lowest
+        {"A1", 5, 0, true, true, true, false},
+        {"A1", 3, 0, false, true, false, false},
+        {"A1", 8, 0, true, false, true, false},
+        {"A1", -999999, -1, false, false, false, false}, // missing: nothing changes
+        {"B1", -4, 2, true, true, false, true},
+        {"Z9", 1, -1, false, false, false, false},
+    };
+    for (const Row& r : rows) {
+        const BarGraphData::Change c = bars.SetBar(r.label, r.flow);
+        EXPECT_EQ(c.p, r.p) << r.label.toStdString() << r.flow;
+        EXPECT_EQ(c.newMax, r.newMax) << r.flow;
+        EXPECT_EQ(c.newMin, r.newMin) << r.flow;
+        EXPECT_EQ(c.newMaxAll, r.newMaxAll) << r.flow;
+        EXPECT_EQ(c.newMinAll, r.newMinAll) << r.flow;
+    }
+    EXPECT_EQ(bars.Values, (std::vector<double>{8, 0, -4}));
+    EXPECT_EQ(bars.MaxThisSession, (std::vector<double>{8, 0, -4}));
+    EXPECT_EQ(bars.MinThisSession, (std::vector<double>{3, 0, -4}));
+    EXPECT_EQ(bars.MaxAll, 8);
+    EXPECT_EQ(bars.MinAll, -4);
+
+    bars.SetUpGraph(m); // a new set-up starts again
+    EXPECT_EQ(bars.MaxAll, 0);
+    EXPECT_EQ(bars.Values, (std::vector<double>(3, 0)));
+}
+
+TEST(BarGraphSizes, WidthAndDots) {
+    EXPECT_EQ(barGraphWidth(60, 100), 970);
+    EXPECT_EQ(barGraphWidth(60, 3), 250);
+    EXPECT_EQ(barGraphWidth(60, 20), 370);
+    struct Row {
+        int width, n, w3, w4;
+    };
+    for (const Row& r : {Row{600, 20, 10, 7}, Row{600, 60, 3, 2}, Row{600, 100, 2, 2},
+                         Row{600, 0, 10, 10}, Row{270, 10, 9, 6}}) {
+        EXPECT_EQ(barDotSizes(r.width, r.n), std::make_pair(r.w3, r.w4)) << r.width << " " << r.n;
+    }
+}
+
+TEST(BarGraphYAxis, InputsAreChecked) {
+    struct Row {
+        QString max, min;
+        QString message;
+        bool focusMax;
+    };
+    for (const Row& r :
+         {Row{"0", "junk", "", false}, Row{"100", "0", "", false}, Row{"100", "-20", "", false},
+          Row{"1e3", "0", "1e3 is not a valid maximum - enter an integer", true},
+          Row{"100", "x", "x is not a valid minimum - enter an integer", false},
+          Row{"100", "100", "Maximum must be greater than Minimum", true}}) {
+        int yMax = 0, yMin = 0;
+        bool focusMax = false;
+        EXPECT_EQ(checkYAxisInputs(r.max, r.min, yMax, yMin, focusMax), r.message)
+            << r.max.toStdString();
+        if (!r.message.isEmpty()) {
+            EXPECT_EQ(focusMax, r.focusMax) << r.max.toStdString();
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,266 @@
+#include "views/LogReader.h"
+
+#include "support/ModelBuilder.h"
+#include "support/TempDir.h"
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const double kMissing = NoValue;
+
+class LogReaderTest : public ::testing::Test {
+protected:
+    LogReaderTest() {
+        const int a = addAdapter(app.m, "TCP", " A : 127.0.0.5");
+        addMeter(app.m, a, "M1", "1", 1);
+        addMeter(app.m, a, "M2", "30", 2);
+        selectParams(app.m, {{"1", ""}, {"30", ""}});
+    }
+    // Writes the log with CR LF line ends.
+    void writeLog(const QStringList& lines, const QString& name = "ZLMCD2009.txt") {
+        dir.write(name, lines);
+    }
+    QStringList labels() const {
+        QStringList l;
+        for (int i = 0; i < reader.YRecCount; ++i)
+            l << reader.Yrecs[size_t(i)].MLabel;
+        return l;
+    }
+    QStringList diagnostics() const { return dir.lines("PLDiagnostic.txt"); }
+
+    TempDir dir;
+    TestApp app{dir.path()};
+    LogReader reader{app.ctx};
+};
+
+TEST_F(LogReaderTest, HeaderColumnsBecomeRecordsUntilTheUnitsColumn) {
+    struct Row {
+        QString header;
+        bool result;
+        QStringList records;
+        QString error; // counted error written to the diagnostics log, if any
+    };
+    const QList<Row> rows{
+        {"CombDateTime\tM1\tM2\t{scfm}\t", true, {"M1", "M2"}, {}},
+        {"CombDateTime\tM1\t{scfm}\tM2\t", true, {"M1"}, {}},
+        {"CombDateTime\tM1\tM2\t", true, {"M1", "M2"}, {}},
+        {"CombDateTime\tM1\tM2", true, {"M1", "M2"}, {}}, // last TAB missing
+        {"CombDateTime\tM1\tX9\tM2\t",
+         false,
+         {"M1"},
+         "ReadLogFileHeaders: Could not find type for meter \tX9"},
+        {"CombDateTime\tM1\t\tM2\t",
+         false,
+         {"M1"},
+         "ReadLogFileHeaders: Could not find type for meter \t"},
+        {"CombDateTime", false, {}, "Error in: ReadLogFileHeaders: \tno TAB in the header line"},
+        {"CombDateTime\t{scfm}\t", true, {}, {}},
+    };
+    for (const Row& r : rows) {
+        QFile::remove(dir.file("PLDiagnostic.txt"));
+        writeLog({r.header});
+        EXPECT_EQ(reader.ReadLogFileHeaders("ZLMCD2009.txt"), r.result) << r.header.toStdString();
+        EXPECT_EQ(labels(), r.records) << r.header.toStdString();
+        EXPECT_EQ(reader.Yrecs.size(), size_t(reader.YRecCount));
+        const QStringList diag = diagnostics();
+        if (r.error.isEmpty()) {
+            EXPECT_TRUE(diag.isEmpty()) << r.header.toStdString();
+        } else {
+            ASSERT_EQ(diag.size(), 1) << r.header.toStdString();
+            EXPECT_TRUE(diag[0].endsWith(r.error)) << diag[0].toStdString();
+        }
+    }
+    EXPECT_TRUE(app.prompts.messages.isEmpty());
+}
+
+TEST_F(LogReaderTest, RecordsKnowTheirTypeAndPosition) {
+    // M1 is defined again on a later adapter: its type comes from there, its position from
+    // the first entry of the meter order.
+    const int b = addAdapter(app.m, "COM", " B : COM4");
+    addMeter(app.m, b, "M1", "7", 9);
+    writeLog({"CombDateTime\tM2\tM1\t{scfm}\t"});
+    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    EXPECT_EQ(reader.Yrecs[0].ParamType, "30");
+    EXPECT_EQ(reader.Yrecs[0].MeterPosition, 1);
+    EXPECT_EQ(reader.Yrecs[1].ParamType, "7");
+    EXPECT_EQ(reader.Yrecs[1].MeterPosition, 0);
+
+    // A label an adapter holds that is missing from the meter order.
+    app.m.Ads[0].MLabel[1] = "M9";
+    writeLog({"CombDateTime\tM1\tM9\t"});
+    EXPECT_FALSE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    EXPECT_EQ(labels(), QStringList({"M1"}));
+    EXPECT_TRUE(
+        diagnostics().last().endsWith("ReadLogFileHeaders: Could not find MeterPosition \tM9"));
+}
+
+TEST_F(LogReaderTest, AMissingLogGivesFalseWithoutAMessage) {
+    EXPECT_FALSE(reader.ReadLogFileHeaders("ZLMCD20097.txt"));
+    EXPECT_TRUE(app.prompts.messages.isEmpty());
+    EXPECT_FALSE(reader.ReadLogFileData("ZLMCD20097.txt"));
+    EXPECT_EQ(reader.PointCount, 0);
+    EXPECT_TRUE(diagnostics().last().contains("Error in: ReadLogFileData: "));
+}
+
+TEST_F(LogReaderTest, DataCellsReadAsValuesMissingOrZero) {
+    struct Row {
+        QString line;
+        double time;
+        double m1, m2;
+    };
+    const QList<Row> rows{
+        {"44000.5\t12.5\t\t", 44000.5, 12.5, kMissing}, // empty cell
+        {"44000.5\tabc\t7.00\t", 44000.5, 0, 7},        // letters read as 0
+        {"44000.5\t12.5\t", 44000.5, 12.5, kMissing},   // cells missing
+        {"44000.5", 44000.5, kMissing, kMissing},       // no cells at all
+        {"44000.5\t12.5\t7.25", 44000.5, 12.5, 7.25},   // no TAB after the last cell
+        {"44000.5\t 12.5 \t-1.234568E+07\t", 44000.5, 12.5, -12345680},
+        {"44000.5\t12.5x\tnan\t", 44000.5, 0, 0},            // not wholly a finite number
+        {"44000.5\t  \t1e3\t\t\t", 44000.5, kMissing, 1000}, // blanks, extra cells
+    };
+    writeLog({"CombDateTime\tM1\tM2\t{scfm}\t"});
+    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    for (const Row& r : rows) {
+        writeLog({"CombDateTime\tM1\tM2\t{scfm}\t", r.line});
+        ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt")) << r.line.toStdString();
+        ASSERT_EQ(reader.PointCount, 1);
+        EXPECT_EQ(reader.Xvals[0], r.time) << r.line.toStdString();
+        EXPECT_EQ(reader.Yrecs[0].YVals[0], r.m1) << r.line.toStdString();
+        EXPECT_EQ(reader.Yrecs[1].YVals[0], r.m2) << r.line.toStdString();
+    }
+    EXPECT_TRUE(app.prompts.messages.isEmpty());
+}
+
+TEST_F(LogReaderTest, NumbersUseTheLocaleDecimalSeparator) {
+    app.m.FS = LocaleFormat(QChar(','));
+    writeLog({"CombDateTime\tM1\tM2\t", "44000,5\t12,5\t1.5\t"});
+    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
+    EXPECT_EQ(reader.Xvals[0], 44000.5);
+    EXPECT_EQ(reader.Yrecs[0].YVals[0], 12.5);
+    EXPECT_EQ(reader.Yrecs[1].YVals[0], 0); // a point is no decimal separator here
+}
+
+TEST_F(LogReaderTest, ReadsEveryCompleteLineAndSkipsATornLastLine) {
+    dir.writeRaw("ZLMCD2009.txt", "CombDateTime\tM1\tM2\t\r\n"
+                                  "44000.000000\t1.00\t2.00\t\r\n"
+                                  "44000.001000\t3.00\t\t\n" // a line end without CR
+                                  "44000.002000\t5.0");      // still being written
+    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
+    EXPECT_EQ(reader.PointCount, 2);
+    EXPECT_EQ(reader.Xvals, (std::vector<double>{44000.0, 44000.001}));
+    EXPECT_EQ(reader.Yrecs[0].YVals, (std::vector<double>{1, 3}));
+    EXPECT_EQ(reader.Yrecs[1].YVals, (std::vector<double>{2, kMissing}));
+    EXPECT_EQ(reader.XAxisMinV, 44000.0);
+    EXPECT_EQ(reader.XAxisMaxV, 44000.001);
+    EXPECT_TRUE(reader.XvalsSorted);
+    const QStringList diag = diagnostics();
+    ASSERT_EQ(diag.size(), 2);
+    EXPECT_TRUE(diag[0].endsWith("\tReading CombLogFile: \tZLMCD2009.txt"));
+    EXPECT_TRUE(diag[1].endsWith("\tPointCount: \t2"));
+}
+
+TEST_F(LogReaderTest, AHeaderAloneHasNoData) {
+    for (const QByteArray& bytes : {QByteArray("CombDateTime\tM1\tM2\t\r\n"),
+                                    QByteArray("CombDateTime\tM1\tM2\t\r\n44000.5\t1\t2\t"),
+                                    QByteArray("CombDateTime\tM1\tM2\t")}) {
+        dir.writeRaw("ZLMCD2009.txt", bytes);
+        ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+        EXPECT_FALSE(reader.ReadLogFileData("ZLMCD2009.txt"));
+        EXPECT_EQ(reader.PointCount, 0);
+    }
+}
+
+TEST_F(LogReaderTest, BadTimesShowOneMessageThenACount) {
+    writeLog({"CombDateTime\tM1\tM2\t", "44000.5\t1\t2\t", "1/6/2022\t3\t4\t", "\t5\t6\t",
+              "44000.7\t7\t8\t", "x\t9\t10\t"});
+    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
+    EXPECT_EQ(app.prompts.messages,
+              QStringList({"Invalid Date / Time format: 1/6/2022",
+                           "Invalid Date / Time format on 2 more lines of ZLMCD2009.txt"}));
+    // The lines are still used.
+    EXPECT_EQ(reader.PointCount, 5);
+    EXPECT_EQ(reader.Xvals, (std::vector<double>{44000.5, 0, 0, 44000.7, 0}));
+    EXPECT_EQ(reader.Yrecs[1].YVals[4], 10);
+    EXPECT_FALSE(reader.XvalsSorted);
+
+    // Each read starts counting again; a single bad line gives a single message.
+    app.prompts.messages.clear();
+    writeLog({"CombDateTime\tM1\tM2\t", "oops\t1\t2\t", "44000.5\t1\t2\t"});
+    ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
+    EXPECT_EQ(app.prompts.messages, QStringList({"Invalid Date / Time format: oops"}));
+}
+
+TEST_F(LogReaderTest, LinesLongerThanTheReadBufferAreWhole) {
+    const QString longCell = QString(3 << 20, QChar('7')); // 3 MiB of digits
+    writeLog({"CombDateTime\tM1\tM2\t", "44000.5\t" + longCell + "\t2\t", "44000.6\t1\t2\t"});
+    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
+    EXPECT_EQ(reader.PointCount, 2);
+    EXPECT_EQ(reader.Yrecs[0].YVals[0], 0); // too large for a double: not a number
+    EXPECT_EQ(reader.Yrecs[1].YVals, (std::vector<double>{2, 2}));
+}
+
+TEST(CompanionConfig, NameFollowsTheLogsSuffix) {
+    struct Row {
+        QString log;
+        QString config;
+    };
+    for (const Row& r :
+         {Row{"ZLMCD2009.txt", "AdConfig.txt"}, Row{"ZLMCD20093.txt", "AdConfig3.txt"},
+          Row{"ZLMCD200912.txt", "AdConfig12.txt"},
+          Row{"/home/u/logs.old/ZLMCD20094.txt", "AdConfig4.txt"},
+          Row{"Copy of ZLMCD20095.txt", "AdConfig5.txt"}, Row{"zlmcd20096.txt", "AdConfig6.txt"},
+          Row{"ZLMCD20097.bak.txt", "AdConfig7.txt"},
+          Row{"MyLog12345.txt", "AdConfig45.txt"}, // last (length - 8)
+          Row{"Plant.txt", "AdConfig.txt"},        // 8 characters or fewer
+          Row{"12345678.txt", "AdConfig.txt"}}) {
+        EXPECT_EQ(companionConfigName(r.log), r.config) << r.log.toStdString();
+    }
+}
+
+TEST_F(LogReaderTest, FindYRecPosIsExactAndNotesAMiss) {
+    writeLog({"CombDateTime\tM1\tM2\t"});
+    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    EXPECT_EQ(reader.FindYRecPos("M2"), 1);
+    EXPECT_EQ(reader.FindYRecPos("m2"), -1);
+    EXPECT_TRUE(diagnostics().last().endsWith("\tLabel not found in Yrecs: \tm2"));
+    EXPECT_EQ(app.m.ErrorCount, 10); // an uncounted note
+}
+
+TEST_F(LogReaderTest, LivePointsOfOneRoundShareATime) {
+    writeLog({"CombDateTime\tM1\tM2\t", "44000.0\t1\t2\t", "44000.1\t3\t4\t"});
+    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
+    EXPECT_EQ(reader.storeLivePoint(0, 44000.2, 5), 2);
+    EXPECT_EQ(reader.storeLivePoint(1, 44000.2, 6), 2);
+    EXPECT_EQ(reader.storeLivePoint(1, 44000.3, 7), 3);
+    EXPECT_EQ(reader.PointCount, 4);
+    EXPECT_EQ(reader.Xvals, (std::vector<double>{44000.0, 44000.1, 44000.2, 44000.3}));
+    EXPECT_EQ(reader.Yrecs[0].YVals, (std::vector<double>{1, 3, 5, kMissing}));
+    EXPECT_EQ(reader.Yrecs[1].YVals, (std::vector<double>{2, 4, 6, 7}));
+
+    // Without a log in the window every reading lands on the first point.
+    LogReader empty(app.ctx);
+    empty.ReadLogFileHeaders("ZLMCD2009.txt");
+    EXPECT_EQ(empty.storeLivePoint(0, 44000.2, 5), 0);
+    EXPECT_EQ(empty.storeLivePoint(0, 44000.3, 6), 0);
+    EXPECT_EQ(empty.PointCount, 0);
+}
+
+TEST_F(LogReaderTest, ReadingTheHeaderAgainKeepsTheValuesOfKnownMeters) {
+    writeLog({"CombDateTime\tM1\tM2\t", "44000.0\t1\t2\t"});
+    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
+    const int c = addAdapter(app.m, "TCP", " C : 127.0.0.6");
+    addMeter(app.m, c, "M3", "1", 3);
+    writeLog({"CombDateTime\tM3\tM1\tM2\t"});
+    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    EXPECT_EQ(reader.Yrecs[0].YVals, (std::vector<double>{kMissing}));
+    EXPECT_EQ(reader.Yrecs[1].YVals, (std::vector<double>{1}));
+    EXPECT_EQ(reader.Yrecs[2].YVals, (std::vector<double>{2}));
+}
+} // namespace

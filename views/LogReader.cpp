@@ -1,0 +1,322 @@
+#include "views/LogReader.h"
+
+#include "app/ErrorAccounting.h"
+#include "app/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fast_float/fast_float.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+const QString kPlaceholderType = QStringLiteral("fred");
+const QString kLogBase = QStringLiteral("ZLMCD2009");
+
+// Numbers as the log writes them: the locale's decimal separator, no thousands separators.
+// Parsing works on the file's bytes and allocates nothing, except for a separator outside
+// ASCII, which goes through the locale unit.
+class NumberParser {
+public:
+    explicit NumberParser(const LocaleFormat& fs)
+        : fs_(fs), ascii_(fs.decimalSep().unicode() < 128),
+          options_(fast_float::chars_format::general,
+                   ascii_ ? static_cast<char>(fs.decimalSep().unicode()) : '.') {}
+
+    // The whole text (blanks around it allowed) is one finite number.
+    bool parse(const char* b, const char* e, double& value) const {
+        if (exact(b, e, value)) return true;
+        while (b < e && static_cast<unsigned char>(*b) <= ' ')
+            ++b;
+        while (e > b && static_cast<unsigned char>(e[-1]) <= ' ')
+            --e;
+        return b < e && exact(b, e, value);
+    }
+
+    // A value cell: empty reads as missing, text that is not a number as 0.
+    double cell(const char* b, const char* e) const {
+        double v = 0;
+        if (exact(b, e, v)) return v;
+        while (b < e && static_cast<unsigned char>(*b) <= ' ')
+            ++b;
+        while (e > b && static_cast<unsigned char>(e[-1]) <= ' ')
+            --e;
+        if (b == e) return NoValue;
+        return exact(b, e, v) ? v : 0.0;
+    }
+
+private:
+    bool exact(const char* b, const char* e, double& value) const {
+        if (!ascii_) {
+            return fs_.parseDouble(QString::fromUtf8(b, static_cast<qsizetype>(e - b)), value);
+        }
+        double v = 0;
+        const auto r = fast_float::from_chars_advanced(b, e, v, options_);
+        if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return false;
+        value = v;
+        return true;
+    }
+
+    const LocaleFormat& fs_;
+    bool ascii_;
+    fast_float::parse_options options_;
+};
+
+// What one read found wrong with the time column: the first bad text is shown at once,
+// the rest only counted so a damaged file cannot bury the user in dialogs.
+struct BadTimes {
+    int count = 0;
+    void add(AppContext& ctx, const char* b, const char* e) {
+        if (count++ == 0) {
+            ctx.prompts.showMessage(QStringLiteral("Invalid Date / Time format: ") +
+                                    TextFile::decode(QByteArray(b, static_cast<qsizetype>(e - b))));
+        }
+    }
+    void report(AppContext& ctx, const QString& fileName) const {
+        if (count < 2) return;
+        const QString text = QStringLiteral("Invalid Date / Time format on ") +
+                             QString::number(count - 1) + QStringLiteral(" more lines of ") +
+                             fileName;
+        WriteErrors(ctx, text, QStringLiteral(" "), 0);
+        ctx.prompts.showMessage(text);
+    }
+};
+} // namespace
+
+QString companionConfigName(const QString& logFileName) {
+    // Only the file name counts: a "." in a folder name must not cut the name short.
+    const QString name = QFileInfo(logFileName).fileName();
+    const qsizetype dot = name.indexOf(QChar('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const qsizetype at = base.indexOf(kLogBase, 0, Qt::CaseInsensitive);
+    const QString suffix = at < 0 ? base.mid(8) : base.mid(at + kLogBase.size());
+    return QStringLiteral("AdConfig") + suffix + QStringLiteral(".txt");
+}
+
+QString LogReader::pathOf(const QString& fileName) const {
+    return QDir(ctx_.m.UsersDirectory).filePath(fileName);
+}
+
+bool LogReader::ReadLogFileHeaders(const QString& LogFileName) {
+    try {
+        const std::optional<QString> header = TextFile::readFirstLine(pathOf(LogFileName));
+        if (!header) return false;
+        return readHeaderColumns(*header);
+    } catch (const std::exception& e) {
+        WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileHeaders: "),
+                    QString::fromLocal8Bit(e.what()), 2);
+        return false;
+    }
+}
+
+bool LogReader::readHeaderColumns(const QString& header) {
+    std::vector<TYRec> previous;
+    previous.swap(Yrecs);
+    YRecCount = 0;
+    // A header without any TAB has no meter columns and is not a log of ours.
+    const qsizetype firstTab = header.indexOf(QChar('\t'));
+    if (firstTab < 0) {
+        WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileHeaders: "),
+                    QStringLiteral("no TAB in the header line"), 2);
+        return false;
+    }
+    QString rest = header.mid(firstTab + 1);
+    while (rest.size() > 1) {
+        const qsizetype tab = rest.indexOf(QChar('\t'));
+        // A last column without its TAB still counts as a column, as when the log's
+        // header is checked against the configuration.
+        const QString column = tab < 0 ? rest : rest.left(tab);
+        rest = tab < 0 ? QString() : rest.mid(tab + 1);
+        if (column.startsWith(QChar('{'))) break;
+        if (!addRecord(column)) return false;
+        // Values already read for this meter stay with it (new columns start empty).
+        TYRec& rec = Yrecs.back();
+        for (TYRec& old : previous) {
+            if (old.MLabel == rec.MLabel && !old.YVals.empty()) {
+                rec.YVals.swap(old.YVals);
+                break;
+            }
+        }
+        sizeValues(rec, static_cast<size_t>(PointCount));
+    }
+    return true;
+}
+
+bool LogReader::addRecord(const QString& label) {
+    const Model& m = ctx_.m;
+    TYRec rec;
+    rec.MLabel = label;
+    rec.ParamType = kPlaceholderType;
+    // The later adapter wins when two define the same label.
+    for (const Ad& ad : m.Ads) {
+        for (int k = 0; k < ad.MeterCount && k < ad.MLabel.size(); ++k) {
+            if (ad.MLabel[k] == label) {
+                rec.ParamType = ad.MPType.value(k);
+                break;
+            }
+        }
+    }
+    if (rec.ParamType == kPlaceholderType) {
+        WriteErrors(ctx_, QStringLiteral("ReadLogFileHeaders: Could not find type for meter "),
+                    label, 2);
+        return false;
+    }
+    for (size_t i = 0; i < m.AdMeters.size(); ++i) {
+        if (m.AdMeters[i].MLabel == label) {
+            rec.MeterPosition = static_cast<int>(i);
+            break;
+        }
+    }
+    if (rec.MeterPosition < 0) {
+        WriteErrors(ctx_, QStringLiteral("ReadLogFileHeaders: Could not find MeterPosition "),
+                    label, 2);
+        return false;
+    }
+    Yrecs.push_back(std::move(rec));
+    YRecCount = static_cast<int>(Yrecs.size());
+    return true;
+}
+
+void LogReader::sizeValues(TYRec& rec, size_t n) const {
+    // Points the meter has no value for are missing, not zero.
+    if (rec.YVals.size() < n) rec.YVals.resize(n, NoValue);
+}
+
+bool LogReader::ReadLogFileData(const QString& LogFileName) {
+    PointCount = 0;
+    Xvals.clear();
+    XvalsSorted = true;
+    for (TYRec& r : Yrecs)
+        r.YVals.clear();
+    try {
+        QFile f(pathOf(LogFileName));
+        if (!f.open(QIODevice::ReadOnly)) {
+            WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileData: "), f.errorString(), 2);
+            return false;
+        }
+        const NumberParser number(ctx_.m.FS);
+        BadTimes badTimes;
+        const size_t records = Yrecs.size();
+        bool headerSkipped = false;
+        bool reserved = false;
+
+        // One line, CR LF (or LF) removed.
+        auto takeLine = [&](const char* b, const char* e) {
+            if (e > b && e[-1] == '\r') --e;
+            if (!headerSkipped) {
+                headerSkipped = true;
+                return;
+            }
+            if (!reserved) {
+                // The first data line tells roughly how many follow; the arrays still grow
+                // geometrically when the guess is short.
+                reserved = true;
+                const qint64 lineBytes = std::max<qint64>(e - b + 2, 16);
+                const size_t guess = static_cast<size_t>(f.size() / lineBytes) + 16;
+                Xvals.reserve(guess);
+                for (TYRec& r : Yrecs)
+                    r.YVals.reserve(guess);
+            }
+            const char* tab = static_cast<const char*>(std::memchr(b, '\t', size_t(e - b)));
+            const char* timeEnd = tab ? tab : e;
+            double t = 0;
+            if (!number.parse(b, timeEnd, t)) {
+                badTimes.add(ctx_, b, timeEnd);
+                t = 0;
+            }
+            if (!Xvals.empty() && t < Xvals.back()) XvalsSorted = false;
+            Xvals.push_back(t);
+            const char* cur = tab ? tab + 1 : nullptr;
+            for (size_t i = 0; i < records; ++i) {
+                double v = NoValue;
+                if (cur) {
+                    const char* next =
+                        static_cast<const char*>(std::memchr(cur, '\t', size_t(e - cur)));
+                    v = number.cell(cur, next ? next : e);
+                    cur = next ? next + 1 : nullptr;
+                }
+                Yrecs[i].YVals.push_back(v);
+            }
+        };
+
+        std::vector<char> buf(size_t(1) << 20);
+        size_t held = 0;
+        for (;;) {
+            if (held == buf.size()) buf.resize(buf.size() * 2); // a line longer than the buffer
+            const qint64 n = f.read(buf.data() + held, qint64(buf.size() - held));
+            if (n < 0) {
+                WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileData: "), f.errorString(),
+                            2);
+                PointCount = static_cast<int>(Xvals.size());
+                return false;
+            }
+            if (n == 0) break; // what is left has no line end: a line still being written
+            const char* begin = buf.data();
+            const char* end = begin + held + size_t(n);
+            const char* line = begin;
+            while (const char* nl =
+                       static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)))) {
+                takeLine(line, nl);
+                line = nl + 1;
+            }
+            held = size_t(end - line);
+            std::memmove(buf.data(), line, held);
+        }
+        PointCount = static_cast<int>(Xvals.size());
+        badTimes.report(ctx_, LogFileName);
+        WriteErrors(ctx_, QStringLiteral("Reading CombLogFile: "), LogFileName, 0);
+        WriteErrors(ctx_, QStringLiteral("PointCount: "), QString::number(PointCount), 0);
+        if (PointCount == 0) return false;
+        XAxisMinV = Xvals.front();
+        XAxisMaxV = Xvals.back();
+        return true;
+    } catch (const std::exception& e) {
+        PointCount = static_cast<int>(Xvals.size());
+        WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileData: "),
+                    QString::fromLocal8Bit(e.what()), 2);
+        return false;
+    }
+}
+
+int LogReader::FindYRecPos(const QString& MLabel) {
+    for (int i = 0; i < YRecCount; ++i) {
+        if (Yrecs[size_t(i)].MLabel == MLabel) return i;
+    }
+    WriteErrors(ctx_, QStringLiteral("Label not found in Yrecs: "), MLabel, 0);
+    return -1;
+}
+
+int LogReader::storeLivePoint(int rec, double Xn, double Yn) {
+    if (Xn != OldXn && PointCount > 0) PointCount += 1;
+    OldXn = Xn;
+    const int index = std::max(PointCount - 1, 0);
+    const size_t size = size_t(index) + 1;
+    if (Xvals.size() < size) {
+        Xvals.resize(size, 0.0);
+        for (TYRec& r : Yrecs)
+            sizeValues(r, size);
+    }
+    if (index > 0 && Xn < Xvals[size_t(index) - 1]) XvalsSorted = false;
+    Xvals[size_t(index)] = Xn;
+    TYRec& r = Yrecs[size_t(rec)];
+    sizeValues(r, size);
+    r.YVals[size_t(index)] = Yn;
+    return index;
+}
+
+void LogReader::keepLatest(int n) {
+    if (PointCount <= n) return;
+    const auto drop = static_cast<std::ptrdiff_t>(PointCount - n);
+    Xvals.erase(Xvals.begin(), Xvals.begin() + drop);
+    Xvals.resize(size_t(n));
+    for (TYRec& r : Yrecs) {
+        sizeValues(r, size_t(PointCount));
+        r.YVals.erase(r.YVals.begin(), r.YVals.begin() + drop);
+        r.YVals.resize(size_t(n));
+    }
+    PointCount = n;
+}
