@@ -22,6 +22,7 @@ struct OpenPort {
     QByteArray rx;        // received bytes not yet taken by SioGetc
     qsizetype taken = 0;  // how many of rx SioGetc has returned
     int rxQueSize = 1024; // the most bytes fetched from the device at once
+    bool noRts = false;   // the line has no modem signals: RTS calls are skipped
 };
 
 std::map<int, OpenPort>& ports() {
@@ -142,10 +143,12 @@ int SioRTS(int Port, char Cmd) {
     OpenPort* p = find(Port);
     if (!p) return SioNotOpen;
     if (Cmd != 'S' && Cmd != 'C') return SioBadArgument;
+    if (p->noRts) return 0;
     int bits = TIOCM_RTS;
     if (::ioctl(p->fd, Cmd == 'S' ? TIOCMBIS : TIOCMBIC, &bits) == 0) return 0;
     // A pseudo-terminal or a converter without modem lines has no RTS to switch.
-    return errno == ENOTTY || errno == EINVAL ? 0 : SioIoError;
+    p->noRts = errno == ENOTTY || errno == EINVAL;
+    return p->noRts ? 0 : SioIoError;
 }
 
 int SioPuts(int Port, QByteArrayView bytes) {

@@ -10,6 +10,8 @@
 #include "sim/support/ScriptedMeter.h"
 #include "sim/support/SocatPair.h"
 
+#include <ctime>
+
 namespace {
 constexpr int Rto = 200;
 
@@ -85,6 +87,33 @@ TEST_F(SerialReadingTest, EveryFaultGivesNoValueWithinTheTimeOut) {
         EXPECT_EQ(app.m.Device_Value[0].ResponseTime != -5, c.responseTimeSet) << c.fault;
     }
     EXPECT_TRUE(logged().isEmpty());
+}
+
+TEST_F(SerialReadingTest, AStaleFrameFromAnotherMeterIsRefused) {
+    ask(6, 4, 0, 1);
+    ASSERT_EQ(core.getValue(app.m.Device_Value), held(6, 4, 0));
+    // Meter 5 now sends the last frame the line carried: meter 6's reply, CRC and all.
+    ASSERT_EQ(sim->command("fault COM1 5 stale"), "ok");
+    ask(5, 4, 0, 1);
+    EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue);
+    EXPECT_EQ(app.m.Device_Value[0].Value, NoValue);
+}
+
+TEST_F(SerialReadingTest, WaitingForASilentMeterCostsNoProcessorTime) {
+    ASSERT_EQ(sim->command("fault COM1 5 noreply"), "ok");
+    app.m.COMRTO = 600;
+    ask(5, 4, 0, 1);
+    timespec before{};
+    timespec after{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    QElapsedTimer wall;
+    wall.start();
+    EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    EXPECT_GE(wall.elapsed(), 600);
+    const double cpu = static_cast<double>(after.tv_sec - before.tv_sec) +
+                       static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e9;
+    EXPECT_LT(cpu, 0.06) << "the wait sleeps in poll(2) instead of spinning";
 }
 
 TEST_F(SerialReadingTest, NanFloatLeavesNoValueInTheSingleOnly) {
