@@ -218,7 +218,7 @@ void TZLMLoggerCoreForm::getValuesIP(std::vector<TDevice_Value>& Devices) {
     const QDeadlineTimer deadline(std::max(0, m.RTOLI));
     const QString rtoli = QStringLiteral("  RTOLI = ") + num(m.RTOLI) + QStringLiteral(".  Meter ");
 
-    CommsError error = Client ? Client->writeAll(request, deadline) : CommsError::NotConnected;
+    CommsError error = Client->writeAll(request, deadline); // a failed reconnect: not connected
     if (error != CommsError::None) {
         WriteErrors(ctx_,
                     QStringLiteral("IO Error writing device values: ") + toString(error) + rtoli,
@@ -245,41 +245,45 @@ void TZLMLoggerCoreForm::getValuesIP(std::vector<TDevice_Value>& Devices) {
     }
 
     MessageNoReturned = byteAt(header, 1);
-    const int returned = static_cast<int>(body.size());
-    const bool otherUnit = returned > 0 && byteAt(body, 0) != (dv.Device & 0xFF);
+    const bool otherUnit = !body.isEmpty() && byteAt(body, 0) != (dv.Device & 0xFF);
     if (MessageNoReturned != thisMessage || otherUnit) {
         // Not the answer to this request. A write, and anything sent to the renumbering
         // address, keep the caller's preset; a reading must not keep the last meter's value.
         if (!write && dv.Device != RenumberAddress) dv.Value = NoValue;
     } else {
-        dv.Value = NoValue;
-        const bool wrongFunction =
-            returned >= 2 && returned != 3 && byteAt(body, 1) != (dv.FnCode & 0xFF);
-        if (returned == 3) {
-            WriteErrors(ctx_,
-                        QStringLiteral("No response from Meter ") + num(dv.Device) + CRLF +
-                            QStringLiteral(" on ") + (Client ? Client->host() : QString()) +
-                            QStringLiteral("  Sent:  ") + bytesText(request) + CRLF +
-                            QStringLiteral(" Recd Data2: ") + bytesText(body),
-                        QStringLiteral(" "), 0);
-            reportLength(dv, expected, returned);
-        } else if (wrongFunction) {
-            // A reply to some other request: no value, as on a serial line.
-        } else if (returned == 5 && expected == 5) {
-            decodeRegisters(QByteArrayView(body).sliced(3, 2), dv.NumFormat, Path::Tcp, dv);
-            if (byteAt(body, 3) * 256 + byteAt(body, 4) == 64000)
-                report64000(dv, request, body, expected);
-        } else if (returned == 6 && expected == 6) {
-            dv.Value = written;
-            dv.ValSingle = static_cast<float>(written);
-        } else if (returned == 7 && expected == 7) {
-            decodeRegisters(QByteArrayView(body).sliced(3, 4), dv.NumFormat, Path::Tcp, dv);
-        } else {
-            reportLength(dv, expected, returned);
-        }
+        takeTcpReply(dv, request, body, expected, written);
     }
     dv.ResponseTime = static_cast<int>(start.elapsed());
     ctx_.events.processEvents();
+}
+
+void TZLMLoggerCoreForm::takeTcpReply(TDevice_Value& dv, QByteArrayView request,
+                                      QByteArrayView body, int expected, int written) {
+    const QString CRLF = ctx_.m.CRLF;
+    const int returned = static_cast<int>(body.size());
+    dv.Value = NoValue;
+    if (returned == 3) { // an exception reply
+        WriteErrors(ctx_,
+                    QStringLiteral("No response from Meter ") + num(dv.Device) + CRLF +
+                        QStringLiteral(" on ") + Client->host() + QStringLiteral("  Sent:  ") +
+                        bytesText(request) + CRLF + QStringLiteral(" Recd Data2: ") +
+                        bytesText(body),
+                    QStringLiteral(" "), 0);
+        reportLength(dv, expected, returned);
+    } else if (returned >= 2 && byteAt(body, 1) != (dv.FnCode & 0xFF)) {
+        // A reply to some other request: no value, as on a serial line.
+    } else if (returned == 5 && expected == 5) {
+        decodeRegisters(body.sliced(3, 2), dv.NumFormat, Path::Tcp, dv);
+        if (byteAt(body, 3) * 256 + byteAt(body, 4) == 64000)
+            report64000(dv, request, body, expected);
+    } else if (returned == 6 && expected == 6) {
+        dv.Value = written;
+        dv.ValSingle = static_cast<float>(written);
+    } else if (returned == 7 && expected == 7) {
+        decodeRegisters(body.sliced(3, 4), dv.NumFormat, Path::Tcp, dv);
+    } else {
+        reportLength(dv, expected, returned);
+    }
 }
 
 void TZLMLoggerCoreForm::report64000(const TDevice_Value& dv, QByteArrayView sent,

@@ -57,7 +57,9 @@ private:
     bool openClient(const QString& host, const QString& messageAddress);
     void reportLostConnection(const QString& address);
     QString bytesText(QByteArrayView bytes) const;
-    void reportExceptionReply(const TDevice_Value& dv, QByteArrayView sent, QByteArrayView body);
+    // Judges a reply that matches the request (unit and transaction number) by its length.
+    void takeTcpReply(TDevice_Value& dv, QByteArrayView request, QByteArrayView body, int expected,
+                      int written);
     void report64000(const TDevice_Value& dv, QByteArrayView sent, QByteArrayView body,
                      int expected);
     void reportLength(const TDevice_Value& dv, int expected, int returned);
