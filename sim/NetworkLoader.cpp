@@ -75,19 +75,19 @@ bool loadNetwork(SimNetwork& network, const SimOptions& options, QString* error)
     if (!options.library.isEmpty() && !readLibrary(options.library, models, error)) return false;
     if (!options.config.isEmpty() && !readConfig(options.config, models, network, error))
         return false;
-    for (const QString& spec : options.meters) {
-        const QStringList parts = spec.split(QChar(':'));
+    for (const QString& entry : options.meters) {
+        const QStringList parts = entry.split(QChar(':'));
         bool ok = false;
         const int number = parts.size() >= 2 ? parts[1].toInt(&ok) : 0;
         if (!ok || parts.size() > 3 || number < 1 || number > 246) {
-            *error = QStringLiteral("bad meter: ") + spec;
+            *error = QStringLiteral("bad meter: ") + entry;
             return false;
         }
         MeterModel model;
         if (parts.size() == 3) {
             const auto it = models.find(parts[2]);
             if (it == models.end()) {
-                *error = QStringLiteral("MPID not in the library: ") + spec;
+                *error = QStringLiteral("MPID not in the library: ") + entry;
                 return false;
             }
             model = it->second;

@@ -72,9 +72,9 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
     const QCommandLineOption meter(
         "meter",
         "A meter: ADAPTER:NUMBER[:MPID], ADAPTER being COMn or an IPv4 address; repeatable.",
-        "spec");
+        "entry");
     const QCommandLineOption fault("fault", "A fault: ADAPTER:METER:KIND[:ARG]; repeatable.",
-                                   "spec");
+                                   "entry");
     const QCommandLineOption tcpPort(
         "tcp-port", "Modbus/TCP port of every network adapter (0: a free one). Default 502.", "n");
     const QCommandLineOption ptyLink(

@@ -30,11 +30,11 @@ Simulator::~Simulator() = default;
 
 bool Simulator::start(QString* error) {
     if (!loadNetwork(network_, options_, error)) return false;
-    for (const QString& spec : options_.faults) {
+    for (const QString& entry : options_.faults) {
         const QString answer =
-            command(QStringLiteral("fault ") + spec.split(QChar(':')).join(QChar(' ')));
+            command(QStringLiteral("fault ") + entry.split(QChar(':')).join(QChar(' ')));
         if (!answer.startsWith(QLatin1String("ok"))) {
-            *error = QStringLiteral("--fault ") + spec + QStringLiteral(": ") + answer;
+            *error = QStringLiteral("--fault ") + entry + QStringLiteral(": ") + answer;
             return false;
         }
     }
