@@ -11,6 +11,8 @@ struct Case {
     bool stopLogFirst;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.params.join(' ').toStdString() << '"'; }
+
 class CommandLineTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandLineTest, Table) {

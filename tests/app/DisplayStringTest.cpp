@@ -10,6 +10,8 @@ struct Case {
     QStringList after;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class DisplayStringTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DisplayStringTest, AppendsByTheLineRules) {

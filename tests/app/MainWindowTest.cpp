@@ -2,6 +2,7 @@
 #include "app/ZLMLoggerUIF.h"
 
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 #include "support/TestPlatform.h"
 
 #include <QAction>
@@ -35,8 +36,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     TempDir root;
     // The shipped data files as the build puts them beside the binary.
-    PlatformFolders folders{root.file("all"), root.file("docs"),
-                            qEnvironmentVariable("CORVANE_BIN_DIR") + "/data"};
+    PlatformFolders folders{root.file("all"), root.file("docs"), buildBinary("data")};
     QString user(const QString& name) const { return root.file("docs/Zelmark/Corvane/" + name); }
 };
 

@@ -5,7 +5,7 @@
 
 #include "comms/SerialLibrary.h"
 #include "sim/support/SocatPair.h"
-#include "sim/support/TestPaths.h"
+#include "support/TestPaths.h"
 
 #include <QProcess>
 

@@ -1,6 +1,7 @@
 #include "support/TestPlatform.h"
 
 #include <QDir>
+#include <QThread>
 
 namespace {
 bool nextAnswer(std::deque<bool>& answers) {
@@ -32,3 +33,5 @@ TestApp::TestApp(const QString& userDir) {
     if (!userDir.isEmpty()) m.UsersDirectory = QDir(userDir).absolutePath() + QLatin1Char('/');
     m.ErrorPeriodStart = ctx.nowSerial();
 }
+
+void ShiftableClock::sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }

@@ -40,6 +40,15 @@ private:
     QDateTime now_;
 };
 
+// Wall-clock time that a test can move forward (to let an hour pass between two rounds of
+// a real logging run); sleeping really sleeps.
+class ShiftableClock : public Clock {
+public:
+    QDateTime now() override { return QDateTime::currentDateTime().addMSecs(offsetMs); }
+    void sleepMs(int ms) override;
+    qint64 offsetMs = 0;
+};
+
 class TestEventLoop : public EventLoop {
 public:
     void processEvents() override { ++pumped; }

@@ -1,6 +1,6 @@
 #include "sim/support/MeterSimProcess.h"
 
-#include "sim/support/TestPaths.h"
+#include "support/TestPaths.h"
 
 #include <QDeadlineTimer>
 

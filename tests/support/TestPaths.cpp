@@ -1,4 +1,4 @@
-#include "sim/support/TestPaths.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 

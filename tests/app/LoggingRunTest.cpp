@@ -1,0 +1,247 @@
+// Going online and logging against meter-sim: a network adapter on loopback and a serial
+// adapter on meter-sim's pty, real files in a temporary user directory.
+#include "app/DataLogger.h"
+#include "app/ErrorAccounting.h"
+#include "app/GoingOnline.h"
+#include "app/LogFiles.h"
+#include "comms/ZLMLoggerCoreForm.h"
+#include "config/MeterLibrary.h"
+
+#include "sim/support/MeterSimProcess.h"
+#include "support/TestPaths.h"
+#include "support/TempDir.h"
+#include "support/TestPlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+const QString kTcp = "127.0.0.23";
+
+// Records what the run asks of the windows and lets a test act after each round.
+struct RoundHook : LoggingViews {
+    std::function<void(int)> afterRound;
+    int rounds = 0;
+    QStringList starts;
+    void RefreshStatusGrid() override {
+        ++rounds;
+        if (afterRound) afterRound(rounds);
+    }
+    void LoggingStartStop(bool on) override { starts << (on ? "start" : "stop"); }
+};
+
+class LoggingRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(user.path());
+        writeSelection();
+        writeConfig("0", "-300");
+        sim = std::make_unique<MeterSimProcess>(
+            QStringList{"--library", sourceFile("data/CVML.txt"), "--config", user.file("AdConfig.txt"),
+                        "--tcp-port", "0", "--pty-link", links.file("COM"), "--telnet-port", "-1",
+                        "--step-ms", "0", "--start-step", "40"});
+        ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
+        progData.write("Corvane.ini", {"[SerialPorts]", "COM1=" + links.file("COM1"), "[ModbusTcp]",
+                                       "Port=" + QString::number(sim->tcpPort(kTcp))});
+
+        m.UsersDirectory = user.path() + '/';
+        m.MainDirectory = sourceFile("data") + '/';
+        m.ErrorPeriodStart = ctx.nowSerial();
+        ctx.site = SiteSettings::load(progData.path());
+        ctx.setViews(&hook);
+        MeterLibrary library(ctx);
+        ASSERT_TRUE(library.ReadCVMLFiles());
+    }
+
+    void writeSelection() {
+        user.write("CVMLConfig.txt", {"V2.25", "TRUE", "FALSE", "3", "1", "30", "31", "20", "0", "L", "R", "R"});
+    }
+    // Two adapters: flow meters 1 and 2 and a pressure meter 3 on the network adapter, a
+    // flow meter 5 and a temperature meter 6 on COM1.
+    void writeConfig(const QString& economy, const QString& interval) {
+        user.write("AdConfig.txt",
+                   {"Ad2.nn", interval, economy, "200", "200", "2",
+                    "TCP", "Local", "TRUE", " A : " + kTcp, "3",
+                    "1", "1", "-10000", "10000", "Flow1",
+                    "1", "2", "-10000", "10000", "Flow2",
+                    "30", "3", "0", "5", "Press3",
+                    "COM", "Local", "TRUE", " B : COM1", "2",
+                    "1", "5", "-10000", "10000", "Flow5",
+                    "31", "6", "-10000", "10000", "Temp6"});
+    }
+
+    // Logs until the hook stops it; `rounds` rounds unless the test's hook ends it sooner.
+    void logRounds(int rounds, std::function<void(int)> each = {}) {
+        hook.afterRound = [&, rounds, each](int r) {
+            if (each) each(r);
+            if (r >= rounds && m.Logging) logger.StopLogClick();
+        };
+        logger.StartLogClick();
+    }
+
+    QStringList combined() const { return user.lines(CombinedLogName); }
+    QStringList fields(const QString& line) const { return line.split('\t'); }
+    QString simValue(const QString& adapter, int meter, int fn, int reg) {
+        const QString answer = sim->command(QString("get %1 %2 %3 %4").arg(adapter).arg(meter).arg(fn).arg(reg));
+        return answer.section(' ', 1, 1);
+    }
+
+    TempDir user, progData, links;
+    std::unique_ptr<MeterSimProcess> sim;
+    Model m;
+    TestPrompts prompts;
+    ShiftableClock clock;
+    TestEventLoop events;
+    TextLinesArea memo;
+    AppContext ctx{m, prompts, clock, events, memo};
+    RoundHook hook;
+    LoggerControls controls;
+    TZLMLoggerCoreForm comms{ctx};
+    DataLogger logger{ctx, comms, controls};
+};
+
+TEST_F(LoggingRunTest, OnlineThenEveryRoundLogsEveryMeterOnSchedule) {
+    ASSERT_TRUE(GoOnline(ctx, comms, controls)) << prompts.messages.join('\n').toStdString();
+    EXPECT_TRUE(memo.lines.join('\n').contains(" Meters OK"));
+    EXPECT_EQ(m.ZLMFlowUnits, "scfm");
+    EXPECT_EQ(user.lines(CombinedLogName),
+              QStringList({"CombDateTime\tFlow1\tFlow2\tPress3\tFlow5\tTemp6\t{scfm}\t"}));
+
+    logRounds(4);
+    const QStringList lines = combined();
+    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+    // The flow is held in tenths (factor 0.1), the pressure as a float, the temperature in
+    // tenths: every value is what the meter holds, scaled.
+    const QStringList row = fields(lines[1]);
+    ASSERT_EQ(row.size(), 7);
+    EXPECT_EQ(row[1], QString::number(simValue(kTcp, 1, 4, 0).toInt() / 10.0, 'f', 2));
+    EXPECT_EQ(row[4], QString::number(simValue("COM1", 5, 4, 0).toInt() / 10.0, 'f', 2));
+    EXPECT_FALSE(row[3].isEmpty());
+    EXPECT_EQ(row[6], "");
+    // Rounds start one interval apart.
+    for (int i = 2; i < lines.size(); ++i) {
+        const double gapMs = (fields(lines[i])[0].toDouble() - fields(lines[i - 1])[0].toDouble()) * 86400000.0;
+        EXPECT_NEAR(gapMs, 300, 60) << i;
+    }
+    EXPECT_EQ(user.lines(UsageLogName).size(), 5);
+    EXPECT_EQ(fields(user.lines(UsageLogName)[0]), QStringList({"UsageDateTime", "Flow1", "Flow2", "Flow5", "{scfm}", ""}));
+    EXPECT_FALSE(user.exists("LoggerIsRunning.txt"));
+    EXPECT_EQ(hook.starts, QStringList({"start", "stop"}));
+    const QStringList comms = user.lines("CommsDiagnostic.txt");
+    EXPECT_EQ(comms[2], "New Logging Start");
+    EXPECT_TRUE(comms.last().startsWith("Logging Period      \t"));
+    EXPECT_FALSE(events.quit);
+}
+
+TEST_F(LoggingRunTest, AMeterThatStopsAnsweringLeavesEmptyFieldsAndOneOutage) {
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    std::vector<unsigned> statusInRound3;
+    logRounds(5, [&](int r) {
+        if (r == 1) sim->command(QString("fault %1 2 noreply").arg(kTcp));
+        if (r == 3) {
+            statusInRound3 = m.MeterStatusArray;
+            sim->command(QString("fault %1 2 none").arg(kTcp));
+        }
+    });
+    const QStringList lines = combined();
+    ASSERT_EQ(lines.size(), 6);
+    for (int i : {1, 4, 5}) EXPECT_FALSE(fields(lines[i])[2].isEmpty()) << i;
+    for (int i : {2, 3}) EXPECT_TRUE(fields(lines[i])[2].isEmpty()) << i;
+    ASSERT_EQ(statusInRound3.size(), 5u);
+    EXPECT_EQ(statusInRound3[1], StatusCyan);
+    EXPECT_EQ(statusInRound3[0], StatusMagenta); // no limits set
+    EXPECT_EQ(m.MeterStatusArray[1], StatusMagenta);
+
+    const QStringList outages = user.lines("CommsDiagnostic.txt").filter(QRegularExpression("^Flow2 "));
+    ASSERT_EQ(outages.size(), 1);
+    EXPECT_TRUE(outages[0].endsWith("\t0") || outages[0].endsWith("\t1"));
+    const QString diag = user.lines("PLDiagnostic.txt").join('\n');
+    EXPECT_EQ(diag.count("\tNot OK\tFlow2"), 1);
+    EXPECT_EQ(diag.count("\tOK: \tFlow2"), 1);
+}
+
+TEST_F(LoggingRunTest, HeldBackLinesAreWrittenBeforeAChangeAndAtTheEnd) {
+    writeConfig("5", "-300");
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    logRounds(6, [&](int r) {
+        // Meter 1 at 100.0 from round 2, 104.0 in round 3 (held), 106.0 in round 4.
+        const int tenths[] = {0, 1000, 1040, 1060, 1060, 1060};
+        if (r < 5) sim->command(QString("set %1 1 4 0 %2").arg(kTcp).arg(tenths[r]));
+    });
+    const QStringList lines = combined();
+    QStringList flow1;
+    for (int i = 1; i < lines.size(); ++i) flow1 << fields(lines[i])[1];
+    // Round 1 (first), round 2 (0 → 100), round 3 held then written before round 4
+    // (106), rounds 5 and 6 held; the last one is written when logging stops.
+    EXPECT_EQ(flow1, QStringList({fields(lines[1])[1], "100.00", "104.00", "106.00", "106.00"}));
+    EXPECT_EQ(lines.size(), 6);
+}
+
+TEST_F(LoggingRunTest, DeletingTheFlagFileEndsTheRunAndTheProgram) {
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    hook.afterRound = [&](int r) {
+        if (r == 2) QFile::remove(user.file("LoggerIsRunning.txt"));
+        if (r > 5) logger.StopLogClick(); // a safety net only
+    };
+    logger.StartLogClick();
+    // Deleted after round 2 had finished: round 3 still completes, then the program ends.
+    EXPECT_EQ(hook.rounds, 3);
+    EXPECT_TRUE(events.quit);
+    EXPECT_EQ(combined().size(), 4);
+    EXPECT_TRUE(memo.lines.last().endsWith(" Current logging round finished"));
+}
+
+TEST_F(LoggingRunTest, NewLogFilesAfterTheIntervalRenameAndLoggingGoesOn) {
+    m.NewLogChecked = true; // "Start new log files every:" 1 hour
+    m.NewLogFileInterval = 1;
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    logRounds(5, [&](int r) {
+        if (r == 2) clock.offsetMs += 3600 * 1000; // an hour passes
+    });
+    EXPECT_EQ(user.lines("ZLMCD20091.txt").size(), 3); // header and the first run's rounds
+    EXPECT_TRUE(user.exists("ZLMUD20091.txt"));
+    EXPECT_TRUE(user.exists("CommsDiagnostic1.txt"));
+    EXPECT_EQ(combined().size(), 4); // the second run: rounds 3 to 5
+    EXPECT_EQ(hook.starts, QStringList({"start", "stop", "start", "stop"}));
+}
+
+TEST_F(LoggingRunTest, ADeadAdapterCostsItsTimeoutsAndOneOutage) {
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    logRounds(4, [&](int r) {
+        if (r == 1) sim->command(QString("gone %1").arg(kTcp));
+    });
+    const QStringList lines = combined();
+    ASSERT_EQ(lines.size(), 5);
+    for (int i = 2; i <= 4; ++i) {
+        const QStringList f = fields(lines[i]);
+        EXPECT_EQ(f.mid(1, 3), QStringList({"", "", ""})) << i;
+        EXPECT_FALSE(f[4].isEmpty()) << i; // the serial adapter carries on
+    }
+    const QStringList outages = user.lines("CommsDiagnostic.txt").filter(" A : " + kTcp);
+    ASSERT_EQ(outages.size(), 1);
+    EXPECT_TRUE(outages[0].contains("\t" + QString(20, ' ') + "\t")); // still out at the end
+    EXPECT_EQ(m.MeterStatusArray[2], StatusCyan);
+}
+
+TEST_F(LoggingRunTest, WrongFlowUnitsKeepTheProgramOffline) {
+    sim->command(QString("set %1 2 4 3 %2").arg(kTcp).arg(0x0105)); // reports NM3Min
+    EXPECT_FALSE(GoOnline(ctx, comms, controls));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0], "Error - Meter Flow2 is reporting flow units of: NM3Min\n\r"
+                                   " Corvane is logging flows in: scfm\n\r"
+                                   "Please change the units the meter is sending to scfm");
+    EXPECT_FALSE(user.exists(CombinedLogName));
+}
+
+TEST_F(LoggingRunTest, NoAdapterAnsweringLeavesTheLogsAlone) {
+    sim->command(QString("gone %1").arg(kTcp));
+    sim->command("gone COM1");
+    EXPECT_FALSE(GoOnline(ctx, comms, controls));
+    EXPECT_TRUE(memo.lines.last().endsWith(" No Adapters connected!"));
+    EXPECT_FALSE(user.exists(CombinedLogName));
+}
+} // namespace
