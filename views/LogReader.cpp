@@ -1,5 +1,6 @@
 #include "views/LogReader.h"
 
+#include "app/ConfigReader.h"
 #include "app/ErrorAccounting.h"
 #include "app/TextFile.h"
 
@@ -103,6 +104,7 @@ QString LogReader::pathOf(const QString& fileName) const {
 
 bool LogReader::ReadLogFileHeaders(const QString& LogFileName) {
     try {
+        loadCompanionConfig(LogFileName);
         const std::optional<QString> header = TextFile::readFirstLine(pathOf(LogFileName));
         if (!header) return false;
         return readHeaderColumns(*header);
@@ -111,6 +113,19 @@ bool LogReader::ReadLogFileHeaders(const QString& LogFileName) {
                     QString::fromLocal8Bit(e.what()), 2);
         return false;
     }
+}
+
+void LogReader::loadCompanionConfig(const QString& LogFileName) {
+    // The companion is kept beside its log, which for the current log is the user directory.
+    const QString name = companionConfigName(LogFileName);
+    const QString companion = QFileInfo(pathOf(LogFileName)).dir().filePath(name);
+    if (QFileInfo::exists(companion)) {
+        ReadConfigFile(ctx_, companion);
+        return;
+    }
+    ctx_.prompts.showMessage(QStringLiteral("Config File ") + name +
+                             QStringLiteral(" not found - using current config values"));
+    ReadConfigFile(ctx_, QStringLiteral("AdConfig.txt"));
 }
 
 bool LogReader::readHeaderColumns(const QString& header) {

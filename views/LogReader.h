@@ -28,8 +28,9 @@ class LogReader {
 public:
     explicit LogReader(AppContext& ctx) : ctx_(ctx) {}
 
-    // Loads the log's companion configuration, then turns the header's columns into
-    // records up to the braced units column. True when every column is a configured meter.
+    // Loads the log's companion configuration into the runtime model (AdConfig.txt when
+    // there is none), then turns the header's columns into records up to the braced units
+    // column. True when every column is a configured meter.
     bool ReadLogFileHeaders(const QString& LogFileName);
     // Reads every complete data line; true when there was at least one.
     bool ReadLogFileData(const QString& LogFileName);
@@ -60,6 +61,7 @@ public:
 
 private:
     QString pathOf(const QString& fileName) const;
+    void loadCompanionConfig(const QString& LogFileName);
     bool readHeaderColumns(const QString& header);
     bool addRecord(const QString& label);
     void sizeValues(TYRec& rec, size_t n) const;

@@ -1,5 +1,6 @@
 #include "views/LogReader.h"
 
+#include "config/AdConfigFile.h"
 #include "support/ModelBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
@@ -16,6 +17,11 @@ protected:
         addMeter(app.m, a, "M1", "1", 1);
         addMeter(app.m, a, "M2", "30", 2);
         selectParams(app.m, {{"1", ""}, {"30", ""}});
+        saveConfig(app.m.Ads);
+    }
+    // The configuration file the header read loads.
+    void saveConfig(const std::vector<Ad>& ads, const QString& name = "AdConfig.txt") {
+        dir.write(name, AdConfigFile::format("1", "0", 200, 200, ads, app.m.FS));
     }
     // Writes the log with CR LF line ends.
     void writeLog(const QStringList& lines, const QString& name = "ZLMCD2009.txt") {
@@ -79,6 +85,7 @@ TEST_F(LogReaderTest, RecordsKnowTheirTypeAndPosition) {
     // the first entry of the meter order.
     const int b = addAdapter(app.m, "COM", " B : COM4");
     addMeter(app.m, b, "M1", "7", 9);
+    saveConfig(app.m.Ads);
     writeLog({"CombDateTime\tM2\tM1\t{scfm}\t"});
     ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
     EXPECT_EQ(reader.Yrecs[0].ParamType, "30");
@@ -86,19 +93,54 @@ TEST_F(LogReaderTest, RecordsKnowTheirTypeAndPosition) {
     EXPECT_EQ(reader.Yrecs[1].ParamType, "7");
     EXPECT_EQ(reader.Yrecs[1].MeterPosition, 0);
 
-    // A label an adapter holds that is missing from the meter order.
+    // Without any configuration file the model in use stays, however it was made: here
+    // with a label an adapter holds that is missing from the meter order.
+    QFile::remove(dir.file("AdConfig.txt"));
     app.m.Ads[0].MLabel[1] = "M9";
     writeLog({"CombDateTime\tM1\tM9\t"});
     EXPECT_FALSE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    EXPECT_EQ(app.prompts.messages,
+              QStringList({"Config File AdConfig.txt not found - using current config values"}));
     EXPECT_EQ(labels(), QStringList({"M1"}));
     EXPECT_TRUE(
         diagnostics().last().endsWith("ReadLogFileHeaders: Could not find MeterPosition \tM9"));
 }
 
-TEST_F(LogReaderTest, AMissingLogGivesFalseWithoutAMessage) {
-    EXPECT_FALSE(reader.ReadLogFileHeaders("ZLMCD20097.txt"));
+TEST_F(LogReaderTest, AnOldLogIsReadWithTheConfigurationThatWroteIt) {
+    Model old;
+    const int a = addAdapter(old, "TCP", " A : 127.0.0.9");
+    addMeter(old, a, "OLD1", "7", 4, 50, 60);
+    saveConfig(old.Ads, "AdConfig3.txt");
+    writeLog({"CombDateTime\tOLD1\t{NM3Min}\t"}, "ZLMCD20093.txt");
+    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD20093.txt"));
     EXPECT_TRUE(app.prompts.messages.isEmpty());
-    EXPECT_FALSE(reader.ReadLogFileData("ZLMCD20097.txt"));
+    EXPECT_EQ(labels(), QStringList({"OLD1"}));
+    EXPECT_EQ(reader.Yrecs[0].ParamType, "7");
+    // The old configuration is now the runtime model.
+    ASSERT_EQ(app.m.MeterCount, 1);
+    EXPECT_EQ(app.m.MeterLLim[0], 50);
+
+    // A log kept in another folder finds its configuration beside it.
+    Model moved;
+    addMeter(moved, addAdapter(moved, "TCP", " A : 127.0.0.9"), "MOVED", "30", 5);
+    saveConfig(moved.Ads, "archive.2021/AdConfig5.txt");
+    writeLog({"CombDateTime\tMOVED\t"}, "archive.2021/ZLMCD20095.txt");
+    ASSERT_TRUE(reader.ReadLogFileHeaders(dir.file("archive.2021/ZLMCD20095.txt")));
+    EXPECT_EQ(labels(), QStringList({"MOVED"}));
+
+    // Without its companion the current configuration is used, after a message.
+    writeLog({"CombDateTime\tM2\t"}, "ZLMCD20094.txt");
+    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD20094.txt"));
+    EXPECT_EQ(app.prompts.messages,
+              QStringList({"Config File AdConfig4.txt not found - using current config values"}));
+    EXPECT_EQ(labels(), QStringList({"M2"}));
+    EXPECT_EQ(app.m.MeterCount, 2);
+}
+
+TEST_F(LogReaderTest, AMissingLogGivesFalseWithoutAMessage) {
+    EXPECT_FALSE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    EXPECT_TRUE(app.prompts.messages.isEmpty());
+    EXPECT_FALSE(reader.ReadLogFileData("ZLMCD2009.txt"));
     EXPECT_EQ(reader.PointCount, 0);
     EXPECT_TRUE(diagnostics().last().contains("Error in: ReadLogFileData: "));
 }
@@ -257,6 +299,7 @@ TEST_F(LogReaderTest, ReadingTheHeaderAgainKeepsTheValuesOfKnownMeters) {
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
     const int c = addAdapter(app.m, "TCP", " C : 127.0.0.6");
     addMeter(app.m, c, "M3", "1", 3);
+    saveConfig(app.m.Ads);
     writeLog({"CombDateTime\tM3\tM1\tM2\t"});
     ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
     EXPECT_EQ(reader.Yrecs[0].YVals, (std::vector<double>{kMissing}));
