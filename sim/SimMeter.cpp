@@ -51,7 +51,7 @@ void put(QHash<quint32, quint16>& regs, const RegisterRequest& rq, qint64 intege
 } // namespace
 
 std::optional<FaultKind> faultKindFromName(const QString& name) {
-    for (int k = 0; k <= static_cast<int>(FaultKind::Cut); ++k) {
+    for (int k = 0; k <= static_cast<int>(FaultKind::Flaky); ++k) {
         if (faultKindName(static_cast<FaultKind>(k)) == name) return static_cast<FaultKind>(k);
     }
     return std::nullopt;
@@ -83,6 +83,8 @@ QString faultKindName(FaultKind kind) {
         return QStringLiteral("short");
     case FaultKind::Cut:
         return QStringLiteral("cut");
+    case FaultKind::Flaky:
+        return QStringLiteral("flaky");
     }
     return QString();
 }

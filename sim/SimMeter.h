@@ -39,6 +39,7 @@ enum class FaultKind {
     Garbage,       // bytes of the right length that are no frame
     Short,         // one register fewer than asked for
     Cut,           // half the frame, then (TCP) the connection closes
+    Flaky,         // silent during every other arg clock steps (default 30): drops out now and then
 };
 
 struct Fault {

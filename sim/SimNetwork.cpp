@@ -87,6 +87,8 @@ SimAnswer SimNetwork::answer(const QString& adapterName, const SimRequest& reque
     ++meter->requests;
     const Fault fault = meter->fault;
     if (fault.kind == FaultKind::NoReply) return a;
+    if (fault.kind == FaultKind::Flaky && (step() / (fault.arg > 0 ? fault.arg : 30)) % 2 == 1)
+        return a;
 
     QByteArray pdu = handle(*meter, request, renumbering);
     const bool readReply = (request.fn == 3 || request.fn == 4) && !(pdu[0] & 0x80);

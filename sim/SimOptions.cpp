@@ -32,6 +32,7 @@ Faults, per meter (--fault ADAPTER:METER:KIND[:ARG], or the control command "fau
   garbage         a reply of the right length whose bytes make no frame
   short           one register fewer than asked for
   cut             half the reply; on TCP the connection then closes
+  flaky [S]       answer for S clock steps, stay silent for the next S, and so on (default 30)
 The adapter going away is the control command "gone ADAPTER" ("back ADAPTER" restores
 it): a pty hangs up and its link disappears, a TCP adapter stops listening.
 

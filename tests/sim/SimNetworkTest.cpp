@@ -150,4 +150,12 @@ TEST_F(SimNetworkTest, FaultsShapeTheAnswer) {
     meter(6).fault = Fault{FaultKind::Short, 0};
     EXPECT_EQ(ask(6, 3, 10, 2).pdu.size(), 4) << "one register fewer";
 }
+
+TEST_F(SimNetworkTest, AFlakyMeterDropsOutEveryOtherWindow) {
+    meter(6).fault = Fault{FaultKind::Flaky, 10};
+    for (const auto& [step, silent] : {std::pair{0, false}, {9, false}, {10, true}, {19, true}, {20, false}}) {
+        net.freezeAt(step);
+        EXPECT_EQ(ask(6, 4, 0, 1).silent, silent) << step;
+    }
+}
 } // namespace
