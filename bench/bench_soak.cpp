@@ -1,0 +1,129 @@
+// Soak run of the logger: 40 meters on two network adapters of meter-sim, logged every
+// 200 ms for several minutes with the real logging run. Prints how late rounds started
+// against their due times and the resident memory at the start and at the end.
+//
+//   bench_soak [--seconds S] [--interval-ms MS]
+
+#include "app/DataLogger.h"
+#include "app/GoingOnline.h"
+#include "app/LogFiles.h"
+#include "comms/ZLMLoggerCoreForm.h"
+#include "config/MeterLibrary.h"
+
+#include "sim/support/MeterSimProcess.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+#include "support/TestPlatform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+const QStringList kAdapters{"127.0.0.71", "127.0.0.72"};
+constexpr int MetersPerAdapter = 20;
+
+long residentKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+struct StopAfter : LoggingViews {
+    DataLogger* logger = nullptr;
+    QElapsedTimer clock;
+    qint64 limitMs = 0;
+    void RefreshStatusGrid() override {
+        if (clock.elapsed() >= limitMs && logger) logger->StopLogClick();
+    }
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto option = [&](const QString& name, int def) {
+        const qsizetype i = args.indexOf(name);
+        return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : def;
+    };
+    const int seconds = option("--seconds", 180);
+    const int intervalMs = option("--interval-ms", 200);
+
+    TempDir user;
+    user.write("CVMLConfig.txt", {"V2.25", "FALSE", "FALSE", "1", "1", "20", "0", "L"});
+    QStringList config{"Ad2.nn", QString::number(-intervalMs), "0", "200", "200",
+                       QString::number(kAdapters.size())};
+    int number = 0;
+    for (qsizetype a = 0; a < kAdapters.size(); ++a) {
+        config << "TCP" << "Local" << "TRUE" << QString(" %1 : ").arg(QChar(char('A' + a))) + kAdapters[a]
+               << QString::number(MetersPerAdapter);
+        for (int k = 1; k <= MetersPerAdapter; ++k)
+            config << "1" << QString::number(k) << "-10000" << "10000" << QString("M%1").arg(++number);
+    }
+    user.write("AdConfig.txt", config);
+
+    MeterSimProcess sim({"--library", sourceFile("data/CVML.txt"), "--config",
+                         user.file("AdConfig.txt"), "--tcp-port", "0", "--telnet-port", "-1"});
+    if (!sim.ready()) {
+        std::fprintf(stderr, "meter-sim did not start:\n%s\n", qPrintable(sim.diagnostics()));
+        return 1;
+    }
+    TestApp t(user.path());
+    t.m.MainDirectory = sourceFile("data") + '/';
+    t.ctx.site.modbusTcpPort = sim.tcpPort(kAdapters[0]);
+    for (const QString& a : kAdapters) {
+        if (sim.tcpPort(a) != t.ctx.site.modbusTcpPort) {
+            std::fprintf(stderr, "adapters on different ports\n");
+            return 1;
+        }
+    }
+    ShiftableClock clock;
+    AppContext ctx(t.m, t.prompts, clock, t.events, t.memo);
+    ctx.site = t.ctx.site;
+    MeterLibrary(ctx).ReadCVMLFiles();
+    LoggerControls controls;
+    TZLMLoggerCoreForm comms(ctx);
+    if (!GoOnline(ctx, comms, controls)) {
+        std::fprintf(stderr, "could not go online: %s\n", qPrintable(t.prompts.messages.join('\n')));
+        return 1;
+    }
+    DataLogger logger(ctx, comms, controls);
+    StopAfter stop;
+    stop.logger = &logger;
+    stop.limitMs = qint64(seconds) * 1000;
+    ctx.setViews(&stop);
+
+    const long rssStart = residentKb();
+    stop.clock.start();
+    logger.StartLogClick();
+    const long rssEnd = residentKb();
+
+    const QStringList lines = user.lines(CombinedLogName);
+    std::vector<double> delays;
+    const double t0 = lines.value(1).section('\t', 0, 0).toDouble();
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const double t = lines[n].section('\t', 0, 0).toDouble();
+        delays.push_back((t - t0) * 86400000.0 - double(n - 1) * intervalMs);
+    }
+    double sum = 0;
+    for (double d : delays) sum += d;
+    const double worst = delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end());
+    int emptyFields = 0;
+    for (qsizetype n = 1; n < lines.size(); ++n) emptyFields += int(lines[n].count("\t\t"));
+
+    std::printf("meters: %d  interval: %d ms  run: %d s\n", int(kAdapters.size()) * MetersPerAdapter,
+                intervalMs, seconds);
+    std::printf("rounds: %zu  (expected about %d)\n", delays.size(), seconds * 1000 / intervalMs);
+    std::printf("empty fields: %d\n", emptyFields);
+    std::printf("mean start delay: %.1f ms\n", delays.empty() ? 0.0 : sum / double(delays.size()));
+    std::printf("worst start delay: %.1f ms\n", worst);
+    std::printf("resident memory: start %ld kB, end %ld kB\n", rssStart, rssEnd);
+    std::printf("rss ratio: %.3f\n", rssStart > 0 ? double(rssEnd) / double(rssStart) : 0.0);
+    return 0;
+}
