@@ -35,10 +35,16 @@ long residentKb() {
     return -1;
 }
 
+// Stops the run after its time and keeps each round's start time at full precision (the
+// log file holds it to 1e-6 day, about 86 ms).
 struct StopAfter : LoggingViews {
     DataLogger* logger = nullptr;
     QElapsedTimer clock;
     qint64 limitMs = 0;
+    std::vector<double> roundTimes;
+    void AddAPoint(const QString&, double Xn, double) override {
+        if (roundTimes.empty() || roundTimes.back() != Xn) roundTimes.push_back(Xn);
+    }
     void RefreshStatusGrid() override {
         if (clock.elapsed() >= limitMs && logger) logger->StopLogClick();
     }
@@ -104,13 +110,13 @@ int main(int argc, char** argv) {
     logger.StartLogClick();
     const long rssEnd = residentKb();
 
-    const QStringList lines = user.lines(CombinedLogName);
+    // Round n is due at the first round's start + n intervals.
     std::vector<double> delays;
-    const double t0 = lines.value(1).section('\t', 0, 0).toDouble();
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        const double t = lines[n].section('\t', 0, 0).toDouble();
-        delays.push_back((t - t0) * 86400000.0 - double(n - 1) * intervalMs);
+    for (size_t n = 0; n < stop.roundTimes.size(); ++n) {
+        delays.push_back((stop.roundTimes[n] - stop.roundTimes[0]) * 86400000.0 -
+                         double(n) * intervalMs);
     }
+    const QStringList lines = user.lines(CombinedLogName);
     double sum = 0;
     for (double d : delays) sum += d;
     const double worst = delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end());

@@ -4,6 +4,7 @@
 #include "app/ErrorAccounting.h"
 #include "app/GoingOnline.h"
 #include "app/LogFiles.h"
+#include "app/SpotChecks.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
 
@@ -243,5 +244,39 @@ TEST_F(LoggingRunTest, NoAdapterAnsweringLeavesTheLogsAlone) {
     EXPECT_FALSE(GoOnline(ctx, comms, controls));
     EXPECT_TRUE(memo.lines.last().endsWith(" No Adapters connected!"));
     EXPECT_FALSE(user.exists(CombinedLogName));
+}
+TEST_F(LoggingRunTest, AnAdapterLostBeforeTheMeterCheckStillGoesOnlineNotOk) {
+    sim->command("gone COM1");
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    const QString shown = memo.lines.join('\n');
+    EXPECT_TRUE(shown.contains(" Could not connect to  B : COM1"));
+    EXPECT_TRUE(shown.contains(" Could Not connect to  B : COM1"));
+    EXPECT_TRUE(shown.contains(" Meters NOT OK!  Either: Go offline and sort out the meters, or carry on regardless!"));
+    EXPECT_TRUE(memo.lines.last().endsWith("  Corvane Online"));
+    EXPECT_TRUE(user.exists(CombinedLogName));
+}
+
+TEST_F(LoggingRunTest, SpotChecksShowEveryMeterOnceWithoutLogging) {
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    sim->command(QString("fault %1 2 noreply").arg(kTcp));
+    SpotChecks spot(ctx, comms, controls);
+    EXPECT_TRUE(spot.SpotCheckSetup()); // usage is logged: "Cumulative" shows
+    memo.lines.clear();
+    spot.SpotCheck0Click();
+    const QStringList shown = memo.lines;
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown[shown.size() - 6], "Spot Checks (Instantaneous)");
+    const QString all = shown.join('\n');
+    EXPECT_TRUE(all.contains("  Meter Flow1  Flow {scfm} = "));
+    EXPECT_TRUE(all.contains("  No value returned from meter Flow2"));
+    EXPECT_TRUE(all.contains("  Meter Flow5  Flow {scfm} = "));
+    EXPECT_TRUE(all.contains("  Meter Press3  Pressure {barg} = "));
+    EXPECT_TRUE(all.contains("  Meter Temp6  Temperature {degC} = "));
+
+    memo.lines.clear();
+    spot.SpotCheckUsageClick();
+    EXPECT_EQ(memo.lines.filter("  Meter ").size(), 2); // Flow1 and Flow5 have totals
+    EXPECT_EQ(memo.lines.filter("No value returned from meter Flow2").size(), 1);
+    EXPECT_EQ(user.lines(CombinedLogName).size(), 1); // nothing logged
 }
 } // namespace
