@@ -58,8 +58,8 @@ bool ReadConfigFile(AppContext& ctx, const QString& AdConfigFileName) {
                                                "will be reformatted"));
         return false;
     }
-    const auto c = lines ? AdConfigFile::parse(*lines, m.FS, m.P.ParamUnitsLoggeds[0])
-                         : std::nullopt;
+    const auto c =
+        lines ? AdConfigFile::parse(*lines, m.FS, m.P.ParamUnitsLoggeds[0]) : std::nullopt;
     // Automatic is half a second per meter.
     const qint64 interval = !c                        ? 0
                             : c->LogIntervalCode == 0 ? automaticLogInterval(c->meterCount())

@@ -34,7 +34,8 @@ void AdConfigEditor::reset() {
 QStringList AdConfigEditor::oldLayoutCandidates() const {
     const QStringList present = QDir(ctx_.m.UsersDirectory).entryList(QDir::Files, QDir::Name);
     QStringList wanted{Name.toLower(), BackupName.toLower()};
-    for (int n = 0; n <= 99; ++n) wanted << QStringLiteral("adconfig%1.txt").arg(n);
+    for (int n = 0; n <= 99; ++n)
+        wanted << QStringLiteral("adconfig%1.txt").arg(n);
     QStringList found;
     for (const QString& name : wanted)
         for (const QString& file : present)
@@ -114,8 +115,8 @@ bool AdConfigEditor::ReformatConfigFile(const QString& fileName) {
         ctx_.prompts.showMessage(ConfigFileError);
         return false;
     }
-    if (!TextFile::writeLines(path, format(old->LogInterval, old->LogEcon, old->COMRTO,
-                                           old->TCPRTO, old->Ads, m.FS))) {
+    if (!TextFile::writeLines(path, format(old->LogInterval, old->LogEcon, old->COMRTO, old->TCPRTO,
+                                           old->Ads, m.FS))) {
         ctx_.prompts.showMessage(QStringLiteral("Could not rewrite ") + fileName +
                                  QStringLiteral(" - it is left in the old format"));
         return false;
@@ -173,7 +174,8 @@ bool AdConfigEditor::WriteConfigFile() {
     for (const Ad& ad : CAds)
         for (const QString& type : ad.MPType.mid(0, std::max(ad.MeterCount, 0)))
             for (int slot = 0; slot < ParamSlots; ++slot)
-                if (m.P.ParamMPTypes[slot] == type) m.P.ParamInUse[slot] = m.P.ParamCInUse[slot] = true;
+                if (m.P.ParamMPTypes[slot] == type)
+                    m.P.ParamInUse[slot] = m.P.ParamCInUse[slot] = true;
 
     ctx_.prompts.showMessage(QStringLiteral("Configuration Updated"));
     ConfigUpdated = true;
@@ -204,4 +206,6 @@ void AdConfigEditor::WriteDiagnosticFile() {
     ctx_.appendDiagnostics(lines);
 }
 
-bool AdConfigEditor::SetUpPLDiagnostic() { return TextFile::ensureExists(ctx_.diagnosticsPath()); }
+bool AdConfigEditor::SetUpPLDiagnostic() {
+    return TextFile::ensureExists(ctx_.diagnosticsPath());
+}

@@ -28,8 +28,7 @@ bool readMeters(LineReader& in, const LocaleFormat& fs, const QString* flowUnits
 bool readAdapters(LineReader& in, const LocaleFormat& fs, const QString* flowUnits,
                   std::vector<Ad>& ads) {
     int count = 0;
-    if (!in.takeWhole(count) || count < 0 || count > in.remaining() / LinesPerAdapter)
-        return false;
+    if (!in.takeWhole(count) || count < 0 || count > in.remaining() / LinesPerAdapter) return false;
     for (int a = 0; a < count; ++a) {
         Ad ad;
         if (!in.takeText(ad.AdType) || !in.takeText(ad.LocalPublic) ||
@@ -59,13 +58,14 @@ QString translateOldMPType(const QString& MPType, const QString& flowUnits) {
     if (!triple) return QString::number(k + 1);
     const int offset = flowUnits == QLatin1String("scfm")     ? 0
                        : flowUnits == QLatin1String("NM3Min") ? 1
-                                                               : 2;
+                                                              : 2;
     return QString::number(k + 1 + offset);
 }
 
 int Contents::meterCount() const {
     int total = 0;
-    for (const Ad& ad : Ads) total += ad.MeterCount;
+    for (const Ad& ad : Ads)
+        total += ad.MeterCount;
     return total;
 }
 
@@ -93,8 +93,12 @@ std::optional<OldContents> parseOld(const QStringList& lines, const LocaleFormat
 
 QStringList format(const QString& logInterval, const QString& logEcon, int COMRTO, int TCPRTO,
                    const std::vector<Ad>& ads, const LocaleFormat& fs) {
-    QStringList out{Version, logInterval, logEcon, QString::number(COMRTO),
-                    QString::number(TCPRTO), QString::number(ads.size())};
+    QStringList out{Version,
+                    logInterval,
+                    logEcon,
+                    QString::number(COMRTO),
+                    QString::number(TCPRTO),
+                    QString::number(ads.size())};
     for (Ad ad : ads) {
         ad.MeterCount = std::max(ad.MeterCount, 0);
         ad.sizeMeters();

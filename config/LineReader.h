@@ -32,4 +32,6 @@ private:
 bool parseWhole(const QString& text, int& value);
 bool parseBool(const QString& text, bool& value, const LocaleFormat& fs);
 // The Boolean text written to configuration files.
-inline QString boolText(bool b) { return b ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
+inline QString boolText(bool b) {
+    return b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}

@@ -2,7 +2,9 @@
 
 #include <limits>
 
-qint64 automaticLogInterval(qint64 meterCount) { return -500 * meterCount; }
+qint64 automaticLogInterval(qint64 meterCount) {
+    return -500 * meterCount;
+}
 
 LogIntervalShown showLogInterval(qint64 code) {
     if (code > 0) {

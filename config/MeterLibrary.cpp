@@ -15,16 +15,35 @@ const QString SelectionName = QStringLiteral("CVMLConfig.txt");
 
 // Library columns.
 enum Column {
-    MPID = 0, Description = 1, IDFnCode = 3, IDFirstReg = 4, IDRegCount = 5, IDFormat = 6,
-    IDCode = 7, ParamName = 8, FnCode = 9, FirstReg = 10, RegCount = 11, NumFormat = 12,
-    Units = 13, Factor = 14, CName = 15, CFnCode = 16, CFirstReg = 17, CRegCount = 18,
-    CNumFormat = 19, CUnits = 20, CFactor = 21,
+    MPID = 0,
+    Description = 1,
+    IDFnCode = 3,
+    IDFirstReg = 4,
+    IDRegCount = 5,
+    IDFormat = 6,
+    IDCode = 7,
+    ParamName = 8,
+    FnCode = 9,
+    FirstReg = 10,
+    RegCount = 11,
+    NumFormat = 12,
+    Units = 13,
+    Factor = 14,
+    CName = 15,
+    CFnCode = 16,
+    CFirstReg = 17,
+    CRegCount = 18,
+    CNumFormat = 19,
+    CUnits = 20,
+    CFactor = 21,
 };
 
 // The library's factors always use "." whatever the machine's locale.
 const LocaleFormat LibraryNumbers(QChar('.'));
 
-int clampedCount(int count) { return std::clamp(count, 0, MeterLibrary::MaxPicks); }
+int clampedCount(int count) {
+    return std::clamp(count, 0, MeterLibrary::MaxPicks);
+}
 
 // The numbers of one library row; the cumulative and identification ones only when the row
 // has a cumulative parameter (column 15) or an identification request (column 3).
@@ -43,12 +62,16 @@ int readNumbers(const QStringList& f, RowNumbers& n) {
     n.hasID = !f[IDFnCode].isEmpty();
     const bool c = n.hasCumulative;
     const bool id = n.hasID;
-    const std::pair<int, int*> wholes[] = {
-        {FnCode, &n.fn},         {FirstReg, &n.reg},
-        {RegCount, &n.count},    {CFnCode, c ? &n.cFn : nullptr},
-        {CFirstReg, c ? &n.cReg : nullptr}, {CRegCount, c ? &n.cCount : nullptr},
-        {IDFnCode, id ? &n.idFn : nullptr}, {IDFirstReg, id ? &n.idReg : nullptr},
-        {IDRegCount, id ? &n.idCount : nullptr}, {IDCode, id ? &n.idCode : nullptr}};
+    const std::pair<int, int*> wholes[] = {{FnCode, &n.fn},
+                                           {FirstReg, &n.reg},
+                                           {RegCount, &n.count},
+                                           {CFnCode, c ? &n.cFn : nullptr},
+                                           {CFirstReg, c ? &n.cReg : nullptr},
+                                           {CRegCount, c ? &n.cCount : nullptr},
+                                           {IDFnCode, id ? &n.idFn : nullptr},
+                                           {IDFirstReg, id ? &n.idReg : nullptr},
+                                           {IDRegCount, id ? &n.idCount : nullptr},
+                                           {IDCode, id ? &n.idCode : nullptr}};
     for (const auto& [column, out] : wholes)
         if (out && !parseWhole(f[column], *out)) return column;
     const std::pair<int, double*> reals[] = {{Factor, &n.factor},
@@ -82,18 +105,18 @@ QString MeterLibrary::dropDownText(const QStringList& row) {
 
 std::optional<MeterLibrary::Library> MeterLibrary::parseLibrary(const QStringList& lines) {
     int count = 0;
-    if (lines.size() < 2 || !parseWhole(lines[1], count) || count < 0 ||
-        count > lines.size() - 2)
+    if (lines.size() < 2 || !parseWhole(lines[1], count) || count < 0 || count > lines.size() - 2)
         return std::nullopt;
     Library lib;
     lib.version = lines[0];
     lib.rows.reserve(static_cast<size_t>(count));
-    for (int r = 0; r < count; ++r) lib.rows.push_back(splitRow(lines[2 + r]));
+    for (int r = 0; r < count; ++r)
+        lib.rows.push_back(splitRow(lines[2 + r]));
     return lib;
 }
 
-std::optional<MeterLibrary::SelectionFile>
-MeterLibrary::parseSelection(const QStringList& lines, const LocaleFormat& fs) {
+std::optional<MeterLibrary::SelectionFile> MeterLibrary::parseSelection(const QStringList& lines,
+                                                                        const LocaleFormat& fs) {
     SelectionFile s;
     // Files of the old kind have no version line and begin with WriteUsage.
     const bool oldKind = lines.isEmpty() || !lines[0].startsWith(QChar('V'));
@@ -109,7 +132,8 @@ MeterLibrary::parseSelection(const QStringList& lines, const LocaleFormat& fs) {
     }
     if (in.atEnd()) return s;
     if (!in.takeWhole(s.UnitsTemperature) || !in.takeWhole(s.UnitsSelection)) return std::nullopt;
-    while (s.axesRead < s.count && in.takeText(s.axes[s.axesRead])) ++s.axesRead;
+    while (s.axesRead < s.count && in.takeText(s.axes[s.axesRead]))
+        ++s.axesRead;
     return s;
 }
 
@@ -117,9 +141,11 @@ QStringList MeterLibrary::selectionLines(const Model& m) {
     const int count = clampedCount(m.Sel.CVMLConfigCount);
     QStringList out{QStringLiteral("V2.25"), boolText(m.WriteUsage), boolText(m.WriteOracle),
                     QString::number(count)};
-    for (int i = 0; i < count; ++i) out << m.Sel.CVMLConfig[i];
+    for (int i = 0; i < count; ++i)
+        out << m.Sel.CVMLConfig[i];
     out << QString::number(m.UnitsTemperature) << QString::number(m.UnitsSelection);
-    for (int i = 0; i < count; ++i) out << m.P.ParamAxes[i];
+    for (int i = 0; i < count; ++i)
+        out << m.P.ParamAxes[i];
     return out;
 }
 
@@ -136,7 +162,8 @@ bool MeterLibrary::ReadCVMLFiles() {
     CVMeters = lib->rows;
     CVMLCount = static_cast<int>(CVMeters.size());
     DropDowns.clear();
-    for (const QStringList& row : CVMeters) DropDowns << dropDownText(row);
+    for (const QStringList& row : CVMeters)
+        DropDowns << dropDownText(row);
 
     const QString path = m.userFile(SelectionName);
     if (QFileInfo::exists(path)) {
@@ -285,17 +312,17 @@ void MeterLibrary::WriteDiagnosticFile() {
     const Model& m = ctx_.m;
     auto flag = [](bool b) { return b ? QStringLiteral("-1") : QStringLiteral("0"); };
     const int count = clampedCount(m.Sel.CVMLConfigCount);
-    QStringList lines{
-        QStringLiteral("Updated:       ") +
-            ctx_.now().toString(QStringLiteral("dd:MM:yyyy:hh:mm:ss")),
-        QStringLiteral("S/W Version:   ") + VersionText(),
-        QStringLiteral("CVML Version:   2.22"),
-        QStringLiteral("Device Config Values:"),
-        QStringLiteral("WriteUsage: ") + flag(m.WriteUsage),
-        QStringLiteral("WriteOracle: ") + flag(m.WriteOracle),
-        QStringLiteral("UnitsSelection: ") + QString::number(m.UnitsSelection),
-        QStringLiteral("UnitsTemperature: ") + QString::number(m.UnitsTemperature),
-        QString::number(count)};
-    for (int i = 0; i < count; ++i) lines << m.Sel.CVMLConfig[i] + QChar('\t');
+    QStringList lines{QStringLiteral("Updated:       ") +
+                          ctx_.now().toString(QStringLiteral("dd:MM:yyyy:hh:mm:ss")),
+                      QStringLiteral("S/W Version:   ") + VersionText(),
+                      QStringLiteral("CVML Version:   2.22"),
+                      QStringLiteral("Device Config Values:"),
+                      QStringLiteral("WriteUsage: ") + flag(m.WriteUsage),
+                      QStringLiteral("WriteOracle: ") + flag(m.WriteOracle),
+                      QStringLiteral("UnitsSelection: ") + QString::number(m.UnitsSelection),
+                      QStringLiteral("UnitsTemperature: ") + QString::number(m.UnitsTemperature),
+                      QString::number(count)};
+    for (int i = 0; i < count; ++i)
+        lines << m.Sel.CVMLConfig[i] + QChar('\t');
     ctx_.appendDiagnostics(lines);
 }
