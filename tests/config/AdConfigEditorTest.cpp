@@ -100,6 +100,16 @@ TEST(AdConfigEditor, ReadFillsTheCopiesAndTheGrids) {
     EXPECT_EQ(ed.OldSelectAdIndex, 0);
     // The reader leaves the in-use flags to the writer.
     EXPECT_FALSE(env.m.P.ParamInUse[0]);
+
+    // The next opening starts from scratch.
+    env.ed.LogIntervalValid = false;
+    env.ed.reset();
+    EXPECT_EQ(env.ed.CAdCount(), 0);
+    EXPECT_EQ((QStringList{env.ed.LogInterval, env.ed.LogIntUnits, env.ed.LogEcon}),
+              QStringList({"1", "minutes", "0"}));
+    EXPECT_TRUE(env.ed.LogIntervalValid);
+    EXPECT_TRUE(env.ed.SelectAdItems.isEmpty());
+    EXPECT_EQ(env.ed.AdAddrs[3], "");
 }
 
 TEST(AdConfigEditor, IntervalCodeIsShownAsValueAndUnit) {
