@@ -23,6 +23,14 @@ public:
     virtual void SetPollingMeter(const QString& /*text*/) {}
     virtual void SetTimeToNextRound(const QString& /*text*/) {}
     virtual void RefreshStatusGrid() {}
+    // "Meter Status": shows the status and bar graph windows, preparing them (and reading
+    // the current log's header) the first time after going online.
+    virtual void ShowMeterStatus() {}
+    // "Graph Old Logs" with the chosen file: the graph window shows that log.
+    virtual void GraphOldLog(const QString& /*fileName*/) {}
+    // Going online hides the graph window; going offline closes all three windows.
+    virtual void HideGraphWindow() {}
+    virtual void CloseViewWindows() {}
     // Warnings window.
     virtual void LoggingStartStop(bool) {}
     virtual void SendAlarm(int /*MOOL*/, int /*MOOLOld*/, int /*MND*/, int /*MNDOld*/) {}

@@ -3,16 +3,28 @@
 #include "app/CommandLine.h"
 #include "app/ZLMLoggerUIF.h"
 #include "comms/ZLMLoggerCoreForm.h"
+#include "views/AllMeters.h"
+#include "views/ChartForm.h"
+#include "views/LoggingWindows.h"
+#include "views/MeterStatusForm.h"
 
 WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders& folders,
                      const QStringList& params)
-    : WinPos(ctx.prompts) {
+    : ctx(ctx), WinPos(ctx.prompts) {
     ZLMLoggerUIF = std::make_unique<TZLMLoggerUIF>(ctx, memo, WinPos);
     ZLMLoggerUIF->FormCreate(folders);
     ZLMLoggerCoreForm = std::make_unique<TZLMLoggerCoreForm>(ctx);
     ZLMLoggerUIF->attachComms(*ZLMLoggerCoreForm);
+    MeterStatusForm = std::make_unique<TMeterStatusForm>(ctx, WinPos);
+    ChartForm = std::make_unique<TChartForm>(ctx, WinPos);
+    MeterStatusForm->ChartForm = ChartForm.get();
+    AllMeters = std::make_unique<TAllMeters>(ctx, WinPos);
+    Views = std::make_unique<LoggingWindows>(ctx, *MeterStatusForm, *ChartForm, *AllMeters);
+    ctx.setViews(Views.get());
     CommandLine = std::make_unique<TCommandLine>(ctx, *ZLMLoggerUIF);
     CommandLine->FormCreate(params);
 }
 
-WindowSet::~WindowSet() = default;
+WindowSet::~WindowSet() {
+    ctx.setViews(nullptr);
+}

@@ -13,6 +13,10 @@
 
 class TZLMLoggerUIF;
 class TZLMLoggerCoreForm;
+class TMeterStatusForm;
+class TChartForm;
+class TAllMeters;
+class LoggingWindows;
 class TCommandLine;
 
 class WindowSet {
@@ -23,8 +27,13 @@ public:
               const QStringList& params);
     ~WindowSet();
 
+    AppContext& ctx;
     std::unique_ptr<TZLMLoggerUIF> ZLMLoggerUIF;
     std::unique_ptr<TZLMLoggerCoreForm> ZLMLoggerCoreForm;
+    std::unique_ptr<TMeterStatusForm> MeterStatusForm;
+    std::unique_ptr<TChartForm> ChartForm;
+    std::unique_ptr<TAllMeters> AllMeters;
+    std::unique_ptr<LoggingWindows> Views; // what the logging side calls on the three
     TWinPos WinPos;
     std::unique_ptr<TCommandLine> CommandLine;
 };

@@ -1,0 +1,489 @@
+#include "views/ChartForm.h"
+
+#include "tests/views/ViewsFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+QStringList items(const QComboBox* c) {
+    QStringList l;
+    for (int i = 0; i < c->count(); ++i)
+        l << c->itemText(i);
+    return l;
+}
+
+// Two axis ranges that differ by less than a millisecond (day serials and axis seconds
+// convert back and forth).
+void expectSameRange(const QCPRange& a, const QCPRange& b) {
+    EXPECT_NEAR(a.lower, b.lower, 1e-3);
+    EXPECT_NEAR(a.upper, b.upper, 1e-3);
+}
+
+std::vector<double> values(const QCPGraph* g) {
+    std::vector<double> v;
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
+        v.push_back(it->value);
+    return v;
+}
+
+class ChartFormTest : public ::testing::Test, public ViewsSetup {
+protected:
+    // Meters A (left), B (right), C (right, another parameter), each value = line + column.
+    void standardLog(int lines = 10) {
+        configure({{"A", "1", 50, 150}, {"B", "30"}, {"C", "40", 50, NoUpperLimit}});
+        writeLog({"A", "B", "C"}, lines, [](int l, int c) { return 10.0 * (c + 1) + l; });
+    }
+    void open(bool oldLog = false) {
+        app.m.CombLogFileName = "ZLMCD2009.txt";
+        app.m.IsGraphingOldLogs = oldLog;
+        chart.resize(1000, 640);
+        chart.show();
+    }
+    QCustomPlot& plot() { return *chart.Chart1; }
+    QCPGraph* main(int slot) { return plot().graph(3 * slot); }
+
+    TChartForm chart{app.ctx, winPos};
+};
+
+TEST_F(ChartFormTest, ShowingReadsTheLogAndOffersItsMeters) {
+    standardLog();
+    open();
+    EXPECT_TRUE(chart.LogFileHasData);
+    EXPECT_EQ(chart.Reader.PointCount, 10);
+    EXPECT_EQ(items(chart.AddMeter), QStringList({"A", "B", "C"}));
+    EXPECT_TRUE(chart.AddMeter->isEnabled());
+    EXPECT_FALSE(chart.DeleteMeter->isEnabled());
+    for (QPushButton* b :
+         {chart.AutoScale, chart.DoubleX, chart.DoubleY, chart.BackBtn, chart.FwdBtn})
+        EXPECT_FALSE(b->isEnabled());
+}
+
+TEST_F(ChartFormTest, MetersGoLeftAsCirclesOrRightAsDiamondsWithTheirTitles) {
+    standardLog();
+    open();
+    chart.DrawGraph("A");
+    chart.DrawGraph("B");
+    chart.DrawGraph("C");
+    ASSERT_EQ(plot().graphCount(), 9);
+    EXPECT_EQ(main(0)->valueAxis(), plot().yAxis);
+    EXPECT_EQ(main(0)->scatterStyle().shape(), QCPScatterStyle::ssCircle);
+    EXPECT_EQ(main(0)->pen().color(), QColor(255, 0, 0));
+    for (int slot : {1, 2}) {
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(plot().graph(3 * slot + k)->valueAxis(), plot().yAxis2);
+        EXPECT_EQ(main(slot)->scatterStyle().shape(), QCPScatterStyle::ssDiamond);
+    }
+    EXPECT_EQ(main(1)->pen().color(), QColor(128, 128, 128));
+    EXPECT_EQ(main(2)->pen().color(), QColor(0, 128, 0));
+    EXPECT_EQ(plot().yAxis->label(), "L: Flow {scfm}");
+    EXPECT_EQ(plot().yAxis2->label(), "R: Temp {C}  or  Pressure {psi}");
+    EXPECT_EQ(plot().yAxis2->labelColor(), QColor(0, 0, 255));
+    // Only the main series are named; the limit lines stay out of the legend.
+    EXPECT_EQ(plot().legend->itemCount(), 3);
+    EXPECT_EQ(main(1)->name(), "B");
+    EXPECT_TRUE(plot().graph(1)->name().isEmpty());
+    EXPECT_EQ(items(chart.DeleteMeter), QStringList({"A", "B", "C"}));
+    EXPECT_FALSE(chart.AddMeter->isEnabled());
+    EXPECT_TRUE(chart.AutoScale->isEnabled());
+}
+
+TEST_F(ChartFormTest, WithOneReadingPerLineEveryLineButTheFirstIsPlotted) {
+    standardLog(10);
+    open(true);
+    chart.DrawGraph("A");
+    EXPECT_EQ(values(main(0)), (std::vector<double>{12, 13, 14, 15, 16, 17, 18, 19, 20}));
+    EXPECT_EQ(chart.AveragedOverTolbl->text(), "Not averaged - all values");
+    // The lower limit line spans the plotted times; A has no upper limit line data of its
+    // own beyond its ends.
+    const QCPGraph* low = plot().graph(1);
+    ASSERT_EQ(low->data()->size(), 2);
+    EXPECT_EQ(low->data()->constBegin()->key, daySerialToAxisSeconds(loggedTime(2)));
+    EXPECT_EQ((low->data()->constEnd() - 1)->key, daySerialToAxisSeconds(loggedTime(10)));
+    EXPECT_EQ(values(low), (std::vector<double>{50, 50}));
+    EXPECT_EQ(values(plot().graph(2)), (std::vector<double>{150, 150}));
+}
+
+TEST_F(ChartFormTest, GoAveragesOverTheGivenNumberOfReadings) {
+    configure({{"A"}});
+    writeLog({"A"}, 5, [](int l, int) { return double(l); });
+    open(true);
+    chart.DrawGraph("A");
+    chart.AverageOveredt->setText("3");
+    chart.AverageOverbtnClick();
+    ASSERT_EQ(plot().graphCount(), 3);
+    EXPECT_EQ(values(main(0)), (std::vector<double>{3, 4}));
+    EXPECT_EQ(chart.AveragedOverTolbl->text(), "Averaged Over 3");
+    // The view recorded after the redraw is one step ahead.
+    EXPECT_EQ(chart.History.PanZoomCount, 0);
+    EXPECT_TRUE(chart.FwdBtn->isEnabled());
+    EXPECT_FALSE(chart.BackBtn->isEnabled());
+
+    for (const QString bad : {"0", "-3", "abc"}) {
+        app.prompts.messages.clear();
+        chart.AverageOveredt->setText(bad);
+        chart.AverageOverbtnClick();
+        EXPECT_EQ(app.prompts.messages,
+                  QStringList({"Invalid Average Over - must be integer > 0"}));
+        EXPECT_EQ(values(main(0)), (std::vector<double>{3, 4}));
+    }
+
+    // More readings than the graph holds: said so, and every reading is drawn.
+    app.prompts.messages.clear();
+    chart.AverageOveredt->setText("7");
+    chart.AverageOverbtnClick();
+    EXPECT_EQ(app.prompts.messages,
+              QStringList({"Cannot average over 7 points - only 5 in the graph!"}));
+    EXPECT_EQ(chart.AverageOveredt->text(), "1");
+    EXPECT_EQ(values(main(0)), (std::vector<double>{2, 3, 4, 5}));
+}
+
+TEST_F(ChartFormTest, MissingValuesNeverReachAPlotOrAnAxisRange) {
+    configure({{"A"}, {"B", "30"}});
+    writeLog({"A", "B"}, 6, [](int l, int c) {
+        if (c == 1) return double(NoValue); // B never answered
+        return l == 3 || l == 4 ? double(NoValue) : 100.0 + l;
+    });
+    open(true);
+    chart.AverageOveredt->setText("2");
+    chart.DrawGraph("A");
+    chart.DrawGraph("B");
+    // Windows (2,3) -> 102, (3,4) -> none, (4,5) -> 105, (5,6) -> 105.5
+    EXPECT_EQ(values(main(0)), (std::vector<double>{102, 105, 105.5}));
+    EXPECT_TRUE(main(1)->data()->isEmpty());
+    EXPECT_EQ(chart.YAxisMinV, 102);
+    EXPECT_EQ(chart.YAxisMaxV, 105.5);
+    EXPECT_EQ(chart.YRAxisMaxV, -100000); // nothing on the right
+    EXPECT_GT(plot().yAxis->range().lower, 100);
+}
+
+TEST_F(ChartFormTest, ANinthMeterIsRefused) {
+    QList<Meter> meters;
+    QStringList labels;
+    for (int i = 1; i <= 9; ++i) {
+        meters << Meter{QStringLiteral("M%1").arg(i)};
+        labels << QStringLiteral("M%1").arg(i);
+    }
+    configure(meters);
+    writeLog(labels, 4, [](int l, int c) { return double(l * c); });
+    open(true);
+    for (int i = 0; i < 8; ++i)
+        chart.DrawGraph(labels[i]);
+    ASSERT_EQ(plot().graphCount(), 24);
+    chart.DrawGraph("M9");
+    EXPECT_EQ(app.prompts.messages,
+              QStringList({"Maximum meters in plot is 8.  Please delete one before adding "
+                           "another."}));
+    EXPECT_EQ(plot().graphCount(), 24);
+    EXPECT_EQ(chart.Reader.MetersInPlotCount, 8);
+    EXPECT_EQ(items(chart.AddMeter), QStringList({"M9"}));
+
+    // Freeing a slot frees its colour for the next meter.
+    chart.DrawGraph("M3");
+    chart.DrawGraph("M9");
+    EXPECT_EQ(plot().graph(21)->pen().color(), QColor(0, 128, 0));
+}
+
+TEST_F(ChartFormTest, PlottingAPlottedMeterAgainRemovesIt) {
+    standardLog();
+    open();
+    chart.DrawGraph("A");
+    chart.DrawGraph("B");
+    chart.DrawGraph("A");
+    ASSERT_EQ(plot().graphCount(), 3);
+    EXPECT_EQ(main(0)->name(), "B");
+    EXPECT_EQ(chart.Reader.MetersInPlot, QStringList({"B"}));
+    EXPECT_TRUE(plot().yAxis->label().isEmpty());
+    EXPECT_EQ(chart.YAxisMaxV, -100000);
+    EXPECT_EQ(chart.YAxisMinV, 100000);
+    EXPECT_EQ(items(chart.AddMeter), QStringList({"A", "C"}));
+    EXPECT_EQ(items(chart.DeleteMeter), QStringList({"B"}));
+    EXPECT_FALSE(chart.isPlotted("A"));
+    EXPECT_TRUE(chart.isPlotted("B"));
+}
+
+TEST_F(ChartFormTest, EqualLimitsOfTwoMetersAreDrawnApart) {
+    configure({{"A", "1", 50, 150}, {"B", "1", 50, 150}});
+    writeLog({"A", "B"}, 4, [](int l, int) { return 100.0 + l; });
+    open(true);
+    chart.DrawGraph("A");
+    chart.DrawGraph("B");
+    EXPECT_EQ(values(plot().graph(1)), (std::vector<double>{50, 50}));
+    EXPECT_EQ(values(plot().graph(4)), (std::vector<double>{50.02, 50.02}));
+    EXPECT_EQ(values(plot().graph(5)), (std::vector<double>{150.02, 150.02}));
+    // The plotted range takes in the limits themselves.
+    EXPECT_EQ(chart.YAxisMinV, 50);
+    EXPECT_EQ(chart.YAxisMaxV, 150);
+}
+
+TEST_F(ChartFormTest, TheLiveGraphKeepsTheLatest3000Lines) {
+    configure({{"A", "1", 0, 99999}});
+    writeLog({"A"}, 5000, [](int l, int) { return double(l); });
+    open(false);
+    chart.DrawGraph("A");
+    ASSERT_EQ(main(0)->data()->size(), 3000);
+    EXPECT_EQ(main(0)->data()->constBegin()->value, 2001);
+    EXPECT_EQ((main(0)->data()->constEnd() - 1)->value, 5000);
+    EXPECT_EQ(chart.Reader.PointCount, 3000);
+    EXPECT_EQ(chart.Reader.Xvals.front(), loggedTime(2001));
+
+    // Live points follow them; no series holds more than 3000.
+    chart.AddAPoint("A", roundTime(5001), 5001);
+    EXPECT_EQ(chart.Reader.PointCount, 3001);
+    EXPECT_EQ(chart.Reader.Yrecs[0].YVals[3000], 5001);
+    ASSERT_EQ(main(0)->data()->size(), 3000);
+    EXPECT_EQ(main(0)->data()->constBegin()->value, 2002);
+    EXPECT_EQ((main(0)->data()->constEnd() - 1)->value, 5001);
+    EXPECT_NEAR(chart.Reader.XAxisMinV, loggedTime(2002), 1e-9);
+    EXPECT_EQ(chart.Reader.XAxisMaxV, roundTime(5001));
+}
+
+TEST_F(ChartFormTest, AMissingLiveReadingAddsNothing) {
+    standardLog(3);
+    open();
+    chart.DrawGraph("A");
+    const QCPRange x = plot().xAxis->range();
+    const QCPRange y = plot().yAxis->range();
+    chart.AddAPoint("A", roundTime(4), NoValue);
+    EXPECT_EQ(main(0)->data()->size(), 2);
+    EXPECT_EQ(plot().graph(1)->data()->size(), 2);
+    EXPECT_EQ(chart.YAxisMaxV, 150);
+    EXPECT_EQ(plot().xAxis->range(), x);
+    EXPECT_EQ(plot().yAxis->range(), y);
+    EXPECT_EQ(chart.Reader.XAxisMaxV, loggedTime(3));
+
+    chart.AddAPoint("A", roundTime(5), 170);
+    EXPECT_EQ(values(main(0)), (std::vector<double>{12, 13, 170}));
+    EXPECT_EQ(plot().graph(1)->data()->size(), 3);
+    EXPECT_EQ(chart.YAxisMaxV, 170);
+    // An unknown label is a counted error.
+    chart.AddAPoint("Z", roundTime(5), 1);
+    EXPECT_EQ(app.m.ErrorCount, 11);
+}
+
+TEST_F(ChartFormTest, TheTimeAxisFollowsTheNewestReadingWhileItIsInView) {
+    standardLog(10);
+    open();
+    chart.DrawGraph("A");
+    chart.AutoScaleClick(true);
+    ASSERT_TRUE(chart.LastPointInView);
+    const double width = plot().xAxis->range().size();
+    for (int l = 11; l <= 14; ++l)
+        chart.AddAPoint("A", roundTime(l), 20);
+    EXPECT_GE(daySerialToAxisSeconds(roundTime(14)), plot().xAxis->range().lower);
+    EXPECT_LE(daySerialToAxisSeconds(roundTime(14)), plot().xAxis->range().upper);
+    EXPECT_DOUBLE_EQ(plot().xAxis->range().size(), width);
+
+    // Zoomed into the past, new readings no longer move the view.
+    plot().replot();
+    const QRect area = plot().axisRect()->rect();
+    drag(chart.Chart1, Qt::LeftButton, area.topLeft() + QPoint(5, 5),
+         area.topLeft() + QPoint(60, 60));
+    EXPECT_FALSE(chart.LastPointInView);
+    const QCPRange zoomed = plot().xAxis->range();
+    chart.AddAPoint("A", roundTime(15), 20);
+    EXPECT_EQ(plot().xAxis->range(), zoomed);
+
+    // Auto-Scale takes in the newest reading and the following starts again.
+    chart.AutoScaleClick(true);
+    EXPECT_TRUE(chart.LastPointInView);
+    const double upper = plot().xAxis->range().upper;
+    chart.AddAPoint("A", roundTime(40), 20);
+    EXPECT_GT(plot().xAxis->range().upper, upper);
+}
+
+TEST_F(ChartFormTest, AutoScaleAndDoubling) {
+    configure({{"A"}});
+    writeLog({"A"}, 11, [](int l, int) { return 9.0 + l; }); // plotted: 11..20
+    open(true);
+    chart.DrawGraph("A");
+    plot().yAxis2->setRange(3, 4);
+    chart.AutoScaleClick(true);
+    EXPECT_DOUBLE_EQ(plot().yAxis->range().lower, 10.1);
+    EXPECT_DOUBLE_EQ(plot().yAxis->range().upper, 20.9);
+    EXPECT_EQ(plot().yAxis2->range(), QCPRange(3, 4)); // nothing on the right
+    EXPECT_EQ(chart.History.PanZoomCount, 1);
+
+    // Double X on 10:00 to 12:00 shows 09:00 to 13:00.
+    const double day = roundTime(1) - 8.0 / 24;
+    plot().xAxis->setRange(daySerialToAxisSeconds(day + 10.0 / 24),
+                           daySerialToAxisSeconds(day + 12.0 / 24));
+    chart.DoubleXClick();
+    EXPECT_EQ(fromDaySerial(axisSecondsToDaySerial(plot().xAxis->range().lower)).time(),
+              QTime(9, 0));
+    EXPECT_EQ(fromDaySerial(axisSecondsToDaySerial(plot().xAxis->range().upper)).time(),
+              QTime(13, 0));
+    chart.DoubleYClick();
+    EXPECT_DOUBLE_EQ(plot().yAxis->range().lower, 4.7);
+    EXPECT_DOUBLE_EQ(plot().yAxis->range().upper, 26.3);
+    EXPECT_EQ(chart.History.PanZoomCount, 3);
+}
+
+TEST_F(ChartFormTest, MouseZoomsAndBackAndFwdStepThroughTheViews) {
+    standardLog(30);
+    open(true);
+    chart.DrawGraph("A");
+    plot().replot();
+    const QCPRange first = plot().xAxis->range();
+    const QRect area = plot().axisRect()->rect();
+    const QPoint c = area.center();
+    auto zoom = [&] { drag(chart.Chart1, Qt::LeftButton, c - QPoint(40, 40), c + QPoint(40, 40)); };
+
+    zoom();
+    zoom();
+    EXPECT_EQ(chart.History.PanZoomCount, 2);
+    EXPECT_LT(plot().xAxis->range().size(), first.size() / 4);
+    chart.BackBtnClick();
+    chart.BackBtnClick();
+    expectSameRange(plot().xAxis->range(), first);
+    EXPECT_FALSE(chart.BackBtn->isEnabled());
+    EXPECT_TRUE(chart.FwdBtn->isEnabled());
+    zoom();
+    EXPECT_FALSE(chart.FwdBtn->isEnabled());
+    EXPECT_TRUE(chart.BackBtn->isEnabled());
+    EXPECT_EQ(chart.History.PanZoomCountMax, 1);
+
+    // Dragging up and to the left undoes the zoom; a short drag is only a click.
+    drag(chart.Chart1, Qt::LeftButton, c + QPoint(40, 40), c - QPoint(40, 40));
+    expectSameRange(plot().xAxis->range(), first);
+    EXPECT_EQ(chart.History.PanZoomCount, 2);
+    drag(chart.Chart1, Qt::LeftButton, c, c + QPoint(3, 30));
+    EXPECT_EQ(chart.History.PanZoomCount, 2);
+
+    // Panning with the right button records one view when the button is released.
+    drag(chart.Chart1, Qt::RightButton, c, c + QPoint(50, 0));
+    EXPECT_EQ(chart.History.PanZoomCount, 3);
+    EXPECT_LT(plot().xAxis->range().lower, first.lower);
+    EXPECT_FALSE(chart.Scrolling);
+}
+
+TEST_F(ChartFormTest, AClickOnAPointShowsItsCoordinates) {
+    configure({{"A", "1", 50, 150}});
+    writeLog({"A"}, 10, [](int, int) { return 100.0; });
+    open(true);
+    chart.DrawGraph("A");
+    chart.AutoScaleClick(true);
+    plot().replot();
+    // A few seconds after the reading: still on its dot, and clear of the minute before.
+    const QPoint point(int(plot().xAxis->coordToPixel(daySerialToAxisSeconds(loggedTime(5)) + 3)),
+                       int(plot().yAxis->coordToPixel(100)));
+    click(chart.Chart1, point);
+    const QStringList lines = chart.CoordsMemo->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "A");
+    EXPECT_EQ(lines[1], "01/06 08:04");
+    EXPECT_NEAR(lines[2].toDouble(), 100, 0.5);
+
+    // The lower limit line alone shows nothing.
+    chart.CoordsMemo->clear();
+    click(chart.Chart1, QPoint(point.x(), int(plot().yAxis->coordToPixel(50))));
+    EXPECT_TRUE(chart.CoordsMemo->toPlainText().isEmpty());
+}
+
+TEST_F(ChartFormTest, AClickOnAnAxisScalesThatAxis) {
+    configure({{"A"}});
+    writeLog({"A"}, 11, [](int l, int) { return 9.0 + l; });
+    open(true);
+    chart.DrawGraph("A");
+    plot().yAxis->setRange(0, 1000);
+    plot().replot();
+    const QRect area = plot().axisRect()->rect();
+    click(chart.Chart1, QPoint(area.left(), area.center().y()));
+    EXPECT_DOUBLE_EQ(plot().yAxis->range().lower, 10.1);
+    EXPECT_DOUBLE_EQ(plot().yAxis->range().upper, 20.9);
+    EXPECT_EQ(chart.History.PanZoomCount, 1);
+}
+
+TEST_F(ChartFormTest, DotsLinesAndTheirSize) {
+    standardLog();
+    open(true);
+    chart.DrawGraph("A");
+    chart.DrawGraph("B");
+    chart.rbLines->setChecked(true);
+    chart.rbLinesClick();
+    ASSERT_EQ(plot().graphCount(), 6);
+    EXPECT_EQ(main(0)->lineStyle(), QCPGraph::lsLine);
+    EXPECT_TRUE(main(0)->scatterStyle().isNone());
+    EXPECT_EQ(chart.Reader.MetersInPlot, QStringList({"A", "B"}));
+
+    chart.rbBoth->setChecked(true);
+    chart.rbBothClick();
+    EXPECT_EQ(main(1)->lineStyle(), QCPGraph::lsLine);
+    EXPECT_EQ(main(1)->scatterStyle().shape(), QCPScatterStyle::ssDiamond);
+
+    chart.UpDown1Click(true);
+    chart.UpDown1Click(true);
+    EXPECT_EQ(chart.DotLineSize, 5);
+    EXPECT_EQ(chart.DotLineSizelbl->text(), "5");
+    EXPECT_EQ(main(0)->pen().width(), 5);
+    // At the limits nothing happens, not even a redraw.
+    const QCPGraph* before = main(0);
+    chart.UpDown1Click(true);
+    EXPECT_EQ(chart.DotLineSize, 5);
+    EXPECT_EQ(main(0), before);
+    for (int i = 0; i < 4; ++i)
+        chart.UpDown1Click(false);
+    EXPECT_EQ(chart.DotLineSize, 2);
+
+    chart.ChartFormCtrlsOnOff(false);
+    for (QWidget* w : {static_cast<QWidget*>(chart.rbDots), static_cast<QWidget*>(chart.rbBoth),
+                       chart.UpDown1, static_cast<QWidget*>(chart.AverageOverbtn)})
+        EXPECT_FALSE(w->isEnabled());
+    EXPECT_TRUE(chart.AutoScale->isEnabled());
+}
+
+TEST_F(ChartFormTest, ALogWithoutDataSaysSoAndHides) {
+    configure({{"A"}});
+    writeLog({"A"}, 0, [](int, int) { return 0.0; });
+    open();
+    chart.DrawGraph("A");
+    EXPECT_EQ(app.prompts.messages,
+              QStringList({"No data in log file - Start logging and try again"}));
+    EXPECT_FALSE(chart.isVisible());
+    EXPECT_EQ(plot().graphCount(), 0);
+}
+
+TEST_F(ChartFormTest, AMeterMissingFromTheLogCannotBeDrawn) {
+    standardLog();
+    open();
+    chart.DrawGraph("Q");
+    ASSERT_EQ(app.prompts.messages.size(), 1);
+    EXPECT_TRUE(app.prompts.messages[0].startsWith(
+        "Error trying to draw graph - Please stop logging choose Line / Offline and check "));
+    EXPECT_TRUE(app.prompts.messages[0].endsWith("Correct any errors and try again"));
+    EXPECT_TRUE(dir.lines("PLDiagnostic.txt").last().endsWith("\tUnable to draw graph for\tQ"));
+}
+
+TEST_F(ChartFormTest, TheChartPrintsToAPdfFile) {
+    standardLog();
+    open(true);
+    chart.DrawGraph("A");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.file("chart.pdf"));
+    ASSERT_TRUE(chart.PrintChartTo(printer));
+    const QByteArray pdf = dir.readRaw("chart.pdf");
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_GT(pdf.size(), 2000);
+}
+
+TEST_F(ChartFormTest, ClosingEndsOldLogModeAndKeepsThePosition) {
+    standardLog();
+    open(true);
+    chart.move(40, 50);
+    chart.close();
+    EXPECT_FALSE(app.m.IsGraphingOldLogs);
+    const QStringList ini = dir.lines("ZLM.ini");
+    EXPECT_TRUE(ini.contains("[CVGraph]"));
+}
+} // namespace

@@ -1,0 +1,237 @@
+#include "views/AllMeters.h"
+#include "views/ChartForm.h"
+#include "views/LoggingWindows.h"
+#include "views/MeterStatusForm.h"
+
+#include "app/MeterStatus.h"
+#include "app/WindowSet.h"
+#include "tests/views/ViewsFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+// The three windows as the program wires them, on a configuration of `meters` meters
+// M1, M2, … with a short live log.
+class StatusWindowsTest : public ::testing::Test, public ViewsSetup {
+protected:
+    void setUpMeters(int meters) {
+        QList<Meter> list;
+        QStringList labels;
+        for (int i = 1; i <= meters; ++i) {
+            list << Meter{QStringLiteral("M%1").arg(i), "1", 10, 90};
+            labels << QStringLiteral("M%1").arg(i);
+        }
+        configure(list);
+        writeLog(labels, 5, [](int l, int c) { return 20.0 + l + c; });
+        status.ChartForm = &chart;
+        app.ctx.setViews(&views);
+    }
+    QString cell(int row, int col) const {
+        const QTableWidgetItem* item = status.MeterGrid->item(row, col);
+        return item ? item->text() : QString();
+    }
+    QRect cellRect(int row, int col) const {
+        return status.MeterGrid->visualRect(status.MeterGrid->model()->index(row, col));
+    }
+
+    TMeterStatusForm status{app.ctx, winPos};
+    TChartForm chart{app.ctx, winPos};
+    TAllMeters bars{app.ctx, winPos};
+    LoggingWindows views{app.ctx, status, chart, bars};
+};
+
+TEST_F(StatusWindowsTest, MeterStatusPreparesTheWindowsOnce) {
+    setUpMeters(12);
+    app.m.CombLogFileName = "ZLMCD20091.txt";
+    app.m.IsGraphingOldLogs = true;
+    app.m.WritingLogs = true;
+    app.ctx.views().ShowMeterStatus(); // a round is being written: nothing yet
+    EXPECT_FALSE(app.m.StatusSet);
+    EXPECT_FALSE(status.isVisible());
+
+    app.m.WritingLogs = false;
+    app.ctx.views().ShowMeterStatus();
+    EXPECT_TRUE(app.m.StatusSet);
+    EXPECT_EQ(app.m.CombLogFileName, "ZLMCD2009.txt");
+    EXPECT_FALSE(app.m.IsGraphingOldLogs);
+    EXPECT_EQ(chart.windowTitle(), "Corvane Graph");
+    EXPECT_EQ(chart.Reader.YRecCount, 12);
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_TRUE(bars.isVisible());
+    EXPECT_FALSE(chart.isVisible());
+
+    // 12 meters: 10 columns, 2 rows, labels row by row.
+    EXPECT_EQ(status.MeterGrid->columnCount(), 10);
+    EXPECT_EQ(status.MeterGrid->rowCount(), 2);
+    EXPECT_EQ(cell(0, 0), "M1");
+    EXPECT_EQ(cell(0, 9), "M10");
+    EXPECT_EQ(cell(1, 1), "M12");
+    EXPECT_EQ(cell(1, 2), "");
+    EXPECT_EQ(status.MeterGrid->columnWidth(0), status.width() / 11);
+
+    status.hide();
+    bars.hide();
+    app.ctx.views().ShowMeterStatus();
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_TRUE(bars.isVisible());
+    EXPECT_EQ(bars.Data.MIBGC, 12);
+}
+
+TEST_F(StatusWindowsTest, AClickPlotsAMeterAndASecondClickRemovesIt) {
+    setUpMeters(3);
+    app.ctx.views().ShowMeterStatus();
+    EXPECT_EQ(status.MeterGrid->columnCount(), 5);
+    EXPECT_EQ(status.MeterGrid->rowCount(), 1);
+    app.m.MeterStatusArray[1] = StatusYellow;
+
+    click(status.MeterGrid->viewport(), cellRect(0, 1).center());
+    EXPECT_EQ(app.m.MeterStatusArray[1], StatusWhite); // looked at
+    EXPECT_TRUE(chart.isVisible());
+    EXPECT_TRUE(chart.isPlotted("M2"));
+    EXPECT_TRUE(app.ctx.views().isGraphShowing("M2"));
+
+    // Back within its limits while plotted and shown, a meter is white at once.
+    app.m.MeterStatusArray[1] = StatusRed;
+    SetStatus(app.ctx, "M2", 50);
+    EXPECT_EQ(app.m.MeterStatusArray[1], StatusWhite);
+
+    click(status.MeterGrid->viewport(), cellRect(0, 1).center());
+    EXPECT_FALSE(chart.isPlotted("M2"));
+    click(status.MeterGrid->viewport(), cellRect(0, 4).center()); // an empty cell
+    EXPECT_EQ(chart.Reader.MetersInPlotCount, 0);
+    EXPECT_TRUE(app.prompts.messages.isEmpty());
+}
+
+TEST_F(StatusWindowsTest, AClickDuringARoundIsDrawnWhenTheRoundEnds) {
+    setUpMeters(3);
+    app.ctx.views().ShowMeterStatus();
+    app.m.WritingLogs = true;
+    click(status.MeterGrid->viewport(), cellRect(0, 2).center());
+    EXPECT_EQ(app.m.GraphNeedsDrawing, "M3");
+    EXPECT_FALSE(chart.isVisible());
+
+    app.m.WritingLogs = false;
+    app.ctx.views().DrawGraph(app.m.GraphNeedsDrawing); // what the round does at its end
+    EXPECT_TRUE(chart.isPlotted("M3"));
+    EXPECT_TRUE(app.m.GraphNeedsDrawing.isEmpty());
+}
+
+TEST_F(StatusWindowsTest, TheRightButtonShowsTheFullLabel) {
+    setUpMeters(3);
+    app.ctx.views().ShowMeterStatus();
+    const QString hint = status.MeterGrid->toolTip();
+    sendMouse(status.MeterGrid->viewport(), QEvent::MouseButtonPress, Qt::RightButton,
+              cellRect(0, 0).center(), Qt::RightButton);
+    EXPECT_EQ(status.MeterGrid->toolTip(), "M1");
+    EXPECT_EQ(status.OldHint, hint);
+    sendMouse(status.MeterGrid->viewport(), QEvent::MouseButtonRelease, Qt::RightButton,
+              cellRect(0, 0).center(), Qt::NoButton);
+    EXPECT_EQ(status.MeterGrid->toolTip(), hint);
+    EXPECT_FALSE(chart.isVisible()); // the right button plots nothing
+}
+
+TEST_F(StatusWindowsTest, PollingLabelsAndTheGridFollowTheRound) {
+    setUpMeters(3);
+    EXPECT_EQ(status.MeterNow->text(), "(None)");
+    EXPECT_EQ(status.TTNPR->text(), "0");
+    app.ctx.views().SetPollingMeter("M2");
+    app.ctx.views().SetTimeToNextRound("42");
+    EXPECT_EQ(status.MeterNow->text(), "M2");
+    EXPECT_EQ(status.TTNPR->text(), "42");
+}
+
+TEST_F(StatusWindowsTest, TheBarGraphKeepsLatestHighestAndLowest) {
+    setUpMeters(3);
+    app.ctx.views().ShowMeterStatus();
+    auto valueAt = [](const QCPGraph* g, int p) { return (g->data()->constBegin() + p)->value; };
+    for (double v : {5.0, 3.0, 8.0, double(NoValue)})
+        app.ctx.views().SetBar("M2", v);
+    EXPECT_EQ(valueAt(bars.MySeries, 1), 8);
+    EXPECT_EQ(valueAt(bars.MaxSeries, 1), 8);
+    EXPECT_EQ(valueAt(bars.MinSeries, 1), 3);
+    EXPECT_EQ(valueAt(bars.MySeries, 0), 0);
+    EXPECT_EQ(bars.HiSeries->data()->size(), 3);
+    EXPECT_EQ(valueAt(bars.HiSeries, 2), 90);
+    EXPECT_EQ(valueAt(bars.LoSeries, 2), 10);
+    // The automatic value axis takes in the limits and every value.
+    EXPECT_LT(bars.Chart1->yAxis->range().lower, 0);
+    EXPECT_GT(bars.Chart1->yAxis->range().upper, 90);
+    const int errors = app.m.ErrorCount;
+    app.ctx.views().SetBar("Z9", 1);
+    EXPECT_EQ(app.m.ErrorCount, errors + 1);
+    EXPECT_TRUE(dir.lines("PLDiagnostic.txt").last().contains("Error in: SetBar: "));
+}
+
+TEST_F(StatusWindowsTest, TheValueAxisIsSetFromTheInputs) {
+    setUpMeters(3);
+    app.ctx.views().ShowMeterStatus();
+    EXPECT_FALSE(bars.YMinInput->isEnabled());
+    bars.YMaxInput->setText("100");
+    EXPECT_TRUE(bars.YMinInput->isEnabled());
+    bars.YMinInput->setText("100");
+    bars.YMaxBtnClick();
+    EXPECT_EQ(app.prompts.messages, QStringList({"Maximum must be greater than Minimum"}));
+    bars.YMinInput->setText("-20");
+    bars.YMaxBtnClick();
+    EXPECT_EQ(bars.Chart1->yAxis->range(), QCPRange(-20, 100));
+    app.ctx.views().SetBar("M1", 500); // a fixed axis stays fixed
+    EXPECT_EQ(bars.Chart1->yAxis->range(), QCPRange(-20, 100));
+
+    bars.YMaxInput->setText("0");
+    EXPECT_EQ(bars.YMinInput->text(), "0");
+    EXPECT_FALSE(bars.YMinInput->isEnabled());
+    bars.YMaxBtnClick();
+    EXPECT_GT(bars.Chart1->yAxis->range().upper, 500);
+}
+
+TEST_F(StatusWindowsTest, AHundredMetersShowSixtyPositionsAtATime) {
+    setUpMeters(100);
+    app.ctx.views().ShowMeterStatus();
+    EXPECT_EQ(bars.width(), 970);
+    EXPECT_EQ(bars.Chart1->xAxis->range(), QCPRange(-1, 60));
+}
+
+TEST_F(StatusWindowsTest, GoingOfflineClosesTheWindowsAndAnOldLogOpensInTheGraph) {
+    setUpMeters(3);
+    app.ctx.views().ShowMeterStatus();
+    app.ctx.views().CloseViewWindows();
+    EXPECT_FALSE(status.isVisible());
+    EXPECT_FALSE(bars.isVisible());
+    EXPECT_TRUE(dir.lines("ZLM.ini").contains("[CVStatus]"));
+    EXPECT_TRUE(dir.lines("ZLM.ini").contains("[BarGraph]"));
+
+    writeLog(
+        {"M1", "M2"}, 3, [](int l, int) { return double(l); }, "ZLMCD20091.txt");
+    app.ctx.views().GraphOldLog(dir.file("ZLMCD20091.txt"));
+    EXPECT_TRUE(chart.isVisible());
+    EXPECT_EQ(chart.windowTitle(), "Values From ZLMCD20091.txt");
+    EXPECT_TRUE(app.m.IsGraphingOldLogs);
+    EXPECT_EQ(chart.Reader.PointCount, 3);
+    EXPECT_EQ(app.prompts.messages,
+              QStringList({"Config File AdConfig1.txt not found - using current config values"}));
+    app.ctx.views().HideGraphWindow();
+    EXPECT_FALSE(chart.isVisible());
+}
+
+TEST(WindowSetViews, TheWindowsServeTheLoggingSide) {
+    TempDir root;
+    Model m;
+    TestPrompts prompts;
+    FakeClock clock;
+    TestEventLoop events;
+    PlainTextArea memo;
+    AppContext ctx(m, prompts, clock, events, memo);
+    {
+        WindowSet windows(ctx, memo, {root.file("all"), root.file("docs"), root.file("data")}, {});
+        EXPECT_EQ(&ctx.views(), windows.Views.get());
+        EXPECT_EQ(windows.MeterStatusForm->ChartForm, windows.ChartForm.get());
+    }
+    EXPECT_FALSE(ctx.views().isGraphWindowVisible()); // the no-op views again
+}
+} // namespace

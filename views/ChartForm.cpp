@@ -1,0 +1,1010 @@
+#include "views/ChartForm.h"
+
+#include "app/DaySerial.h"
+#include "app/ErrorAccounting.h"
+#include "app/WinPos.h"
+#include "views/GraphData.h"
+#include "views/HandlerGuard.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRubberBand>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+
+namespace {
+const QString kNoData = QStringLiteral("No data in log file - Start logging and try again");
+// A drag shorter than this in either direction is a click, not a zoom.
+constexpr int kZoomMinPixels = 8;
+// Rotated time labels stand at least 20 pixels apart.
+constexpr int kTimeLabelPitch = 40;
+
+const QStringList kHints{
+    QStringLiteral("If you cannot see all the points in the graph, click Auto-Scale"),
+    QString(),
+    QStringLiteral("Left Mouse button:"),
+    QStringLiteral("   Drag and drop - top left to bottom right - zoom"),
+    QStringLiteral("   Drag and drop - bottom right to top left - undo zoom"),
+    QStringLiteral("     (better to use Back and Fwd buttons than Undo Zoom)"),
+    QString(),
+    QStringLiteral("Right mouse button:"),
+    QStringLiteral("   Drag to pan"),
+    QString(),
+    QStringLiteral("All movements must start within the plot area, but you can extend beyond"),
+    QString(),
+    QStringLiteral("If you have a wheel mouse, "),
+    QStringLiteral("click in Remove Meter and wheel to quickly remove all"),
+    QStringLiteral("click in Add Meterand wheel to quickly add all"),
+    QString(),
+    QStringLiteral("Choose axes in Meter / Param selection"),
+    QStringLiteral("Left axis - series points are circles, grid is grey, title is black"),
+    QStringLiteral("Right axis - series points are diamonds grid is blue, title is blue"),
+    QString(),
+    QStringLiteral("Click on an axis (right on the line) to autoscale that axis"),
+    QString(),
+    QStringLiteral("If the current point is in view and the next point will be out of view the"),
+    QStringLiteral("graph will scroll so the latest point is always visible."),
+    QStringLiteral("To stop the scrolling pan or zoom so the last point is not in view"),
+    QString(),
+    QStringLiteral("Choose Dots, Lines or Both to vary the display (stop logging to change this)"),
+    QStringLiteral("Note that joining the dots is not strictly correct"),
+    QStringLiteral("Values are unknown between readings logged"),
+};
+
+double secs(double serial) {
+    return daySerialToAxisSeconds(serial);
+}
+double serialOf(double seconds) {
+    return axisSecondsToDaySerial(seconds);
+}
+
+QLabel* label(QWidget* parent, const QString& text) {
+    return new QLabel(text, parent);
+}
+
+QPushButton* button(QWidget* parent, const QString& text, const QString& hint) {
+    auto* b = new QPushButton(text, parent);
+    b->setToolTip(hint);
+    return b;
+}
+} // namespace
+
+const std::array<QColor, 8> TChartForm::MyColours{
+    QColor(255, 0, 0),   QColor(128, 128, 128), QColor(0, 128, 0),   QColor(255, 0, 255),
+    QColor(0, 255, 255), QColor(0, 0, 128),     QColor(128, 0, 128), QColor(128, 0, 0)};
+
+TChartForm::TChartForm(AppContext& ctx, TWinPos& winPos)
+    : Reader(ctx), ctx_(ctx), m_(ctx.m), winPos_(winPos) {
+    setWindowTitle(QStringLiteral("Corvane Graph"));
+    buildControls();
+    setUpChart();
+    resize(980, 640);
+    if (!m_.UsersDirectory.isEmpty()) {
+        QString rw = QStringLiteral("R");
+        winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("CVGraph"));
+    }
+}
+
+void TChartForm::buildControls() {
+    Label1 = label(this, QStringLiteral("Add Meter:"));
+    AddMeter = new QComboBox(this);
+    AddMeter->setToolTip(QStringLiteral("add a meter to the graph"));
+    Label2 = label(this, QStringLiteral("Remove Meter:"));
+    DeleteMeter = new QComboBox(this);
+    DeleteMeter->setToolTip(QStringLiteral("remove a meter from the graph"));
+    for (QComboBox* c : {AddMeter, DeleteMeter}) {
+        c->setMinimumContentsLength(12);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+
+    Label4 = label(this, QStringLiteral("Can't see points in the graph? --->"));
+    Label4->setStyleSheet(QStringLiteral("color: green; font-weight: bold;"));
+    AutoScale = button(this, QStringLiteral("Auto-Scale"),
+                       QStringLiteral("fits all values into visible graph"));
+    DoubleY = button(this, QStringLiteral("Double Y Axis"),
+                     QStringLiteral("Double the scale of the Y axis"));
+    DoubleX = button(this, QStringLiteral("Double X Axis"),
+                     QStringLiteral("Double the scale of the X axis"));
+    BackBtn = button(this, QStringLiteral("Back"), QStringLiteral("show previous screen scaling"));
+    FwdBtn = button(this, QStringLiteral("Fwd"), QStringLiteral("show next screen scaling"));
+    PrintChart = button(this, QStringLiteral("PrintChart"),
+                        QStringLiteral("Prints the current chart on a single page"));
+    for (QPushButton* b : {AutoScale, DoubleY, DoubleX, BackBtn, FwdBtn})
+        b->setEnabled(false);
+
+    const QString styleHint = QStringLiteral(
+        "Choose Dots, Lines or Both to vary the display (stop logging to change this)");
+    rbDots = new QRadioButton(QStringLiteral("Dots"), this);
+    rbLines = new QRadioButton(QStringLiteral("Lines"), this);
+    rbBoth = new QRadioButton(QStringLiteral("Both"), this);
+    for (QRadioButton* r : {rbDots, rbLines, rbBoth})
+        r->setToolTip(styleHint);
+    rbDots->setChecked(true);
+
+    UpDown1 = new QWidget(this);
+    UpDown1->setToolTip(QStringLiteral("Change the size of the dots.  Values allowed: 2 - 5"));
+    UpDown1Left = new QToolButton(UpDown1);
+    UpDown1Left->setArrowType(Qt::LeftArrow);
+    UpDown1Right = new QToolButton(UpDown1);
+    UpDown1Right->setArrowType(Qt::RightArrow);
+    auto* arrows = new QHBoxLayout(UpDown1);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    arrows->addWidget(UpDown1Left);
+    arrows->addWidget(UpDown1Right);
+    DotLineSizelbl = label(this, QStringLiteral("3"));
+
+    Label5 = label(this, QStringLiteral("Average Over:"));
+    AverageOveredt = new QLineEdit(QStringLiteral("1"), this);
+    AverageOveredt->setToolTip(QStringLiteral("Number of readings to average (moving average)"));
+    AverageOveredt->setMaximumWidth(50);
+    AverageOverbtn =
+        button(this, QStringLiteral("Go"), QStringLiteral("Apply Average Over setting"));
+    AveragedOverTolbl = label(this, QString());
+    AveragedOverTolbl->setStyleSheet(QStringLiteral("font-weight: bold;"));
+
+    Coords = label(this, QStringLiteral("Click a point in the grid for its coordinates:"));
+    CoordsMemo = new QPlainTextEdit(this);
+    CoordsMemo->setReadOnly(true);
+    CoordsMemo->setToolTip(QStringLiteral("Meter, Date & Time, Value"));
+    CoordsMemo->setFixedHeight(3 * fontMetrics().lineSpacing() + 12);
+    CoordsMemo->setMinimumWidth(200);
+    CoordsMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Label3 = label(this, QStringLiteral("Hint - mouse over"));
+    Label3->setStyleSheet(QStringLiteral("text-decoration: underline;"));
+    Label3->installEventFilter(this);
+
+    Chart1 = new QCustomPlot(this);
+    Chart1->setToolTip(QStringLiteral("Use Auto-Scale To show all the points in the graph"));
+    Chart1->installEventFilter(this);
+
+    HintsMemo = new QPlainTextEdit(Chart1);
+    HintsMemo->setReadOnly(true);
+    HintsMemo->setPlainText(kHints.join(QChar('\n')));
+    HintsMemo->setStyleSheet(QStringLiteral("background: #ffffe1;"));
+    HintsMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HintsMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HintsMemo->resize(HintsMemo->fontMetrics().horizontalAdvance(kHints[22]) + 24,
+                      int(kHints.size()) * HintsMemo->fontMetrics().lineSpacing() + 16);
+    HintsMemo->move(70, 10);
+    HintsMemo->hide();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label1);
+    top->addWidget(AddMeter);
+    top->addWidget(Label2);
+    top->addWidget(DeleteMeter);
+    top->addSpacing(12);
+    top->addWidget(Label4);
+    for (QPushButton* b : {AutoScale, DoubleY, DoubleX, BackBtn, FwdBtn, PrintChart})
+        top->addWidget(b);
+    top->addStretch();
+
+    auto* options = new QHBoxLayout;
+    for (QWidget* w :
+         {static_cast<QWidget*>(rbDots), static_cast<QWidget*>(rbLines),
+          static_cast<QWidget*>(rbBoth), UpDown1, static_cast<QWidget*>(DotLineSizelbl)})
+        options->addWidget(w);
+    options->addSpacing(12);
+    options->addWidget(Label5);
+    options->addWidget(AverageOveredt);
+    options->addWidget(AverageOverbtn);
+    options->addWidget(AveragedOverTolbl);
+    options->addStretch();
+    options->addWidget(Label3);
+
+    auto* coords = new QVBoxLayout;
+    coords->addWidget(Coords);
+    coords->addWidget(CoordsMemo);
+
+    auto* controls = new QGridLayout;
+    controls->addLayout(top, 0, 0);
+    controls->addLayout(options, 1, 0);
+    controls->addLayout(coords, 0, 1, 2, 1);
+    controls->setColumnStretch(0, 1);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->addLayout(controls);
+    column->addWidget(Chart1, 1);
+
+    // Choosing an entry acts at once, so a mouse wheel over a list adds or removes meter
+    // after meter.
+    connect(AddMeter, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (updatingLists_ || index < 0) return;
+        const QString text = AddMeter->itemText(index);
+        DrawGraph(text);
+        setListIndex(AddMeter, -1);
+    });
+    connect(DeleteMeter, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!updatingLists_ && index >= 0) DeleteMeterChange();
+    });
+    connect(AutoScale, &QPushButton::clicked, this, [this] { AutoScaleClick(true); });
+    connect(DoubleX, &QPushButton::clicked, this, &TChartForm::DoubleXClick);
+    connect(DoubleY, &QPushButton::clicked, this, &TChartForm::DoubleYClick);
+    connect(BackBtn, &QPushButton::clicked, this, &TChartForm::BackBtnClick);
+    connect(FwdBtn, &QPushButton::clicked, this, &TChartForm::FwdBtnClick);
+    connect(PrintChart, &QPushButton::clicked, this, &TChartForm::PrintChartClick);
+    connect(rbDots, &QRadioButton::clicked, this, &TChartForm::rbDotsClick);
+    connect(rbLines, &QRadioButton::clicked, this, &TChartForm::rbLinesClick);
+    connect(rbBoth, &QRadioButton::clicked, this, &TChartForm::rbBothClick);
+    connect(UpDown1Left, &QToolButton::clicked, this, [this] { UpDown1Click(false); });
+    connect(UpDown1Right, &QToolButton::clicked, this, [this] { UpDown1Click(true); });
+    connect(AverageOverbtn, &QPushButton::clicked, this, &TChartForm::AverageOverbtnClick);
+}
+
+void TChartForm::setUpChart() {
+    Chart1->setBackground(Qt::white);
+    Chart1->setPlottingHint(QCP::phFastPolylines, true);
+    Chart1->setNoAntialiasingOnDrag(true);
+
+    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+    ticker->setDateTimeFormat(QStringLiteral("MMM dd hh:mm"));
+    // The axis holds the wall-clock time read as UTC (see daySerialToAxisSeconds).
+    ticker->setDateTimeSpec(Qt::UTC);
+    QCPAxis* x = Chart1->xAxis;
+    x->setTicker(ticker);
+    x->setTickLabelRotation(90);
+    x->setSubTicks(false);
+
+    QCPAxis* left = Chart1->yAxis;
+    QCPAxis* right = Chart1->yAxis2;
+    right->setVisible(true);
+    right->setTickLabels(true);
+    left->grid()->setPen(QPen(QColor(128, 128, 128), 0, Qt::DotLine));
+    right->grid()->setVisible(true);
+    right->grid()->setPen(QPen(QColor(0, 0, 255), 0, Qt::DotLine));
+    left->setLabelColor(Qt::black);
+    right->setLabelColor(QColor(0, 0, 255));
+
+    // The legend stands beside the plot, at its top.
+    auto* beside = new QCPLayoutGrid;
+    Chart1->plotLayout()->addElement(0, 1, beside);
+    Chart1->plotLayout()->setColumnStretchFactor(1, 0.001);
+    beside->addElement(0, 0, Chart1->legend);
+    beside->addElement(1, 0, new QCPLayoutElement(Chart1));
+    beside->setRowStretchFactor(0, 0.001);
+    Chart1->legend->setVisible(true);
+    Chart1->legend->setFillOrder(QCPLegend::foRowsFirst);
+
+    band_ = new QRubberBand(QRubberBand::Rectangle, Chart1);
+    connect(Chart1, &QCustomPlot::mousePress, this, &TChartForm::onMousePress);
+    connect(Chart1, &QCustomPlot::mouseMove, this, &TChartForm::onMouseMove);
+    connect(Chart1, &QCustomPlot::mouseRelease, this, &TChartForm::onMouseRelease);
+    connect(Chart1, &QCustomPlot::axisClick, this,
+            [this](QCPAxis* axis, QCPAxis::SelectablePart part, QMouseEvent*) {
+                if (part == QCPAxis::spAxis || part == QCPAxis::spTickLabels) Chart1ClickAxis(axis);
+            });
+    connect(Chart1, &QCustomPlot::afterReplot, this, &TChartForm::Chart1AfterDraw);
+}
+
+// ---- the log -------------------------------------------------------------------------
+
+bool TChartForm::ReadLogFileHeaders(const QString& LogFileName) {
+    const bool ok = Reader.ReadLogFileHeaders(LogFileName);
+    setListIndex(AddMeter, -1);
+    updatingLists_ = true;
+    AddMeter->clear();
+    updatingLists_ = false;
+    if (ok) {
+        AddMetersToCombo();
+        History.resetArrays();
+    }
+    AddMeter->setEnabled(AddMeter->count() > 0);
+    return ok;
+}
+
+void TChartForm::AddMetersToCombo() {
+    for (int i = 0; i < Reader.YRecCount; ++i) {
+        const QString& l = Reader.Yrecs[size_t(i)].MLabel;
+        if (!isPlotted(l)) addToAddMeter(l);
+    }
+}
+
+void TChartForm::FormShow() {
+    guarded(ctx_, QStringLiteral("Error in: TChartForm.FormShow: "), 2, [&] {
+        YAxisMaxV = YRAxisMaxV = Reader.XAxisMaxV = NoMaxPlotted;
+        YAxisMinV = YRAxisMinV = Reader.XAxisMinV = NoMinPlotted;
+        Reader.OldMetersInPlot = Reader.MetersInPlot.mid(0, Reader.MetersInPlotCount);
+        Reader.OldMetersInPlotCount = Reader.MetersInPlotCount;
+        for (int p = Reader.MetersInPlotCount - 1; p >= 0; --p) {
+            setListIndex(DeleteMeter, DeleteMeter->findText(Reader.MetersInPlot[p]));
+            DeleteMeterChange();
+        }
+        updatingLists_ = true;
+        AddMeter->clear();
+        DeleteMeter->clear();
+        updatingLists_ = false;
+        Reader.MetersInPlot.clear();
+        Reader.MetersInPlotCount = 0;
+        Reader.PointCount = 0;
+        OldPanZoomCount = History.PanZoomCount;
+        History.resetCounters();
+        Scrolling = DoneFirst = false;
+        LastPointInView = false;
+        LastPointXVal = 0;
+        FirstLeft = FirstRight = false;
+        for (QPushButton* b : {DoubleX, DoubleY, AutoScale, BackBtn, FwdBtn})
+            b->setEnabled(false);
+        AddMeter->setEnabled(false);
+        DeleteMeter->setEnabled(false);
+
+        ReadLogFileHeaders(m_.CombLogFileName);
+        LogFileHasData = Reader.ReadLogFileData(m_.CombLogFileName);
+        LAxisCount = RAxisCount = 0;
+    });
+}
+
+// ---- plotting ------------------------------------------------------------------------
+
+bool TChartForm::sideOf(const QString& ParamType, Side& side) const {
+    for (int i = ParamSlots - 1; i >= 0; --i) {
+        if (!ParamType.isEmpty() && m_.P.ParamMPTypes[size_t(i)] == ParamType) {
+            side.slot = i;
+            side.axis = m_.P.ParamAxes[size_t(i)];
+            side.name = m_.P.ParamNames[size_t(i)];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TChartForm::isPlotted(const QString& MLabel) const {
+    return Reader.MetersInPlot.mid(0, Reader.MetersInPlotCount).contains(MLabel);
+}
+
+void TChartForm::showDrawError() {
+    ctx_.prompts.showMessage(
+        QStringLiteral("Error trying to draw graph - Please stop logging choose Line / Offline "
+                       "and check ") +
+        m_.CRLF + QStringLiteral("Meter / Param Selection and Adapter / Meter Config.") + m_.CRLF +
+        QStringLiteral("Correct any errors and try again"));
+}
+
+QCPGraph* TChartForm::addSeries(QCPAxis* valueAxis, const QColor& colour, bool main, bool left) {
+    QCPGraph* g = Chart1->addGraph(Chart1->xAxis, valueAxis);
+    g->setAdaptiveSampling(true);
+    if (!main) {
+        g->setName(QString()); // limit lines have no title: clicks and the legend pass them by
+        g->removeFromLegend();
+        g->setPen(QPen(colour, 1)); // widths of the lower and upper lines are set by the caller
+        return g;
+    }
+    QPen pen(colour);
+    pen.setWidth(DotLineSize);
+    g->setPen(pen);
+    const bool dots = rbDots->isChecked();
+    g->setLineStyle(dots ? QCPGraph::lsNone : QCPGraph::lsLine);
+    if (dots || rbBoth->isChecked()) {
+        const auto shape = left ? QCPScatterStyle::ssCircle : QCPScatterStyle::ssDiamond;
+        g->setScatterStyle(QCPScatterStyle(shape, colour, colour, 2 * DotLineSize + 1));
+    }
+    return g;
+}
+
+void TChartForm::widen(bool left, double value) {
+    double& lo = left ? YAxisMinV : YRAxisMinV;
+    double& hi = left ? YAxisMaxV : YRAxisMaxV;
+    lo = std::min(lo, value);
+    hi = std::max(hi, value);
+}
+
+void TChartForm::DrawGraph(const QString& MLabel) {
+    guarded(ctx_, QStringLiteral("Error in: DrawGraph: "), 2, [&] {
+        if (!LogFileHasData) {
+            ctx_.prompts.showMessage(kNoData);
+            hide();
+            return;
+        }
+        const int rec = Reader.FindYRecPos(MLabel);
+        if (rec < 0) {
+            WriteErrors(ctx_, QStringLiteral("Unable to draw graph for"), MLabel, 2);
+            showDrawError();
+            return;
+        }
+        const TYRec& r = Reader.Yrecs[size_t(rec)];
+        Side side;
+        if (!sideOf(r.ParamType, side)) {
+            WriteErrors(ctx_, QStringLiteral("Unable to get axis for"), r.ParamType, 2);
+            showDrawError();
+            return;
+        }
+        if (isPlotted(MLabel)) {
+            setListIndex(DeleteMeter, DeleteMeter->findText(MLabel));
+            DeleteMeterChange();
+            return;
+        }
+        if (Reader.MetersInPlotCount >= int(MyColours.size())) {
+            ctx_.prompts.showMessage(QStringLiteral("Maximum meters in plot is ") +
+                                     QString::number(MyColours.size()) +
+                                     QStringLiteral(".  Please delete one before adding another."));
+            return;
+        }
+        size_t colour = 0;
+        while (ColourUsed[colour])
+            ++colour;
+        ColourUsed[colour] = true;
+
+        const bool left = side.left();
+        if (left) {
+            LAxisCount += 1;
+            Chart1->yAxis->setLabel(withAxisTitle(Chart1->yAxis->label(), "L: ", side.name));
+            FirstLeft = true;
+        } else if (side.axis == QStringLiteral("R")) {
+            RAxisCount += 1;
+            Chart1->yAxis2->setLabel(withAxisTitle(Chart1->yAxis2->label(), "R: ", side.name));
+            FirstRight = true;
+        }
+        QCPAxis* valueAxis = left ? Chart1->yAxis : Chart1->yAxis2;
+        QCPGraph* main = addSeries(valueAxis, MyColours[colour], true, left);
+        main->setName(MLabel);
+        QCPGraph* low = addSeries(valueAxis, MyColours[colour], false, left);
+        QCPGraph* high = addSeries(valueAxis, MyColours[colour], false, left);
+        high->setPen(QPen(MyColours[colour], 2));
+
+        const int slot = Reader.MetersInPlotCount;
+        Reader.MetersInPlot.append(MLabel);
+        SetULLimits(0);
+        plotPoints(main, low, high, r, slot, left);
+
+        if (Reader.MetersInPlotCount == 0) {
+            for (QPushButton* b : {AutoScale, DoubleX, DoubleY})
+                b->setEnabled(true);
+        }
+        Reader.MetersInPlotCount += 1;
+        updatingLists_ = true;
+        DeleteMeter->addItem(MLabel);
+        updatingLists_ = false;
+        setListIndex(DeleteMeter, -1);
+        DeleteMeter->setEnabled(true);
+        removeFromList(AddMeter, MLabel);
+        AddMeter->setEnabled(AddMeter->count() > 0);
+        if (Reader.MetersInPlotCount == 1) AutoScaleClick(false);
+        Chart1->replot();
+    });
+}
+
+void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const TYRec& r, int slot,
+                            bool left) {
+    const int P = Reader.PointCount;
+    const int start = firstPlottedIndex(P, m_.IsGraphingOldLogs);
+    int N = 1;
+    if (!parseWholeNumber(AverageOveredt->text(), N) || N < 1) {
+        AverageOveredt->setText(QStringLiteral("1"));
+        N = 1;
+    }
+    // The window must fit in the lines that are drawn (all of an old log, 3001 live).
+    const int available = P - start;
+    if (N >= available && N > 1) {
+        ctx_.prompts.showMessage(QStringLiteral("Cannot average over ") + QString::number(N) +
+                                 QStringLiteral(" points - only ") + QString::number(available) +
+                                 QStringLiteral(" in the graph!"));
+        AverageOveredt->setText(QStringLiteral("1"));
+        N = 1;
+    }
+
+    QVector<QCPGraphData> points;
+    points.reserve(std::max(P - start - N, 0));
+    double lastPlotted = P > 0 ? Reader.Xvals[size_t(P) - 1] : 0;
+    movingAverage(Reader.Xvals, r.YVals, start, P, N, [&](double x, double y) {
+        points.append(QCPGraphData(secs(x), y));
+        widen(left, y);
+        lastPlotted = x;
+    });
+    main->data()->set(points, Reader.XvalsSorted);
+
+    // Limit lines are straight: their two ends are all they need, however long the log.
+    const int first = start + N;
+    if (first < P) {
+        double xLo = Reader.Xvals[size_t(first)];
+        double xHi = Reader.Xvals[size_t(P) - 1];
+        if (!Reader.XvalsSorted) {
+            const auto [lo, hi] =
+                std::minmax_element(Reader.Xvals.begin() + first, Reader.Xvals.begin() + P);
+            xLo = *lo;
+            xHi = *hi;
+        }
+        const size_t pos = size_t(r.MeterPosition);
+        const double lowG = m_.MeterLLimG.at(size_t(slot));
+        const double highG = m_.MeterULimG.at(size_t(slot));
+        if (m_.MeterLLim.at(pos) != NoLowerLimit)
+            low->setData({secs(xLo), secs(xHi)}, {lowG, lowG}, true);
+        if (m_.MeterULim.at(pos) != NoUpperLimit)
+            high->setData({secs(xLo), secs(xHi)}, {highG, highG}, true);
+    }
+
+    AveragedOverTolbl->setText(
+        averagedOverText(m_.FS, AverageOveredt->text(), N, m_.Logging, lastPlotted));
+    if (!m_.IsGraphingOldLogs && P > LivePointLimit) Reader.keepLatest(LivePointLimit);
+
+    const size_t pos = size_t(r.MeterPosition);
+    if (m_.MeterLLim.at(pos) != NoLowerLimit) {
+        double& lo = left ? YAxisMinV : YRAxisMinV;
+        lo = std::min(lo, m_.MeterLLim.at(pos));
+    }
+    if (m_.MeterULim.at(pos) != NoUpperLimit) {
+        double& hi = left ? YAxisMaxV : YRAxisMaxV;
+        hi = std::max(hi, m_.MeterULim.at(pos));
+    }
+    if (YAxisMaxV == YAxisMinV) YAxisMaxV += 1;
+    if (YRAxisMaxV == YRAxisMinV) YRAxisMaxV += 1;
+    if (Reader.XAxisMaxV == Reader.XAxisMinV) Reader.XAxisMaxV += 1.0 / 86400;
+    const double lastTime = Reader.PointCount > 0 ? Reader.Xvals[size_t(Reader.PointCount) - 1] : 0;
+    LastPointInView = Reader.XAxisMaxV >= lastTime;
+    LastPointXVal = lastTime;
+}
+
+bool TChartForm::SetULLimits(int MIPCOffset) {
+    return guarded(ctx_, QStringLiteral("Error in: SetULLimits"), 2, [&] {
+        const int plotted = Reader.MetersInPlotCount - MIPCOffset + 1;
+        std::vector<double> lows, highs;
+        for (int r = 0; r < plotted; ++r) {
+            const int rec = Reader.FindYRecPos(Reader.MetersInPlot.at(r));
+            if (rec < 0) throw std::runtime_error("meter not in the log");
+            const size_t pos = size_t(Reader.Yrecs[size_t(rec)].MeterPosition);
+            lows.push_back(m_.MeterLLim.at(pos));
+            highs.push_back(m_.MeterULim.at(pos));
+        }
+        const std::vector<double> lowG = limitOffsets(lows);
+        const std::vector<double> highG = limitOffsets(highs);
+        if (m_.MeterLLimG.size() < lowG.size()) m_.MeterLLimG.resize(lowG.size());
+        if (m_.MeterULimG.size() < highG.size()) m_.MeterULimG.resize(highG.size());
+        std::copy(lowG.begin(), lowG.end(), m_.MeterLLimG.begin());
+        std::copy(highG.begin(), highG.end(), m_.MeterULimG.begin());
+    });
+}
+
+void TChartForm::DeleteMeterChange() {
+    guarded(ctx_, QStringLiteral("Error in: DeleteMeterChange: "), 0, [&] {
+        const QString L = DeleteMeter->currentText();
+        if (L.isEmpty()) return;
+        addToAddMeter(L);
+        AddMeter->setEnabled(true);
+        removeFromList(DeleteMeter, L);
+        setListIndex(DeleteMeter, -1);
+        DeleteMeter->setEnabled(DeleteMeter->count() > 0);
+
+        Side side;
+        const int rec = Reader.FindYRecPos(L);
+        if (rec >= 0) sideOf(Reader.Yrecs[size_t(rec)].ParamType, side);
+        const int p = int(Reader.MetersInPlot.mid(0, Reader.MetersInPlotCount).indexOf(L));
+        if (p < 0) return;
+        const QColor colour = Chart1->graph(3 * p)->pen().color();
+        for (size_t c = 0; c < MyColours.size(); ++c) {
+            if (MyColours[c] == colour) ColourUsed[c] = false;
+        }
+        for (int k = 0; k < 3; ++k)
+            Chart1->removeGraph(3 * p);
+        Reader.MetersInPlot.removeAt(p);
+        Reader.MetersInPlotCount -= 1;
+        if (side.left())
+            LAxisCount -= 1;
+        else if (side.axis == QStringLiteral("R"))
+            RAxisCount -= 1;
+        SetULLimits(1);
+        if (LAxisCount == 0) {
+            YAxisMaxV = NoMaxPlotted;
+            YAxisMinV = NoMinPlotted;
+            Chart1->yAxis->setLabel(QString());
+            FirstLeft = false;
+        }
+        if (RAxisCount == 0) {
+            YRAxisMaxV = NoMaxPlotted;
+            YRAxisMinV = NoMinPlotted;
+            Chart1->yAxis2->setLabel(QString());
+            FirstRight = false;
+        }
+        if (Chart1->graphCount() == 0) {
+            DoneFirst = false;
+            History.resetCounters();
+            updateHistoryButtons();
+        }
+        Chart1->replot();
+    });
+}
+
+void TChartForm::AddAPoint(const QString& MLabel, double Xn, double Yn) {
+    guarded(ctx_, QStringLiteral("Error in: AddAPoint: "), 2, [&] {
+        const int rec = Reader.FindYRecPos(MLabel);
+        if (rec < 0) {
+            WriteErrors(ctx_, QStringLiteral("Unable to add a point for"), MLabel, 2);
+            return;
+        }
+        Reader.storeLivePoint(rec, Xn, Yn);
+        if (Reader.PointCount == 0) hide();
+
+        const int p = int(Reader.MetersInPlot.mid(0, Reader.MetersInPlotCount).indexOf(MLabel));
+        if (p >= 0 && Yn != NoValue) {
+            Chart1->graph(3 * p)->addData(secs(Xn), Yn);
+            Reader.XAxisMaxV = Xn;
+            const TYRec& r = Reader.Yrecs[size_t(rec)];
+            Side side;
+            sideOf(r.ParamType, side);
+            widen(side.left(), Yn);
+            const size_t pos = size_t(r.MeterPosition);
+            if (m_.MeterLLim.at(pos) != NoLowerLimit)
+                Chart1->graph(3 * p + 1)->addData(secs(Xn), m_.MeterLLimG.at(size_t(p)));
+            if (m_.MeterULim.at(pos) != NoUpperLimit)
+                Chart1->graph(3 * p + 2)->addData(secs(Xn), m_.MeterULimG.at(size_t(p)));
+        }
+        // Trimmed after the new point went in, so no series ever holds more than 3000.
+        bool trimmed = false;
+        for (int i = 0; i < Chart1->graphCount(); ++i) {
+            QCPGraphDataContainer& d = *Chart1->graph(i)->data();
+            if (d.size() <= LivePointLimit) continue;
+            d.removeBefore((d.constBegin() + (d.size() - LivePointLimit))->key);
+            trimmed = true;
+        }
+        if (trimmed && !Chart1->graph(0)->data()->isEmpty())
+            Reader.XAxisMinV = serialOf(Chart1->graph(0)->data()->constBegin()->key);
+
+        // A missing reading moves no axis, the time axis included.
+        if (Yn != NoValue) {
+            if (LastPointInView && Xn > serialOf(Chart1->xAxis->range().upper))
+                Chart1->xAxis->moveRange((Xn - LastPointXVal) * 86400.0);
+            LastPointXVal = Xn;
+        }
+
+        // Nothing older than the latest 3001 lines is ever drawn live: months of logging
+        // must not grow the window's arrays without bound.
+        if (!m_.IsGraphingOldLogs && Reader.PointCount > 2 * (LivePointLimit + 1))
+            Reader.keepLatest(LivePointLimit + 1);
+        if (isVisible()) Chart1->replot(QCustomPlot::rpQueuedReplot);
+    });
+}
+
+void TChartForm::ChartFormCtrlsOnOff(bool OnOff) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(rbDots), static_cast<QWidget*>(rbLines),
+          static_cast<QWidget*>(rbBoth), UpDown1, static_cast<QWidget*>(AverageOverbtn)})
+        w->setEnabled(OnOff);
+}
+
+// ---- views ---------------------------------------------------------------------------
+
+AxisView TChartForm::currentView() const {
+    const QCPRange x = Chart1->xAxis->range();
+    const QCPRange l = Chart1->yAxis->range();
+    const QCPRange r = Chart1->yAxis2->range();
+    return {serialOf(x.lower), serialOf(x.upper), l.lower, l.upper, r.lower, r.upper};
+}
+
+void TChartForm::applyView(const AxisView& v) {
+    Chart1->xAxis->setRange(secs(v.xMin), secs(v.xMax));
+    Chart1->yAxis->setRange(v.yMin, v.yMax);
+    Chart1->yAxis2->setRange(v.yrMin, v.yrMax);
+    LastPointInView = LastPointXVal <= v.xMax;
+    Chart1->replot();
+}
+
+void TChartForm::updateHistoryButtons() {
+    BackBtn->setEnabled(History.BackEnabled);
+    FwdBtn->setEnabled(History.FwdEnabled);
+}
+
+void TChartForm::ScaleAxis(QCPAxis* Axis, double aMin, double aMax) {
+    guarded(ctx_, QStringLiteral("Error in: ScaleAxis: "), 2, [&] {
+        const auto [lo, hi] = withMargins(aMin, aMax);
+        Axis->setRange(lo, hi);
+    });
+}
+
+void TChartForm::AutoScaleClick(bool fromButton) {
+    guarded(ctx_, QStringLiteral("Error in: AutoScaleClick: "), 2, [&] {
+        if (YAxisMaxV != NoMaxPlotted) ScaleAxis(Chart1->yAxis, YAxisMinV, YAxisMaxV);
+        if (YRAxisMaxV != NoMaxPlotted) ScaleAxis(Chart1->yAxis2, YRAxisMinV, YRAxisMaxV);
+        ScaleAxis(Chart1->xAxis, secs(Reader.XAxisMinV), secs(Reader.XAxisMaxV));
+        Chart1->replot();
+        if (fromButton) ViewAdded();
+    });
+}
+
+void TChartForm::Chart1ClickAxis(QCPAxis* axis) {
+    guarded(ctx_, QStringLiteral("Error in: Chart1ClickAxis: "), 2, [&] {
+        if (axis == Chart1->xAxis)
+            ScaleAxis(axis, secs(Reader.XAxisMinV), secs(Reader.XAxisMaxV));
+        else if (axis == Chart1->yAxis && YAxisMaxV != NoMaxPlotted)
+            ScaleAxis(axis, YAxisMinV, YAxisMaxV);
+        else if (axis == Chart1->yAxis2 && YRAxisMaxV != NoMaxPlotted)
+            ScaleAxis(axis, YRAxisMinV, YRAxisMaxV);
+        Chart1->replot();
+        ViewAdded();
+    });
+}
+
+void TChartForm::DoubleXClick() {
+    guarded(ctx_, QStringLiteral("Error in: DoubleXClick: "), 2, [&] {
+        const QCPRange r = Chart1->xAxis->range();
+        const auto [lo, hi] = doubled(r.lower, r.upper);
+        Chart1->xAxis->setRange(lo, hi);
+        Chart1->replot();
+        ViewAdded();
+    });
+}
+
+void TChartForm::DoubleYClick() {
+    guarded(ctx_, QStringLiteral("Error in: DoubleYClick: "), 2, [&] {
+        for (QCPAxis* a : {Chart1->yAxis, Chart1->yAxis2}) {
+            const auto [lo, hi] = doubled(a->range().lower, a->range().upper);
+            a->setRange(lo, hi);
+        }
+        Chart1->replot();
+        ViewAdded();
+    });
+}
+
+void TChartForm::ViewAdded() {
+    guarded(ctx_, QStringLiteral("Error in: ViewAdded: "), 2, [&] {
+        const AxisView v = currentView();
+        History.ViewAdded(v);
+        updateHistoryButtons();
+        LastPointInView = LastPointXVal <= v.xMax;
+    });
+}
+
+void TChartForm::SetArraytoAxes(int index) {
+    guarded(ctx_, QStringLiteral("Error in: SetArrayToAxes: "), 2,
+            [&] { History.SetArraytoAxes(index, currentView()); });
+}
+
+void TChartForm::SetAxestoArray(int index) {
+    guarded(ctx_, QStringLiteral("Error in: SetAxesToArray: "), 2,
+            [&] { applyView(History.at(index)); });
+}
+
+void TChartForm::BackBtnClick() {
+    guarded(ctx_, QStringLiteral("Error in: BackBtnClick: "), 2, [&] {
+        AxisView v;
+        if (History.back(v)) applyView(v);
+        updateHistoryButtons();
+    });
+}
+
+void TChartForm::FwdBtnClick() {
+    guarded(ctx_, QStringLiteral("Error in: FwdBtnClick: "), 2, [&] {
+        AxisView v;
+        if (History.fwd(v)) applyView(v);
+        updateHistoryButtons();
+    });
+}
+
+void TChartForm::Chart1AfterDraw() {
+    guarded(ctx_, QStringLiteral("Error in: Chart1AfterDraw: "), 2, [&] {
+        if (DoneFirst || Chart1->graphCount() == 0) return;
+        SetArraytoAxes(History.PanZoomCount);
+        DoneFirst = true;
+    });
+}
+
+void TChartForm::Chart1Zoom(const QRect& area) {
+    const QRect a = area.normalized();
+    Chart1->xAxis->setRange(Chart1->xAxis->pixelToCoord(a.left()),
+                            Chart1->xAxis->pixelToCoord(a.right()));
+    for (QCPAxis* y : {Chart1->yAxis, Chart1->yAxis2})
+        y->setRange(y->pixelToCoord(a.bottom()), y->pixelToCoord(a.top()));
+    Chart1->replot();
+    ViewAdded();
+}
+
+void TChartForm::Chart1UndoZoom() {
+    // Back to the view the window first drew.
+    applyView(History.at(0));
+    ViewAdded();
+}
+
+void TChartForm::Chart1Scroll(const QPoint& from, const QPoint& to) {
+    QCPAxis* x = Chart1->xAxis;
+    x->moveRange(x->pixelToCoord(from.x()) - x->pixelToCoord(to.x()));
+    for (QCPAxis* y : {Chart1->yAxis, Chart1->yAxis2})
+        y->moveRange(y->pixelToCoord(from.y()) - y->pixelToCoord(to.y()));
+    Scrolling = true;
+    Chart1->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartForm::Chart1MouseUp() {
+    if (!Scrolling) return;
+    Chart1->replot();
+    ViewAdded();
+    Scrolling = false;
+}
+
+void TChartForm::Chart1MouseDown(const QPoint& pos) {
+    for (int i = 0; i < Chart1->graphCount(); ++i) {
+        QCPGraph* g = Chart1->graph(i);
+        const double d = g->selectTest(pos, false);
+        if (d < 0 || d > Chart1->selectionTolerance() || g->name().isEmpty()) continue;
+        QCPAxis* valueAxis =
+            g->valueAxis()->label().startsWith(QChar('L')) ? Chart1->yAxis : Chart1->yAxis2;
+        CoordsMemo->setPlainText(
+            g->name() + QChar('\n') +
+            coordsTimeText(m_.FS, serialOf(Chart1->xAxis->pixelToCoord(pos.x()))) + QChar('\n') +
+            coordsValueText(m_.FS, valueAxis->pixelToCoord(pos.y())));
+        return;
+    }
+}
+
+void TChartForm::onMousePress(QMouseEvent* event) {
+    const QPoint pos = event->pos();
+    const bool inPlot = Chart1->axisRect()->rect().contains(pos);
+    if (event->button() == Qt::LeftButton) {
+        Chart1MouseDown(pos);
+        if (!inPlot) return;
+        leftDrag_ = true;
+        pressAt_ = pos;
+        band_->setGeometry(QRect(pos, QSize()));
+        band_->show();
+    } else if (event->button() == Qt::RightButton && inPlot) {
+        rightDrag_ = true;
+        lastAt_ = pos;
+    }
+}
+
+void TChartForm::onMouseMove(QMouseEvent* event) {
+    if (leftDrag_) band_->setGeometry(QRect(pressAt_, event->pos()).normalized());
+    if (rightDrag_) {
+        Chart1Scroll(lastAt_, event->pos());
+        lastAt_ = event->pos();
+    }
+}
+
+void TChartForm::onMouseRelease(QMouseEvent* event) {
+    if (leftDrag_ && event->button() == Qt::LeftButton) {
+        leftDrag_ = false;
+        band_->hide();
+        const QPoint d = event->pos() - pressAt_;
+        if (std::abs(d.x()) >= kZoomMinPixels && std::abs(d.y()) >= kZoomMinPixels) {
+            if (d.x() > 0 && d.y() > 0)
+                Chart1Zoom(QRect(pressAt_, event->pos()));
+            else if (d.x() < 0 && d.y() < 0)
+                Chart1UndoZoom();
+        }
+    }
+    if (rightDrag_ && event->button() == Qt::RightButton) rightDrag_ = false;
+    Chart1MouseUp();
+}
+
+// ---- printing and display options ----------------------------------------------------
+
+void TChartForm::PrintChartClick() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted) PrintChartTo(printer);
+}
+
+bool TChartForm::PrintChartTo(QPrinter& printer) {
+    QCPPainter painter;
+    if (!painter.begin(&printer)) return false;
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    const int w = std::max(Chart1->width(), 1);
+    const int h = std::max(Chart1->height(), 1);
+    const double scale = std::min(page.width() / w, page.height() / h);
+    painter.scale(scale, scale);
+    Chart1->toPainter(&painter, w, h);
+    return painter.end();
+}
+
+void TChartForm::rbDotsClick() {
+    ChangeDotsLines();
+}
+void TChartForm::rbLinesClick() {
+    ChangeDotsLines();
+}
+void TChartForm::rbBothClick() {
+    ChangeDotsLines();
+}
+
+void TChartForm::UpDown1Click(bool up) {
+    const int size = up ? DotLineSize + 1 : DotLineSize - 1;
+    if (size < 2 || size > 5) return;
+    DotLineSize = size;
+    DotLineSizelbl->setText(QString::number(DotLineSize));
+    ChangeDotsLines();
+}
+
+void TChartForm::redrawMeters(const QStringList& labels) {
+    for (const QString& l : labels)
+        DrawGraph(l);
+}
+
+void TChartForm::ChangeDotsLines() {
+    guarded(ctx_, QStringLiteral("Error in: ChangeDotsLines: "), 2, [&] {
+        const AxisView view = History.at(History.PanZoomCount);
+        FormShow();
+        const QStringList again = Reader.OldMetersInPlot;
+        redrawMeters(again);
+        if (!again.isEmpty()) applyView(view);
+    });
+}
+
+void TChartForm::AverageOverbtnClick() {
+    int N = 0;
+    if (!parseWholeNumber(AverageOveredt->text(), N) || N < 1) {
+        ctx_.prompts.showMessage(QStringLiteral("Invalid Average Over - must be integer > 0"));
+        return;
+    }
+    FormShow();
+    redrawMeters(Reader.OldMetersInPlot);
+    ViewAdded();
+    BackBtnClick();
+}
+
+void TChartForm::Label3MouseEnter() {
+    HintsMemo->raise();
+    HintsMemo->show();
+}
+
+void TChartForm::Label3MouseLeave() {
+    HintsMemo->hide();
+}
+
+// ---- lists and window events ---------------------------------------------------------
+
+void TChartForm::setListIndex(QComboBox* list, int index) {
+    updatingLists_ = true;
+    list->setCurrentIndex(index);
+    updatingLists_ = false;
+}
+
+void TChartForm::removeFromList(QComboBox* list, const QString& label) {
+    updatingLists_ = true;
+    const int i = list->findText(label);
+    if (i >= 0) list->removeItem(i);
+    list->setCurrentIndex(-1);
+    updatingLists_ = false;
+}
+
+void TChartForm::addToAddMeter(const QString& label) {
+    if (AddMeter->findText(label) >= 0) return;
+    // The list keeps itself in alphabetical order, regardless of case.
+    int at = 0;
+    while (at < AddMeter->count() &&
+           QString::compare(AddMeter->itemText(at), label, Qt::CaseInsensitive) <= 0)
+        ++at;
+    updatingLists_ = true;
+    AddMeter->insertItem(at, label);
+    AddMeter->setCurrentIndex(-1);
+    updatingLists_ = false;
+}
+
+void TChartForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TChartForm::closeEvent(QCloseEvent* event) {
+    m_.IsGraphingOldLogs = false;
+    if (!m_.UsersDirectory.isEmpty()) {
+        QString rw = QStringLiteral("W");
+        winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("CVGraph"));
+    }
+    event->accept();
+}
+
+bool TChartForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Label3) {
+        if (event->type() == QEvent::Enter)
+            Label3MouseEnter();
+        else if (event->type() == QEvent::Leave)
+            Label3MouseLeave();
+    } else if (watched == Chart1 && event->type() == QEvent::Resize) {
+        Chart1->xAxis->ticker()->setTickCount(std::max(2, Chart1->width() / kTimeLabelPitch));
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,171 @@
+#pragma once
+// The graph window: up to eight meters against time, each with its colour, its side (left
+// or right value axis), an optional moving average and its limit lines. It rebuilds itself
+// from the combined log each time it is shown; while logging, readings arrive one by one
+// and the time axis follows the newest one while it is in view.
+
+#include "app/AppContext.h"
+#include "views/LogReader.h"
+#include "views/ViewHistory.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <array>
+
+class QComboBox;
+class QCPAxis;
+class QCPGraph;
+class QCustomPlot;
+class QLabel;
+class QLineEdit;
+class QMouseEvent;
+class QPlainTextEdit;
+class QPrinter;
+class QPushButton;
+class QRadioButton;
+class QRubberBand;
+class QToolButton;
+class TWinPos;
+
+class TChartForm : public QWidget {
+    Q_OBJECT
+public:
+    TChartForm(AppContext& ctx, TWinPos& winPos);
+
+    // The columns of a log; the meter-adding list then holds every column not plotted.
+    bool ReadLogFileHeaders(const QString& LogFileName);
+    void AddMetersToCombo();
+    // Showing the window: everything is rebuilt from the log in CombLogFileName.
+    void FormShow();
+    // Plots the meter, or removes it when it is plotted already.
+    void DrawGraph(const QString& MLabel);
+    // A live reading (-999999: the meter gave none).
+    void AddAPoint(const QString& MLabel, double Xn, double Yn);
+    // Graph limits of plot slots 0 to MetersInPlotCount - MIPCOffset.
+    bool SetULLimits(int MIPCOffset);
+    // Removes the meter named in DeleteMeter.
+    void DeleteMeterChange();
+    // The controls that re-read the log, usable only between logging rounds.
+    void ChartFormCtrlsOnOff(bool OnOff);
+    bool isPlotted(const QString& MLabel) const;
+
+    // Views.
+    void AutoScaleClick(bool fromButton = true);
+    void ScaleAxis(QCPAxis* Axis, double aMin, double aMax);
+    void DoubleXClick();
+    void DoubleYClick();
+    void BackBtnClick();
+    void FwdBtnClick();
+    void ViewAdded();
+    void SetArraytoAxes(int index);
+    void SetAxestoArray(int index);
+    void Chart1AfterDraw();
+    // Mouse gestures, in chart pixels.
+    void Chart1Zoom(const QRect& area);
+    void Chart1UndoZoom();
+    void Chart1Scroll(const QPoint& from, const QPoint& to);
+    void Chart1MouseUp();
+    void Chart1ClickAxis(QCPAxis* axis);
+    void Chart1MouseDown(const QPoint& pos);
+    // Printing: the chart on one page of a printer or a PDF file.
+    void PrintChartClick();
+    bool PrintChartTo(QPrinter& printer);
+    // Display options.
+    void rbDotsClick();
+    void rbLinesClick();
+    void rbBothClick();
+    void UpDown1Click(bool up);
+    void ChangeDotsLines();
+    void AverageOverbtnClick();
+    void Label3MouseEnter();
+    void Label3MouseLeave();
+
+    // Controls, with the names the program has always used.
+    QCustomPlot* Chart1;
+    QComboBox* AddMeter;
+    QComboBox* DeleteMeter;
+    QLabel* Label1;
+    QLabel* Label2;
+    QPushButton* AutoScale;
+    QPushButton* DoubleY;
+    QPushButton* DoubleX;
+    QPushButton* BackBtn;
+    QPushButton* FwdBtn;
+    QPushButton* PrintChart;
+    QRadioButton* rbDots;
+    QRadioButton* rbLines;
+    QRadioButton* rbBoth;
+    QWidget* UpDown1;
+    QToolButton* UpDown1Left;
+    QToolButton* UpDown1Right;
+    QLabel* DotLineSizelbl;
+    QLabel* Label5;
+    QLineEdit* AverageOveredt;
+    QPushButton* AverageOverbtn;
+    QLabel* AveragedOverTolbl;
+    QLabel* Coords;
+    QPlainTextEdit* CoordsMemo;
+    QLabel* Label3;
+    QLabel* Label4;
+    QPlainTextEdit* HintsMemo;
+
+    LogReader Reader;
+    ViewHistory History;
+
+    static const std::array<QColor, 8> MyColours;
+    std::array<bool, 8> ColourUsed{};
+    double YAxisMaxV = -100000, YAxisMinV = 100000;
+    double YRAxisMaxV = -100000, YRAxisMinV = 100000;
+    int LAxisCount = 0, RAxisCount = 0;
+    bool FirstLeft = false, FirstRight = false;
+    bool LastPointInView = false;
+    double LastPointXVal = 0;
+    int DotLineSize = 3;
+    bool LogFileHasData = false;
+    bool DoneFirst = false;
+    bool Scrolling = false;
+    int OldPanZoomCount = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Side {
+        int slot = -1; // parameter slot of the meter's type
+        QString axis;  // "L", "R" or anything else (drawn on the right)
+        QString name;  // the parameter's name
+        bool left() const { return axis == QStringLiteral("L"); }
+    };
+    void buildControls();
+    void setUpChart();
+    bool sideOf(const QString& ParamType, Side& side) const;
+    QCPGraph* addSeries(QCPAxis* valueAxis, const QColor& colour, bool main, bool left);
+    void plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const TYRec& rec, int slot,
+                    bool left);
+    void widen(bool left, double value);
+    AxisView currentView() const;
+    void applyView(const AxisView& v);
+    void updateHistoryButtons();
+    void redrawMeters(const QStringList& labels);
+    void removeFromList(QComboBox* list, const QString& label);
+    void addToAddMeter(const QString& label);
+    void setListIndex(QComboBox* list, int index);
+    void showDrawError();
+    void onMousePress(QMouseEvent* event);
+    void onMouseMove(QMouseEvent* event);
+    void onMouseRelease(QMouseEvent* event);
+
+    AppContext& ctx_;
+    Model& m_;
+    TWinPos& winPos_;
+    bool updatingLists_ = false;
+    // Mouse gesture in progress: left drag (zoom area) or right drag (pan).
+    QRubberBand* band_ = nullptr;
+    QPoint pressAt_;
+    QPoint lastAt_;
+    bool leftDrag_ = false;
+    bool rightDrag_ = false;
+};

@@ -1,0 +1,97 @@
+#include "views/LoggingWindows.h"
+
+#include "views/AllMeters.h"
+#include "views/ChartForm.h"
+#include "views/MeterStatusForm.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+// A window that was minimized stays minimized.
+void showKeepingState(QWidget& w) {
+    if (w.isMinimized())
+        w.showMinimized();
+    else
+        w.show();
+}
+} // namespace
+
+void LoggingWindows::ReadLogFileHeaders(const QString& LogFileName) {
+    chart_.ReadLogFileHeaders(LogFileName);
+}
+
+void LoggingWindows::AddAPoint(const QString& MLabel, double Xn, double Yn) {
+    chart_.AddAPoint(MLabel, Xn, Yn);
+}
+
+bool LoggingWindows::isGraphShowing(const QString& MLabel) const {
+    return chart_.isPlotted(MLabel);
+}
+
+void LoggingWindows::ChartFormCtrlsOnOff(bool OnOff) {
+    chart_.ChartFormCtrlsOnOff(OnOff);
+}
+
+bool LoggingWindows::isGraphWindowVisible() const {
+    return chart_.isVisible();
+}
+
+void LoggingWindows::SetBar(const QString& MLabel, double flow) {
+    bars_.SetBar(MLabel, flow);
+}
+
+void LoggingWindows::DrawGraph(const QString& MLabel) {
+    status_.DrawGraph(MLabel);
+}
+
+void LoggingWindows::SetPollingMeter(const QString& text) {
+    status_.MeterNow->setText(text);
+}
+
+void LoggingWindows::SetTimeToNextRound(const QString& text) {
+    status_.TTNPR->setText(text);
+}
+
+void LoggingWindows::RefreshStatusGrid() {
+    status_.RefreshGrid();
+}
+
+void LoggingWindows::ShowMeterStatus() {
+    Model& m = ctx_.m;
+    if (m.StatusSet) {
+        showKeepingState(bars_);
+        showKeepingState(status_);
+        return;
+    }
+    if (m.WritingLogs) return;
+    m.CombLogFileName = QStringLiteral("ZLMCD2009.txt");
+    // The live log from now on, whatever was graphed before going online.
+    m.IsGraphingOldLogs = false;
+    chart_.ReadLogFileHeaders(m.CombLogFileName);
+    chart_.setWindowTitle(QStringLiteral("Corvane Graph"));
+    status_.SetGrid();
+    bars_.SetUpGraph();
+    showKeepingState(bars_);
+    m.StatusSet = true;
+}
+
+void LoggingWindows::GraphOldLog(const QString& fileName) {
+    Model& m = ctx_.m;
+    chart_.hide();
+    m.CombLogFileName = fileName;
+    m.ConfigBeenRead = false;
+    m.IsGraphingOldLogs = true;
+    chart_.setWindowTitle(QStringLiteral("Values From ") + QFileInfo(fileName).fileName());
+    chart_.show();
+}
+
+void LoggingWindows::HideGraphWindow() {
+    chart_.hide();
+}
+
+void LoggingWindows::CloseViewWindows() {
+    status_.close();
+    bars_.close();
+    chart_.close();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The graph, bar graph and status windows as the logging side and the main window see
+// them.
+
+#include "app/AppContext.h"
+#include "app/LoggingViews.h"
+
+class TAllMeters;
+class TChartForm;
+class TMeterStatusForm;
+
+class LoggingWindows : public LoggingViews {
+public:
+    LoggingWindows(AppContext& ctx, TMeterStatusForm& status, TChartForm& chart, TAllMeters& bars)
+        : ctx_(ctx), status_(status), chart_(chart), bars_(bars) {}
+
+    void ReadLogFileHeaders(const QString& LogFileName) override;
+    void AddAPoint(const QString& MLabel, double Xn, double Yn) override;
+    bool isGraphShowing(const QString& MLabel) const override;
+    void ChartFormCtrlsOnOff(bool OnOff) override;
+    bool isGraphWindowVisible() const override;
+    void SetBar(const QString& MLabel, double flow) override;
+    void DrawGraph(const QString& MLabel) override;
+    void SetPollingMeter(const QString& text) override;
+    void SetTimeToNextRound(const QString& text) override;
+    void RefreshStatusGrid() override;
+    void ShowMeterStatus() override;
+    void GraphOldLog(const QString& fileName) override;
+    void HideGraphWindow() override;
+    void CloseViewWindows() override;
+
+private:
+    AppContext& ctx_;
+    TMeterStatusForm& status_;
+    TChartForm& chart_;
+    TAllMeters& bars_;
+};
