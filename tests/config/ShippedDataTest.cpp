@@ -5,6 +5,7 @@
 #include "config/AdConfigFile.h"
 #include "config/MeterLibrary.h"
 
+#include "support/TestPaths.h"
 #include "support/TestPlatform.h"
 
 #include <QDir>
@@ -16,10 +17,7 @@
 #include <set>
 
 namespace {
-QString dataDir() {
-    const QString source = qEnvironmentVariable("CORVANE_SOURCE_DIR", CORVANE_SOURCE_TREE);
-    return QDir(source).filePath("data");
-}
+QString dataDir() { return sourceFile("data"); }
 
 QStringList dataLines(const QString& name) {
     return TextFile::readLines(QDir(dataDir()).filePath(name)).value_or(QStringList{});

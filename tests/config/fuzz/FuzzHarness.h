@@ -3,6 +3,7 @@
 // directory, a program directory holding a meter library, and a check that aborts (so the
 // fuzzer reports the input) when an invariant does not hold.
 
+#include "support/TestPaths.h"
 #include "support/TestPlatform.h"
 
 #include <QByteArray>
@@ -44,7 +45,7 @@ struct FuzzEnv {
     // The library shipped with the program.
     void shippedLibrary() const {
         static const QByteArray library = [] {
-            QFile f(QStringLiteral(CORVANE_SOURCE_TREE "/data/CVML.txt"));
+            QFile f(sourceFile(QStringLiteral("data/CVML.txt")));
             FUZZ_CHECK(f.open(QIODevice::ReadOnly));
             return f.readAll();
         }();
