@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -261,6 +263,7 @@ void TZLMLoggerUIF::buildMenu() {
     connect(MeterStatus, &QAction::triggered, this, &TZLMLoggerUIF::MeterStatusClick);
     GraphOldLogs = item(Options, QStringLiteral("Graph Old Logs"),
                         QStringLiteral("Graphs of previous log files"));
+    connect(GraphOldLogs, &QAction::triggered, this, &TZLMLoggerUIF::GraphOldLogsClick);
     MeterConfig = item(Options, QStringLiteral("Meter Renumbering"),
                        QStringLiteral("Applies only to ZLM Flowmeters"));
     InvokePassword = item(Options, QStringLiteral("Invoke Password"),
@@ -270,7 +273,7 @@ void TZLMLoggerUIF::buildMenu() {
     SMSMessaging1 = item(Options, QStringLiteral("Warning Messages"), QString());
 
     // Commands whose windows are not part of the program yet stay unavailable.
-    notYetAvailable_ = {DirectorySelection, DeviceSelection, PLConfigMI, GraphOldLogs, MeterConfig,
+    notYetAvailable_ = {DirectorySelection, DeviceSelection, PLConfigMI, MeterConfig,
                         SCBoardAdapterCheck1, SMSMessaging1};
     for (QAction* a : std::as_const(notYetAvailable_)) a->setEnabled(false);
 }
@@ -390,6 +393,7 @@ void TZLMLoggerUIF::menuOnLineClick() {
     setOnlineState(true);
     show();
     MemoMain->setFocus();
+    ctx_.views().HideGraphWindow();
 }
 
 void TZLMLoggerUIF::menuOfflineClick() {
@@ -402,6 +406,7 @@ void TZLMLoggerUIF::menuOfflineClick() {
     ctx_.displayEvent(QStringLiteral(" Corvane  Offline"));
     setOnlineState(false);
     LogInterval->clear();
+    ctx_.views().CloseViewWindows();
     m_.ConfigBeenRead = false;
     m_.StatusSet = false;
 }
@@ -467,11 +472,16 @@ void TZLMLoggerUIF::SNLFEveryExit() {
     checkingInterval_ = false;
 }
 
-void TZLMLoggerUIF::MeterStatusClick() {
-    if (m_.StatusSet || m_.WritingLogs) return;
-    m_.CombLogFileName = QStringLiteral("ZLMCD2009.txt");
-    ctx_.views().ReadLogFileHeaders(m_.CombLogFileName);
-    m_.StatusSet = true;
+void TZLMLoggerUIF::MeterStatusClick() { ctx_.views().ShowMeterStatus(); }
+
+void TZLMLoggerUIF::GraphOldLogsClick() {
+    // The file list shows its details, the name column wide enough for a log's name.
+    if (auto* list = OpenDialog1->findChild<QTreeView*>()) {
+        list->header()->resizeSection(0, 150);
+        list->header()->resizeSection(1, 50);
+    }
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
+    ctx_.views().GraphOldLog(OpenDialog1->selectedFiles().first());
 }
 
 void TZLMLoggerUIF::prepareStatusWindows() { MeterStatusClick(); }
@@ -546,6 +556,7 @@ void TZLMLoggerUIF::closeEvent(QCloseEvent* event) {
     }
     if (m_.NewLogFileIntChanged) SNLFEveryExit();
     WriteTerminatedLine(ctx_);
+    ctx_.views().CloseViewWindows();
     QString rw = QStringLiteral("W");
     winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("CVMain"));
     event->accept();

@@ -56,6 +56,7 @@ public:
     void NewLogClick();
     void SNLFEveryExit();
     void MeterStatusClick();
+    void GraphOldLogsClick();
     // A shutdown signal: logging stops the way the external stop file stops it, otherwise
     // the window closes as if the user closed it.
     void terminationRequested();

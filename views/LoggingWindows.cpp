@@ -91,7 +91,9 @@ void LoggingWindows::HideGraphWindow() {
 }
 
 void LoggingWindows::CloseViewWindows() {
-    status_.close();
-    bars_.close();
-    chart_.close();
+    // Only a window on screen closes (and so records where it was).
+    for (QWidget* w : {static_cast<QWidget*>(&status_), static_cast<QWidget*>(&bars_),
+                       static_cast<QWidget*>(&chart_)}) {
+        if (w->isVisible()) w->close();
+    }
 }
