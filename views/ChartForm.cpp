@@ -5,6 +5,7 @@
 #include "app/WinPos.h"
 #include "views/GraphData.h"
 #include "views/HandlerGuard.h"
+#include "views/MeterGraph.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -376,10 +377,11 @@ void TChartForm::showDrawError() {
 }
 
 QCPGraph* TChartForm::addSeries(QCPAxis* valueAxis, const QColor& colour, bool main, bool left) {
-    QCPGraph* g = Chart1->addGraph(Chart1->xAxis, valueAxis);
+    // Limit lines have no title: clicks and the legend pass them by.
+    QCPGraph* g =
+        main ? new MeterGraph(Chart1->xAxis, valueAxis) : new QCPGraph(Chart1->xAxis, valueAxis);
     g->setAdaptiveSampling(true);
     if (!main) {
-        g->setName(QString()); // limit lines have no title: clicks and the legend pass them by
         g->removeFromLegend();
         g->setPen(QPen(colour, 1)); // widths of the lower and upper lines are set by the caller
         return g;
