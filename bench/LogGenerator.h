@@ -1,0 +1,70 @@
+#pragma once
+// Large combined logs for the log reading benchmarks, written the way the logging run
+// writes them: round times with 6 decimals, values with 2, every field followed by a TAB,
+// CR LF line ends, a missing reading now and then as an empty field.
+
+#include "config/AdConfigFile.h"
+#include "support/ModelBuilder.h"
+#include "support/TestPlatform.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace bench {
+
+inline QString meterLabel(int i) {
+    return QStringLiteral("Meter%1").arg(i + 1, 2, 10, QChar('0'));
+}
+
+// `meters` meters on one adapter; odd ones measure a right-axis parameter. The same
+// configuration goes to the user directory's AdConfig.txt.
+inline void configure(TestApp& app, int meters) {
+    Model m;
+    const int a = addAdapter(m, "TCP", " A : 127.0.0.5");
+    for (int i = 0; i < meters; ++i)
+        addMeter(m, a, meterLabel(i), i % 2 ? "30" : "1", i + 1, 20, 180);
+    QFile f(app.m.userFile("AdConfig.txt"));
+    f.open(QIODevice::WriteOnly);
+    f.write(AdConfigFile::format("1", "0", 200, 200, m.Ads, app.m.FS).join("\r\n").toUtf8() +
+            "\r\n");
+    selectParams(app.m, {{"1", ""}, {"30", ""}});
+    app.m.P.ParamNames[0] = "Flow {scfm}";
+    app.m.P.ParamNames[1] = "Pressure {psi}";
+}
+
+// One line per minute from 1 January 2022 onwards; returns the file's size in bytes.
+inline qint64 writeLog(const QString& path, int meters, qint64 lines) {
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f) return -1;
+    std::string line = "CombDateTime\t";
+    for (int i = 0; i < meters; ++i)
+        line += meterLabel(i).toStdString() + "\t";
+    line += "{scfm}\t\r\n";
+    std::fputs(line.c_str(), f);
+    const double start = 44562.0; // 1 January 2022
+    char cell[64];
+    for (qint64 l = 0; l < lines; ++l) {
+        std::snprintf(cell, sizeof cell, "%.6f\t", start + double(l) / 1440.0);
+        line = cell;
+        for (int i = 0; i < meters; ++i) {
+            // Slow daily swings around a level per meter, a gap in one reading of 500.
+            if ((l * 7 + i * 13) % 500 == 0) {
+                line += '\t';
+                continue;
+            }
+            const double v = 100.0 + 10.0 * i + 40.0 * std::sin(double(l) / 1440.0 * 6.283 + i);
+            std::snprintf(cell, sizeof cell, "%.2f\t", v);
+            line += cell;
+        }
+        line += "\r\n";
+        std::fputs(line.c_str(), f);
+    }
+    std::fclose(f);
+    return QFile(path).size();
+}
+
+} // namespace bench

@@ -1,0 +1,77 @@
+// Reads a combined log of at least 100 MB (20 meters) with our log reader and counts its
+// lines with `wc -l`, both from the page cache, and prints both throughputs and their
+// ratio. A reader of this kind reaches roughly a sixth of `wc -l`; one that grew its arrays
+// an entry at a time, or allocated per cell, would reach a small fraction.
+//
+//   bench_logread [--megabytes N]
+
+#include "bench/LogGenerator.h"
+#include "views/LogReader.h"
+
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+constexpr int Meters = 20;
+constexpr int Repeats = 3;
+
+double bestSeconds(const std::function<void()>& run) {
+    double best = 1e300;
+    for (int i = 0; i < Repeats; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication qapp(argc, argv);
+    qint64 megabytes = 110;
+    const QStringList args = qapp.arguments();
+    const qsizetype at = args.indexOf("--megabytes");
+    if (at >= 0 && at + 1 < args.size()) megabytes = args[at + 1].toLongLong();
+
+    TempDir dir;
+    TestApp app(dir.path());
+    bench::configure(app, Meters);
+    const QString log = dir.file("ZLMCD2009.txt");
+    // About 153 bytes a line with 20 meters.
+    const qint64 bytes = bench::writeLog(log, Meters, megabytes * 1000000 / 153 + 1);
+    std::printf("log: %.1f MB, %d meters\n", double(bytes) / 1e6, Meters);
+
+    LogReader reader(app.ctx);
+    if (!reader.ReadLogFileHeaders("ZLMCD2009.txt")) {
+        std::printf("the header was not read\n");
+        return 1;
+    }
+    reader.ReadLogFileData("ZLMCD2009.txt"); // fills the page cache
+    bool ok = true;
+    const double ours = bestSeconds([&] { ok = reader.ReadLogFileData("ZLMCD2009.txt") && ok; });
+    QString wcOut;
+    const double wc = bestSeconds([&] {
+        QProcess p;
+        p.start("wc", {"-l", log});
+        p.waitForFinished(-1);
+        wcOut = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    });
+    const qint64 wcLines = wcOut.section(' ', 0, 0).toLongLong();
+    std::printf("lines: ours %d data lines, wc -l %lld lines\n", reader.PointCount, wcLines);
+    if (!ok || wcLines != reader.PointCount + 1) {
+        std::printf("the reader and wc -l disagree\n");
+        return 1;
+    }
+    const double mb = double(bytes) / 1e6;
+    std::printf("ours:  %.3f s, %.0f MB/s\n", ours, mb / ours);
+    std::printf("wc -l: %.3f s, %.0f MB/s\n", wc, mb / wc);
+    std::printf("ratio: %.3f\n", wc / ours);
+    return 0;
+}
