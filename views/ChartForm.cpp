@@ -108,7 +108,7 @@ void TChartForm::buildControls() {
     DeleteMeter = new QComboBox(this);
     DeleteMeter->setToolTip(QStringLiteral("remove a meter from the graph"));
     for (QComboBox* c : {AddMeter, DeleteMeter}) {
-        c->setMinimumContentsLength(12);
+        c->setMinimumContentsLength(14);
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     }
 
@@ -159,11 +159,13 @@ void TChartForm::buildControls() {
     AveragedOverTolbl->setStyleSheet(QStringLiteral("font-weight: bold;"));
 
     Coords = label(this, QStringLiteral("Click a point in the grid for its coordinates:"));
+    Coords->setWordWrap(true);
+    Coords->setFixedWidth(210);
     CoordsMemo = new QPlainTextEdit(this);
     CoordsMemo->setReadOnly(true);
     CoordsMemo->setToolTip(QStringLiteral("Meter, Date & Time, Value"));
     CoordsMemo->setFixedHeight(3 * fontMetrics().lineSpacing() + 12);
-    CoordsMemo->setMinimumWidth(200);
+    CoordsMemo->setFixedWidth(210);
     CoordsMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Label3 = label(this, QStringLiteral("Hint - mouse over"));
     Label3->setStyleSheet(QStringLiteral("text-decoration: underline;"));
@@ -177,23 +179,30 @@ void TChartForm::buildControls() {
     HintsMemo->setReadOnly(true);
     HintsMemo->setPlainText(kHints.join(QChar('\n')));
     HintsMemo->setStyleSheet(QStringLiteral("background: #ffffe1;"));
-    HintsMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HintsMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     HintsMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    HintsMemo->resize(HintsMemo->fontMetrics().horizontalAdvance(kHints[22]) + 24,
-                      int(kHints.size()) * HintsMemo->fontMetrics().lineSpacing() + 16);
+    int widest = 0;
+    for (const QString& line : kHints)
+        widest = std::max(widest, HintsMemo->fontMetrics().horizontalAdvance(line));
+    HintsMemo->resize(widest + 40,
+                      int(kHints.size()) * HintsMemo->fontMetrics().lineSpacing() + 20);
     HintsMemo->move(70, 10);
     HintsMemo->hide();
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(Label1);
-    top->addWidget(AddMeter);
-    top->addWidget(Label2);
-    top->addWidget(DeleteMeter);
-    top->addSpacing(12);
-    top->addWidget(Label4);
+    // Three rows of controls beside the coordinates box, so the window fits a small screen.
+    auto* meters = new QHBoxLayout;
+    meters->addWidget(Label1);
+    meters->addWidget(AddMeter);
+    meters->addWidget(Label2);
+    meters->addWidget(DeleteMeter);
+    meters->addStretch();
+    meters->addWidget(Label3);
+
+    auto* views = new QHBoxLayout;
+    views->addWidget(Label4);
     for (QPushButton* b : {AutoScale, DoubleY, DoubleX, BackBtn, FwdBtn, PrintChart})
-        top->addWidget(b);
-    top->addStretch();
+        views->addWidget(b);
+    views->addStretch();
 
     auto* options = new QHBoxLayout;
     for (QWidget* w :
@@ -204,18 +213,18 @@ void TChartForm::buildControls() {
     options->addWidget(Label5);
     options->addWidget(AverageOveredt);
     options->addWidget(AverageOverbtn);
-    options->addWidget(AveragedOverTolbl);
-    options->addStretch();
-    options->addWidget(Label3);
+    options->addWidget(AveragedOverTolbl, 1);
 
     auto* coords = new QVBoxLayout;
     coords->addWidget(Coords);
     coords->addWidget(CoordsMemo);
+    coords->addStretch();
 
     auto* controls = new QGridLayout;
-    controls->addLayout(top, 0, 0);
-    controls->addLayout(options, 1, 0);
-    controls->addLayout(coords, 0, 1, 2, 1);
+    controls->addLayout(meters, 0, 0);
+    controls->addLayout(views, 1, 0);
+    controls->addLayout(options, 2, 0);
+    controls->addLayout(coords, 0, 1, 3, 1);
     controls->setColumnStretch(0, 1);
 
     auto* column = new QVBoxLayout(this);
@@ -502,11 +511,15 @@ void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const
     QVector<QCPGraphData> points;
     points.reserve(std::max(P - start - N, 0));
     double lastPlotted = P > 0 ? Reader.Xvals[size_t(P) - 1] : 0;
-    movingAverage(Reader.Xvals, r.YVals, start, P, N, [&](double x, double y) {
-        points.append(QCPGraphData(secs(x), y));
-        widen(left, y);
-        lastPlotted = x;
-    });
+    // A stretch without readings is a break in the line (NaN), not a value.
+    movingAverage(
+        Reader.Xvals, r.YVals, start, P, N,
+        [&](double x, double y) {
+            points.append(QCPGraphData(secs(x), y));
+            widen(left, y);
+            lastPlotted = x;
+        },
+        [&](double x) { points.append(QCPGraphData(secs(x), qQNaN())); });
     main->data()->set(points, Reader.XvalsSorted);
 
     // Limit lines are straight: their two ends are all they need, however long the log.
@@ -948,6 +961,8 @@ void TChartForm::AverageOverbtnClick() {
 }
 
 void TChartForm::Label3MouseEnter() {
+    // Within the chart: a short window scrolls the notes instead of cutting them off.
+    HintsMemo->setMaximumHeight(std::max(Chart1->height() - 20, 80));
     HintsMemo->raise();
     HintsMemo->show();
 }

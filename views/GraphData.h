@@ -25,12 +25,14 @@ int firstPlottedIndex(int PointCount, bool graphingOldLogs);
 // Moving average of ys over N readings from index start to count - 1: the first N values
 // only fill the window, then every index j gives (xs[j], mean of the valid values among
 // ys[j-N+1..j]). Missing values never enter the mean, and a window without any valid value
-// gives no point at all. out(x, y) receives the points in order.
-template <typename Emit>
+// gives no point at all; gap(x) marks where such a run of windows begins, so a line is not
+// drawn across it. out(x, y) receives the points in order.
+template <typename Out, typename Gap>
 void movingAverage(const std::vector<double>& xs, const std::vector<double>& ys, int start,
-                   int count, int N, Emit&& out) {
+                   int count, int N, Out&& out, Gap&& gap) {
     double sum = 0;
     int valid = 0;
+    bool inGap = false;
     auto take = [&](double v, int sign) {
         if (v == NoValue) return;
         sum += sign * v;
@@ -42,11 +44,21 @@ void movingAverage(const std::vector<double>& xs, const std::vector<double>& ys,
     for (int j = start + N; j < count; ++j) {
         take(ys[size_t(j - N)], -1);
         take(ys[size_t(j)], +1);
-        if (valid == 0)
+        if (valid == 0) {
             sum = 0; // no drift carried into the next valid window
-        else
+            if (!inGap) gap(xs[size_t(j)]);
+            inGap = true;
+        } else {
             out(xs[size_t(j)], sum / valid);
+            inGap = false;
+        }
     }
+}
+
+template <typename Out>
+void movingAverage(const std::vector<double>& xs, const std::vector<double>& ys, int start,
+                   int count, int N, Out&& out) {
+    movingAverage(xs, ys, start, count, N, std::forward<Out>(out), [](double) {});
 }
 
 // Graph limits of the plot slots: equal limits of several meters are drawn 0.02 apart, the

@@ -47,7 +47,7 @@ void MeterGraph::drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& sc
     std::vector<int> marked;
     long column = std::lround(-1e9);
     for (const QPointF& s : scatters) {
-        if (!area.contains(s.toPoint())) continue;
+        if (std::isnan(s.y()) || !area.contains(s.toPoint())) continue;
         const long cx = std::lround(std::floor(s.x() / cell));
         if (cx != column) {
             for (int r : marked)

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 QStringList items(const QComboBox* c) {
     QStringList l;
@@ -30,13 +32,23 @@ void expectSameRange(const QCPRange& a, const QCPRange& b) {
     EXPECT_NEAR(a.upper, b.upper, 1e-3);
 }
 
+// The values a series draws; a NaN only breaks its line.
 std::vector<double> values(const QCPGraph* g) {
     std::vector<double> v;
-    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
-        v.push_back(it->value);
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) {
+        if (!std::isnan(it->value)) v.push_back(it->value);
+    }
     return v;
 }
 
+// Times (as log lines' times) where a series' line is broken.
+std::vector<double> breaks(const QCPGraph* g) {
+    std::vector<double> t;
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) {
+        if (std::isnan(it->value)) t.push_back(axisSecondsToDaySerial(it->key));
+    }
+    return t;
+}
 class ChartFormTest : public ::testing::Test, public ViewsSetup {
 protected:
     // Meters A (left), B (right), C (right, another parameter), each value = line + column.
@@ -158,9 +170,11 @@ TEST_F(ChartFormTest, MissingValuesNeverReachAPlotOrAnAxisRange) {
     chart.AverageOveredt->setText("2");
     chart.DrawGraph("A");
     chart.DrawGraph("B");
-    // Windows (2,3) -> 102, (3,4) -> none, (4,5) -> 105, (5,6) -> 105.5
+    // Windows (2,3) -> 102, (3,4) -> none: a break, (4,5) -> 105, (5,6) -> 105.5
     EXPECT_EQ(values(main(0)), (std::vector<double>{102, 105, 105.5}));
-    EXPECT_TRUE(main(1)->data()->isEmpty());
+    ASSERT_EQ(breaks(main(0)).size(), 1u);
+    EXPECT_NEAR(breaks(main(0))[0], loggedTime(4), 1e-9);
+    EXPECT_TRUE(values(main(1)).empty());
     EXPECT_EQ(chart.YAxisMinV, 102);
     EXPECT_EQ(chart.YAxisMaxV, 105.5);
     EXPECT_EQ(chart.YRAxisMaxV, -100000); // nothing on the right

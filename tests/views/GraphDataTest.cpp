@@ -44,6 +44,21 @@ TEST(MovingAverage, PlotsFromTheEndOfTheFirstWindow) {
         EXPECT_EQ(average(r.ys, r.start, r.N), r.points) << r.what;
 }
 
+TEST(MovingAverage, ARunOfEmptyWindowsIsMarkedOnceAsAGap) {
+    const double M = NoValue;
+    const std::vector<double> ys{1, 2, M, M, M, 6, M, M, 9};
+    std::vector<double> xs;
+    for (size_t j = 0; j < ys.size(); ++j)
+        xs.push_back(double(j + 1)); // line numbers
+    Points points;
+    std::vector<double> gaps;
+    movingAverage(
+        xs, ys, 0, int(ys.size()), 2, [&](double x, double y) { points.emplace_back(x, y); },
+        [&](double x) { gaps.push_back(x); });
+    EXPECT_EQ(points, (Points{{3, 2}, {6, 6}, {7, 6}, {9, 9}}));
+    EXPECT_EQ(gaps, (std::vector<double>{4, 8}));
+}
+
 TEST(MovingAverage, TheLiveGraphTakesTheLatest3000Lines) {
     // A live log of 5000 lines: a newly plotted meter shows lines 2001 to 5000.
     std::vector<double> ys(5000);
