@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Pictures of the graph, bar graph and status windows with realistic data, taken on an Xvfb
+# display with ImageMagick's import: graph.png, graph-hints.png, graph-oldlog.png, status.png,
+# bargraph.png.
+#   scripts/screenshots.sh [output folder]      (default: build/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-build/screenshots}")
+bash scripts/build.sh
+mkdir -p "$out"
+xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/views_screenshots "$out"
+ls -l "$out"/*.png

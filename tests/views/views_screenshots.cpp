@@ -1,0 +1,169 @@
+// Shows the graph, bar graph and status windows on a real X display with realistic data
+// (two days of one-minute rounds in the log, then live rounds through the logging side's
+// calls) and saves a picture of each window with ImageMagick's `import`. Run under Xvfb by
+// scripts/screenshots.sh:
+//
+//   views_screenshots <output folder>
+
+#include "views/AllMeters.h"
+#include "views/ChartForm.h"
+#include "views/LoggingWindows.h"
+#include "views/MeterStatusForm.h"
+
+#include "app/DaySerial.h"
+#include "app/LogFiles.h"
+#include "app/MeterStatus.h"
+#include "app/TextFile.h"
+#include "app/WinPos.h"
+#include "config/AdConfigFile.h"
+#include "support/ModelBuilder.h"
+#include "support/TestPlatform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+struct MeterSpec {
+    QString label, type;
+    double low, high, level, swing;
+};
+
+// Flow meters on the left axis; pressure and temperature on the right.
+const QList<MeterSpec> kMeters{
+    {"Comp1 Flow", "1", 20, 95, 70, 18},       {"Comp2 Flow", "1", 20, 95, 55, 25},
+    {"Comp3 Flow", "1", 20, 95, 40, 12},       {"Header Press", "30", 90, 110, 101, 6},
+    {"Dryer Press", "30", 90, 110, 99, 4},     {"Air Temp", "31", -10000, 10000, 24, 5},
+    {"Comp4 Flow", "1", -10000, 10000, 30, 8}, {"Comp5 Flow", "1", 20, 95, 65, 10},
+    {"Line2 Press", "30", 90, 110, 96, 3},     {"Dryer DewPt", "31", -10000, 10000, 3, 1},
+    {"Comp6 Flow", "1", 20, 95, 45, 20},       {"Receiver Press", "30", 90, 110, 104, 2},
+};
+
+double reading(int meter, int minute) {
+    const MeterSpec& s = kMeters[meter];
+    const double day = minute / 1440.0;
+    const double noise = std::sin(minute * 12.9898 + meter * 78.233) * 0.25 * s.swing / 3;
+    return s.level + s.swing * std::sin(2 * M_PI * day + meter) + noise;
+}
+
+void save(QWidget& w, const QString& file) {
+    w.raise();
+    w.repaint();
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    const int rc = QProcess::execute("import", {"-window", QString::number(w.winId()), file});
+    std::printf("%s: %s\n", qPrintable(file), rc == 0 ? "saved" : "import failed");
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(out);
+    QTemporaryDir user;
+
+    TestApp app(user.path());
+    Model& m = app.m;
+    selectParams(m, {{"1", ""}, {"30", ""}, {"31", ""}});
+    m.P.ParamNames[0] = "Flow {scfm}";
+    m.P.ParamNames[1] = "Pressure {psi}";
+    m.P.ParamNames[2] = "Temperature {C}";
+    m.P.ParamAxes[2] = "R";
+    {
+        Model config;
+        const int a = addAdapter(config, "TCP", " A : 127.0.0.21");
+        const int b = addAdapter(config, "COM", " B : COM1");
+        for (int i = 0; i < kMeters.size(); ++i)
+            addMeter(config, i < 7 ? a : b, kMeters[i].label, kMeters[i].type, i + 1,
+                     kMeters[i].low, kMeters[i].high);
+        TextFile::writeLines(QDir(user.path()).filePath("AdConfig.txt"),
+                             AdConfigFile::format("1", "1", 200, 200, config.Ads, m.FS));
+    }
+
+    // Two days of history, one line a minute, with an outage of the dew point meter.
+    const int history = 2 * 1440;
+    const double start = toDaySerial(QDateTime(QDate(2024, 3, 4), QTime(6, 0)));
+    QStringList lines;
+    QString header = "CombDateTime\t";
+    for (const MeterSpec& s : kMeters)
+        header += s.label + '\t';
+    lines << header + "{scfm}\t";
+    for (int t = 0; t < history; ++t) {
+        QString line = formatTimestamp(m.FS, start + t / 1440.0) + '\t';
+        for (int i = 0; i < kMeters.size(); ++i) {
+            const bool gap = i == 9 && t > 1500 && t < 1700;
+            if (!gap) line += formatLogValue(m.FS, reading(i, t));
+            line += '\t';
+        }
+        lines << line;
+    }
+    TextFile::writeLines(QDir(user.path()).filePath("ZLMCD2009.txt"), lines);
+
+    TWinPos winPos(app.prompts);
+    TMeterStatusForm status(app.ctx, winPos);
+    TChartForm chart(app.ctx, winPos);
+    status.ChartForm = &chart;
+    TAllMeters bars(app.ctx, winPos);
+    LoggingWindows views(app.ctx, status, chart, bars);
+    app.ctx.setViews(&views);
+
+    views.ShowMeterStatus(); // as going online does
+    chart.setGeometry(0, 0, 1000, 640);
+    status.move(0, 680);
+    bars.setGeometry(1010, 0, 480, 560);
+
+    // The graph shows four meters on both axes.
+    chart.show();
+    for (const QString l : {"Comp1 Flow", "Comp2 Flow", "Header Press", "Air Temp"})
+        chart.DrawGraph(l);
+
+    // Twelve live rounds: a flow rises above its limit and comes back (yellow until its
+    // graph is looked at), a pressure drops below, the dew point meter gives nothing.
+    for (int r = 0; r < 12; ++r) {
+        const int t = history + r;
+        const double when = start + t / 1440.0;
+        m.MetersOOL = m.MetersNoData = 0;
+        for (int i = 0; i < kMeters.size(); ++i) {
+            double v = std::round(reading(i, t) * 100) / 100;
+            if (i == 7) v = r < 6 ? 97.5 + r : 80; // Comp5 Flow: out, then back
+            if (i == 4) v = 87.0;                  // Dryer Press: low
+            if (i == 0 && r > 8) v = 96.0;         // Comp1 Flow: high, plotted
+            if (i == 9) v = NoValue;               // Dryer DewPt: no answer
+            views.SetPollingMeter(kMeters[i].label);
+            SetStatus(app.ctx, kMeters[i].label, v);
+            views.AddAPoint(kMeters[i].label, when, v);
+            views.SetBar(kMeters[i].label, v);
+        }
+        views.SetPollingMeter("(none)");
+        views.RefreshStatusGrid();
+    }
+    views.SetTimeToNextRound("37");
+    chart.AutoScaleClick(true);
+
+    save(chart, out + "/graph.png");
+    chart.Label3MouseEnter(); // the usage notes, as while the mouse is over "Hint - mouse over"
+    save(chart, out + "/graph-hints.png");
+    chart.Label3MouseLeave();
+    save(status, out + "/status.png");
+    save(bars, out + "/bargraph.png");
+
+    // An old log drawn as lines: the window's caption names the file.
+    chart.rbLines->setChecked(true);
+    views.GraphOldLog(QDir(user.path()).filePath("ZLMCD2009.txt"));
+    for (const QString l : {"Comp2 Flow", "Comp3 Flow", "Receiver Press", "Dryer DewPt"})
+        chart.DrawGraph(l);
+    chart.AutoScaleClick(true);
+    save(chart, out + "/graph-oldlog.png");
+    std::printf("messages shown: %lld\n", qint64(app.prompts.messages.size()));
+    for (const QString& msg : app.prompts.messages)
+        std::printf("  %s\n", qPrintable(msg));
+    return 0;
+}
