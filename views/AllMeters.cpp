@@ -150,7 +150,7 @@ void TAllMeters::SetUpGraph() {
         ClearSeries();
         QVector<double> keys, zeros, hiKeys, hiValues, loKeys, loValues;
         for (int i = 0; i < Data.MIBGC; ++i) {
-            keys << i;
+            keys << Data.XValues[size_t(i)];
             zeros << 0;
             if (Data.HiValues[size_t(i)] != NoUpperLimit) {
                 hiKeys << i;
@@ -256,12 +256,11 @@ void TAllMeters::MPPPBtnClick() {
 
 void TAllMeters::Chart1Resize() {
     guarded(ctx_, QStringLiteral("Error in: Chart1Resize: "), 2, [&] {
-        ChartWidth = Chart1->width();
         const QCPRange shown = Chart1->xAxis->range();
         int n = 0;
         for (auto it = MySeries->data()->constBegin(); it != MySeries->data()->constEnd(); ++it)
             n += shown.contains(it->key) ? 1 : 0;
-        const auto [w3, w4] = barDotSizes(ChartWidth, n);
+        const auto [w3, w4] = barDotSizes(Chart1->width(), n);
         // Sizes are diameters here; the widths above are the dots' half sizes.
         auto size = [](QCPGraph* g, int half) {
             QCPScatterStyle s = g->scatterStyle();

@@ -52,7 +52,6 @@ public:
     QCPGraph* MinSeries;
 
     BarGraphData Data;
-    int ChartWidth = 0;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -342,12 +342,10 @@ void TChartForm::FormShow() {
         Reader.MetersInPlot.clear();
         Reader.MetersInPlotCount = 0;
         Reader.PointCount = 0;
-        OldPanZoomCount = History.PanZoomCount;
         History.resetCounters();
         Scrolling = DoneFirst = false;
         LastPointInView = false;
         LastPointXVal = 0;
-        FirstLeft = FirstRight = false;
         for (QPushButton* b : {DoubleX, DoubleY, AutoScale, BackBtn, FwdBtn})
             b->setEnabled(false);
         AddMeter->setEnabled(false);
@@ -454,11 +452,9 @@ void TChartForm::DrawGraph(const QString& MLabel) {
         if (left) {
             LAxisCount += 1;
             Chart1->yAxis->setLabel(withAxisTitle(Chart1->yAxis->label(), "L: ", side.name));
-            FirstLeft = true;
         } else if (side.axis == QStringLiteral("R")) {
             RAxisCount += 1;
             Chart1->yAxis2->setLabel(withAxisTitle(Chart1->yAxis2->label(), "R: ", side.name));
-            FirstRight = true;
         }
         QCPAxis* valueAxis = left ? Chart1->yAxis : Chart1->yAxis2;
         QCPGraph* main = addSeries(valueAxis, MyColours[colour], true, left);
@@ -615,13 +611,11 @@ void TChartForm::DeleteMeterChange() {
             YAxisMaxV = NoMaxPlotted;
             YAxisMinV = NoMinPlotted;
             Chart1->yAxis->setLabel(QString());
-            FirstLeft = false;
         }
         if (RAxisCount == 0) {
             YRAxisMaxV = NoMaxPlotted;
             YRAxisMinV = NoMinPlotted;
             Chart1->yAxis2->setLabel(QString());
-            FirstRight = false;
         }
         if (Chart1->graphCount() == 0) {
             DoneFirst = false;
@@ -784,7 +778,7 @@ void TChartForm::SetAxestoArray(int index) {
 void TChartForm::BackBtnClick() {
     guarded(ctx_, QStringLiteral("Error in: BackBtnClick: "), 2, [&] {
         AxisView v;
-        if (History.back(v)) applyView(v);
+        if (History.back(v)) SetAxestoArray(History.PanZoomCount);
         updateHistoryButtons();
     });
 }
@@ -792,7 +786,7 @@ void TChartForm::BackBtnClick() {
 void TChartForm::FwdBtnClick() {
     guarded(ctx_, QStringLiteral("Error in: FwdBtnClick: "), 2, [&] {
         AxisView v;
-        if (History.fwd(v)) applyView(v);
+        if (History.fwd(v)) SetAxestoArray(History.PanZoomCount);
         updateHistoryButtons();
     });
 }
@@ -817,7 +811,7 @@ void TChartForm::Chart1Zoom(const QRect& area) {
 
 void TChartForm::Chart1UndoZoom() {
     // Back to the view the window first drew.
-    applyView(History.at(0));
+    SetAxestoArray(0);
     ViewAdded();
 }
 

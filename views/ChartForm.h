@@ -118,14 +118,12 @@ public:
     double YAxisMaxV = -100000, YAxisMinV = 100000;
     double YRAxisMaxV = -100000, YRAxisMinV = 100000;
     int LAxisCount = 0, RAxisCount = 0;
-    bool FirstLeft = false, FirstRight = false;
     bool LastPointInView = false;
     double LastPointXVal = 0;
     int DotLineSize = 3;
     bool LogFileHasData = false;
     bool DoneFirst = false;
     bool Scrolling = false;
-    int OldPanZoomCount = 0;
 
 protected:
     void showEvent(QShowEvent* event) override;
