@@ -282,6 +282,13 @@ bool LogReader::ReadLogFileData(const QString& LogFileName) {
             std::memmove(buf.data(), line, held);
         }
         PointCount = static_cast<int>(Xvals.size());
+        // A big old log read before must not keep its memory for the rest of the run.
+        auto fit = [](std::vector<double>& v) {
+            if (v.capacity() > 2 * v.size() + 4096) v.shrink_to_fit();
+        };
+        fit(Xvals);
+        for (TYRec& r : Yrecs)
+            fit(r.YVals);
         badTimes.report(ctx_, LogFileName);
         WriteErrors(ctx_, QStringLiteral("Reading CombLogFile: "), LogFileName, 0);
         WriteErrors(ctx_, QStringLiteral("PointCount: "), QString::number(PointCount), 0);
