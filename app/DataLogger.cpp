@@ -108,7 +108,8 @@ void DataLogger::runRound() {
 
     int meter = 0;
     for (int j = 0; j < m_.AdCount; ++j) {
-        const Ad& ad = m_.Ads[size_t(j)];
+        // A copy: windows opened while events run may read the configuration again.
+        const Ad ad = m_.Ads[size_t(j)];
         if (ad.isDeleted()) continue;
         for (int k = 0; k < ad.MeterCount; ++k) {
             const bool connected = adapters_.open(ad);

@@ -30,7 +30,8 @@ bool testConnections(AppContext& ctx, TZLMLoggerCoreForm& comms, const QDateTime
     AdapterAccess adapters(ctx, comms);
     const QString when = m.CRLF + m.FS.timestamp(stamp);
     m.NoAdsConnected = true;
-    for (const Ad& ad : m.Ads) {
+    const std::vector<Ad> ads = m.Ads; // the connection test lets events run
+    for (const Ad& ad : ads) {
         if (ad.isDeleted()) continue;
         const bool ok = adapters.open(ad);
         adapters.close(ad);
@@ -50,7 +51,8 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
     AdapterAccess adapters(ctx, comms);
     m.Device_Value.resize(1);
     for (int j = 0; j < m.AdCount; ++j) {
-        const Ad& ad = m.Ads[size_t(j)];
+        // A copy: windows opened while events run may read the configuration again.
+        const Ad ad = m.Ads[size_t(j)];
         if (ad.isDeleted()) continue;
         const bool other = ad.AdType != QStringLiteral("COM") && ad.AdType != QStringLiteral("TCP");
         if (!adapters.open(ad)) {

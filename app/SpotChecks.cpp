@@ -39,7 +39,8 @@ void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
     controls_.SpotChecksOnOff(false);
     m.Device_Value.resize(1);
     for (int j = 0; j < m.AdCount; ++j) {
-        const Ad& ad = m.Ads[size_t(j)];
+        // A copy: windows opened while events run may read the configuration again.
+        const Ad ad = m.Ads[size_t(j)];
         if (ad.address() == QStringLiteral("DELETED")) continue;
         const bool connected = adapters.open(ad);
         const bool other = ad.AdType != QStringLiteral("COM") && ad.AdType != QStringLiteral("TCP");
