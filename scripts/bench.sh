@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs the log reading benchmarks; each prints its throughputs or times and a
-# last line "ratio: ...". Temporary logs (about 100 MB each) go to $TMPDIR.
+# Builds and runs the benchmarks; each prints what it measured and a last line of ratios.
+# Temporary logs (about 100 MB each) go to $TMPDIR. The soak run takes three minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 echo "== bench_logread (our reader / wc -l)"
-build/bin/bench_logread "$@"
+build/bin/bench_logread
 echo "== bench_graph (graph window / reader alone)"
 build/bin/bench_graph
+echo "== bench_poll (our polling against a libmodbus client)"
+build/bin/bench_poll
+echo "== bench_soak (40 meters every 200 ms)"
+build/bin/bench_soak --seconds 180
