@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QCloseEvent>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -114,6 +115,14 @@ TEST_F(MainWindowTest, WithoutSavedPositionsTheWindowIsCentred) {
     ProgramRun run(folders);
     const QPoint centre = run.main().screen()->availableGeometry().center();
     EXPECT_LE((run.main().frameGeometry().center() - centre).manhattanLength(), 2);
+}
+
+TEST_F(MainWindowTest, ADiagnosticsLogThatCannotBeWrittenEndsTheProgram) {
+    QDir().mkpath(user("PLDiagnostic.txt")); // a folder where the log should be
+    ProgramRun run(folders);
+    EXPECT_EQ(run.prompts.messages,
+              QStringList({"Diagnostic file read error - Application closing.  Please contact Zelmark"}));
+    EXPECT_TRUE(run.events.quit);
 }
 
 TEST_F(MainWindowTest, StartLogGivenTwiceEndsTheProgramWithTheMessage) {
