@@ -18,9 +18,11 @@ const QString kTcp = "127.0.0.24";
 
 class StartLogEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { start("0", {}); }
+    // economy: the log economy in percent; simArgs: more meter-sim options.
+    void start(const QString& economy, const QStringList& simArgs) {
         user.write("CVMLConfig.txt", {"V2.25", "TRUE", "FALSE", "2", "1", "31", "20", "0", "L", "R"});
-        user.write("AdConfig.txt", {"Ad2.nn", "-300", "0", "200", "200", "2",
+        user.write("AdConfig.txt", {"Ad2.nn", "-300", economy, "200", "200", "2",
                                     "TCP", "Local", "TRUE", " A : " + kTcp, "2",
                                     "1", "1", "-10000", "10000", "F1",
                                     "1", "2", "-10000", "10000", "F2",
@@ -28,7 +30,7 @@ protected:
                                     "31", "7", "-10000", "10000", "T7"});
         sim = std::make_unique<MeterSimProcess>(QStringList{
             "--library", sourceFile("data/CVML.txt"), "--config", user.file("AdConfig.txt"),
-            "--tcp-port", "0", "--pty-link", home.file("COM"), "--telnet-port", "-1"});
+            "--tcp-port", "0", "--pty-link", home.file("COM"), "--telnet-port", "-1"} + simArgs);
         ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
         home.write("all/Zelmark/Corvane/CVDirectory.txt", {user.path() + '/'});
         home.write("all/Zelmark/Corvane/Corvane.ini",
@@ -106,6 +108,23 @@ TEST_F(StartLogEndToEnd, LogsUnattendedThroughAnOutageAndEndsWhenTheFlagFileGoes
     EXPECT_EQ(diag.filter("\tNot OK\tF2").size(), 1);
     EXPECT_FALSE(user.exists("LoggerIsRunning.txt"));
     EXPECT_EQ(user.lines("ZLMUD2009.txt").size(), lines.size());
+}
+
+TEST_F(StartLogEndToEnd, UnchangedValuesAreHeldBackAndTheLastOneWrittenAtTheEnd) {
+    sim.reset(); // again, with values that stay put and an economy of 50 %
+    start("50", {"--step-ms", "0"});
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    ASSERT_TRUE(waitForLines(2));
+    // Let several rounds pass, counted by the usage log, which gets a line every round.
+    const QDeadlineTimer deadline(20000);
+    while (user.lines("ZLMUD2009.txt").size() < 6 && !deadline.hasExpired()) corvane.waitForFinished(50);
+    EXPECT_EQ(user.lines("ZLMCD2009.txt").size(), 2); // only the first round so far
+    QFile::remove(user.file("LoggerIsRunning.txt"));
+    ASSERT_TRUE(corvane.waitForFinished(15000));
+    const QStringList lines = user.lines("ZLMCD2009.txt");
+    ASSERT_EQ(lines.size(), 3); // the first round and the last, held-back one
+    EXPECT_EQ(lines[1].section('\t', 1), lines[2].section('\t', 1));
+    EXPECT_EQ(lines[2].section('\t', 0, 0), user.lines("ZLMUD2009.txt").last().section('\t', 0, 0));
 }
 
 TEST_F(StartLogEndToEnd, ATornLastLineIsEndedBeforeTheNextRoundIsAppended) {
