@@ -17,11 +17,7 @@ void markParametersInUse(Model& m) {
         for (const QString& type : ad.MPType)
             for (int slot = 0; slot < ParamSlots; ++slot)
                 if (p.ParamMPTypes[slot] == type) p.ParamInUse[slot] = p.ParamCInUse[slot] = true;
-    // A parameter name is logged once: later slots of the same name stand down.
-    for (int a = 0; a < ParamSlots; ++a)
-        for (int b = a + 1; b < ParamSlots; ++b)
-            if (p.ParamInUse[a] && p.ParamInUse[b] && p.ParamNames[a] == p.ParamNames[b])
-                p.ParamInUse[b] = false;
+    p.keepOneSlotPerName();
 }
 
 void listMeters(Model& m) {

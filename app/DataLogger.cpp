@@ -171,7 +171,7 @@ void DataLogger::readCumulative(const Ad& ad, int k, int row, bool connected, in
     const double factor = p.ParamCFactors[row];
     double value = -1;
     // Values from the other-meters file carry no totaliser: the usage field stays empty.
-    const bool readable = connected && ad.AdType != QStringLiteral("OTH");
+    const bool readable = connected && !ad.isOtherMeters();
     if (readable) {
         auto readOnce = [&] {
             fillRequest(m_, ad.Number[size_t(k)], p.ParamC1stRegs[row], p.ParamCRegCounts[row],
@@ -207,7 +207,7 @@ void DataLogger::readInstantaneous(const Ad& ad, int j, int k, int row, bool con
     const ParamTables& p = m_.P;
     double value = NoValue;
     if (connected) {
-        const bool other = ad.AdType != QStringLiteral("COM") && ad.AdType != QStringLiteral("TCP");
+        const bool other = ad.isOtherMeters();
         auto readOnce = [&] {
             if (other) return double(comms_.getValuesOTH(j, k));
             fillRequest(m_, ad.Number[size_t(k)], p.Param1stRegs[row], p.ParamRegCounts[row],

@@ -54,7 +54,7 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
         // A copy: windows opened while events run may read the configuration again.
         const Ad ad = m.Ads[size_t(j)];
         if (ad.isDeleted()) continue;
-        const bool other = ad.AdType != QStringLiteral("COM") && ad.AdType != QStringLiteral("TCP");
+        const bool other = ad.isOtherMeters();
         if (!adapters.open(ad)) {
             if (other) return MeterCheck::OtherMetersMissing;
             ctx.displayEvent(QStringLiteral(" Could Not connect to ") + ad.AddressEntry);

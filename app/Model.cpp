@@ -29,3 +29,10 @@ bool Model::hasCumulative(const QString& MPType) const {
     const int n = firstParamRow(MPType);
     return n >= 0 && !P.ParamCNames[n].isEmpty();
 }
+
+void ParamTables::keepOneSlotPerName() {
+    for (int a = 0; a < ParamSlots; ++a)
+        for (int b = a + 1; b < ParamSlots; ++b)
+            if (ParamInUse[a] && ParamInUse[b] && ParamNames[a] == ParamNames[b])
+                ParamInUse[b] = false;
+}

@@ -47,6 +47,10 @@ struct Ad {
     // The address: the entry after its first five characters.
     QString address() const { return AddressEntry.mid(5); }
     bool isDeleted() const { return AddressEntry.endsWith(QStringLiteral("DELETED")); }
+    // Neither a serial nor a network adapter: values come from OtherMeters.txt.
+    bool isOtherMeters() const {
+        return AdType != QStringLiteral("COM") && AdType != QStringLiteral("TCP");
+    }
     // Sizes the five meter lists to MeterCount.
     void sizeMeters();
 };
@@ -100,6 +104,9 @@ struct ParamTables {
     Slots<bool> ParamInUse{}, ParamCInUse{};
     // Graph axis per selection position; "L", "R", "L", … at start.
     Slots<QString> ParamAxes{"L", "R", "L", "R", "L", "R", "L", "R", "L", "R"};
+
+    // A parameter name is logged once: later slots in use with the same name stand down.
+    void keepOneSlotPerName();
 };
 
 // The user's pick of meter library rows (CVMLConfig.txt) as last read or written.

@@ -5,11 +5,7 @@
 #include "comms/ZLMLoggerCoreForm.h"
 
 bool SpotChecks::SpotCheckSetup() {
-    ParamTables& p = ctx_.m.P;
-    for (int a = 0; a < ParamSlots; ++a)
-        for (int b = a + 1; b < ParamSlots; ++b)
-            if (p.ParamInUse[a] && p.ParamInUse[b] && p.ParamNames[a] == p.ParamNames[b])
-                p.ParamInUse[b] = false;
+    ctx_.m.P.keepOneSlotPerName();
     return ctx_.m.WriteUsage;
 }
 
@@ -43,7 +39,7 @@ void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
         const Ad ad = m.Ads[size_t(j)];
         if (ad.address() == QStringLiteral("DELETED")) continue;
         const bool connected = adapters.open(ad);
-        const bool other = ad.AdType != QStringLiteral("COM") && ad.AdType != QStringLiteral("TCP");
+        const bool other = ad.isOtherMeters();
         for (int k = 0; k < ad.MeterCount; ++k) {
             const QString& label = ad.MLabel[k];
             const int n = m.firstParamRow(ad.MPType[k]);
