@@ -2,6 +2,7 @@
 // What the core works with: the shared model, the site settings and the seams to the
 // desktop. One instance for the program; tests build their own around test seams.
 
+#include "app/LoggingPrompts.h"
 #include "app/LoggingViews.h"
 #include "app/Model.h"
 #include "app/Platform.h"
@@ -11,11 +12,15 @@
 
 class AppContext {
 public:
-    AppContext(Model& model, Prompts& prompts, Clock& clock, EventLoop& events, MessageArea& memo)
-        : m(model), prompts(prompts), clock(clock), events(events), memo(memo) {}
+    // shownPrompts: the dialogs themselves; the core asks them through `prompts`.
+    AppContext(Model& model, Prompts& shownPrompts, Clock& clock, EventLoop& events,
+               MessageArea& memo)
+        : m(model), prompts(*this, shownPrompts), clock(clock), events(events), memo(memo) {}
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
 
     Model& m;
-    Prompts& prompts;
+    LoggingPrompts prompts;
     Clock& clock;
     EventLoop& events;
     MessageArea& memo; // the main window's message area, MemoMain

@@ -1,7 +1,11 @@
 #include "app/CommandLine.h"
 
 #include "app/CommandLineArgs.h"
+#include "app/ErrorAccounting.h"
+#include "app/RoundTiming.h"
 #include "app/ZLMLoggerUIF.h"
+
+#include <algorithm>
 
 void TCommandLine::FormCreate(const QStringList& params) {
     ctx_.m.eTroveFiles = false;
@@ -17,10 +21,38 @@ void TCommandLine::FormCreate(const QStringList& params) {
     if (!action.startLog || ctx_.events.quitRequested()) return;
     main_.FormShow();
     if (ctx_.events.quitRequested()) return;
-    main_.menuOnLineClick();
-    for (int waited = 0; waited < 500; waited += 10) {
+    startUnattended();
+}
+
+void TCommandLine::startUnattended() {
+    Model& m = ctx_.m;
+    // Nobody is there to answer a message box: messages must not hold up the retries.
+    m.UnattendedStart = true;
+    QString reported;
+    while (!main_.menuOnLineClick()) {
+        // A machine that starts before its network or with a full disk logs once it can;
+        // each new reason is noted once, not at every try.
+        if (m.OnlineFailure != reported) {
+            reported = m.OnlineFailure;
+            WriteErrors(ctx_, QStringLiteral("Unattended start could not go online - trying again every log interval: "),
+                        reported, 0);
+        }
+        const qint64 interval = roundLengthMs(m).value_or(0);
+        if (!pause(std::max<qint64>(interval, 1000))) {
+            m.UnattendedStart = false;
+            return;
+        }
+    }
+    const bool go = pause(500);
+    m.UnattendedStart = false;
+    if (go) main_.StartLogClick();
+}
+
+bool TCommandLine::pause(qint64 ms) {
+    for (qint64 waited = 0; waited < ms; waited += 10) {
         ctx_.clock.sleepMs(10);
         ctx_.events.processEvents();
+        if (ctx_.events.quitRequested() || !ctx_.m.UnattendedStart) return false;
     }
-    main_.StartLogClick();
+    return true;
 }

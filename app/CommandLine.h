@@ -16,6 +16,11 @@ public:
     void FormCreate(const QStringList& params);
 
 private:
+    // Goes online, trying again every log interval while that fails, then starts logging.
+    void startUnattended();
+    // Lets events run for ms; false when the program was told to end meanwhile.
+    bool pause(qint64 ms);
+
     AppContext& ctx_;
     TZLMLoggerUIF& main_;
 };

@@ -11,6 +11,8 @@
 #include "comms/ZLMLoggerCoreForm.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
@@ -39,9 +41,10 @@ void DataLogger::StartLogClick() {
         if (!m_.NewLogFileInProgress) break;
         StopLogClick();
         controls_.setStartLogEnabled(true);
-        const bool ready = InitialiseLogFiles(ctx_);
+        // A failure is counted and logging goes on: the next append re-creates a missing
+        // log with its header, so no reading waits for someone to notice.
+        InitialiseLogFiles(ctx_);
         m_.NewLogFileInProgress = false;
-        if (!ready) break;
     }
 }
 
@@ -124,6 +127,9 @@ void DataLogger::runRound() {
                 if (m_.P.ParamMPTypes[n] == type)
                     readInstantaneous(ad, j, k, n, connected, meter, metersLeft);
             }
+            // The header has a column for every meter: one whose type is not selected
+            // keeps its column empty, so the values after it stay under their labels.
+            if (first < 0) combinedLine_ += kTab;
             ++meter;
             adapters_.close(ad);
         }
@@ -173,15 +179,11 @@ void DataLogger::readCumulative(const Ad& ad, int k, int row, bool connected, in
     // Values from the other-meters file carry no totaliser: the usage field stays empty.
     const bool readable = connected && !ad.isOtherMeters();
     if (readable) {
-        auto readOnce = [&] {
+        value = readRetrying(ad, metersLeft, true, [&] {
             fillRequest(m_, ad.Number[size_t(k)], p.ParamC1stRegs[row], p.ParamCRegCounts[row],
                         p.ParamCNumFormats[row], p.ParamCFnCodes[row]);
             return adapters_.read(ad);
-        };
-        value = readOnce();
-        while (value < 0 &&
-               mayRetryCumulative(DateTimeDiff(ctx_.nowSerial(), dueTime_), metersLeft, sliceMs_))
-            value = readOnce();
+        });
     } else {
         ctx_.events.processEvents();
     }
@@ -206,20 +208,14 @@ void DataLogger::readInstantaneous(const Ad& ad, int j, int k, int row, bool con
                                    int metersLeft) {
     const ParamTables& p = m_.P;
     double value = NoValue;
-    if (connected) {
-        const bool other = ad.isOtherMeters();
-        auto readOnce = [&] {
-            if (other) return double(comms_.getValuesOTH(j, k));
+    if (connected && ad.isOtherMeters()) {
+        value = comms_.getValuesOTH(j, k);
+    } else if (connected) {
+        value = readRetrying(ad, metersLeft, false, [&] {
             fillRequest(m_, ad.Number[size_t(k)], p.Param1stRegs[row], p.ParamRegCounts[row],
                         p.ParamNumFormats[row], p.ParamFnCodes[row]);
             return adapters_.read(ad);
-        };
-        value = readOnce();
-        while (!other && value == NoValue &&
-               mayRetryInstantaneous(DateTimeDiff(ctx_.nowSerial(), dueTime_), metersLeft, sliceMs_)) {
-            value = readOnce();
-            ctx_.events.processEvents();
-        }
+        });
     } else {
         ctx_.events.processEvents();
     }
@@ -243,6 +239,29 @@ void DataLogger::readInstantaneous(const Ad& ad, int j, int k, int row, bool con
     SetStatus(ctx_, label, scaled);
     ctx_.views().AddAPoint(label, roundTime_, scaled);
     ctx_.views().SetBar(label, scaled);
+}
+
+double DataLogger::readRetrying(const Ad& ad, int metersLeft, bool cumulative,
+                                const std::function<double()>& readOnce) {
+    const qint64 timeout = attemptTimeoutMs(m_, ad.AdType);
+    for (;;) {
+        const double started = ctx_.nowSerial();
+        const double value = readOnce();
+        if (cumulative ? value >= 0 : value != NoValue) return value;
+        // A try that failed sooner than its time-out (an exception reply, a connection
+        // closed at once) costs its full time-out, so a failing meter gets the retries the
+        // round can afford, not thousands back to back.
+        const qint64 pad = std::max<qint64>(0, timeout - DateTimeDiff(started, ctx_.nowSerial()));
+        const qint64 remaining = DateTimeDiff(ctx_.nowSerial(), dueTime_) - pad;
+        const bool retry = cumulative ? mayRetryCumulative(remaining, metersLeft, sliceMs_)
+                                      : mayRetryInstantaneous(remaining, metersLeft, sliceMs_);
+        if (!retry) return value;
+        const double resume = ctx_.nowSerial() + double(pad) / MsPerDay;
+        while (ctx_.nowSerial() < resume) {
+            ctx_.clock.sleepMs(int(std::clamp<qint64>(DateTimeDiff(ctx_.nowSerial(), resume), 1, 10)));
+            ctx_.events.processEvents();
+        }
+    }
 }
 
 void DataLogger::writeCombinedLine() {
@@ -319,6 +338,7 @@ void DataLogger::endRun() {
     ctx_.displayEvent(QStringLiteral(" Current logging round finished"));
     controls_.ButtonsOnOff(true);
     ctx_.views().ChartFormCtrlsOnOff(true);
+    comms_.reportHeldMessages();
     FinaliseDstatus(ctx_, roundTime_ + roundDays_);
     const QString flag = m_.userFile(kFlagFile);
     if (QFileInfo::exists(flag)) QFile::remove(flag);
@@ -348,7 +368,8 @@ bool DataLogger::appendLog(const QString& name, const QString& line, const QStri
     if (!QFileInfo::exists(path))
         lines << (name == CombinedLogName ? combinedHeader(m_) : usageHeader(m_, true));
     lines << line;
-    if (TextFile::appendLines(path, lines, true)) return true;
-    WriteErrors(ctx_, error, errorDetail, 2);
+    QString cause;
+    if (TextFile::appendLines(path, lines, true, &cause)) return true;
+    WriteErrors(ctx_, error, errorDetail + QStringLiteral(": ") + cause, 2);
     return false;
 }

@@ -8,6 +8,7 @@
 #include "app/AppContext.h"
 #include "app/LoggerControls.h"
 
+#include <functional>
 #include <vector>
 
 class TZLMLoggerCoreForm;
@@ -28,6 +29,10 @@ private:
     void readCumulative(const Ad& ad, int k, int row, bool connected, int metersLeft);
     void readInstantaneous(const Ad& ad, int j, int k, int row, bool connected, int meter,
                            int metersLeft);
+    // Reads with readOnce until a value comes or the round has no room for another try
+    // (a cumulative reading fails below zero, an instantaneous one as the no-value marker).
+    double readRetrying(const Ad& ad, int metersLeft, bool cumulative,
+                        const std::function<double()>& readOnce);
     void writeCombinedLine();
     void waitForNextRound();
     void endRun();

@@ -110,10 +110,41 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
 }
 } // namespace
 
+namespace {
+// Meters whose type has no selected parameter get an empty column; the user hears of it
+// once, here, instead of finding values under the wrong labels.
+void reportUnselectedTypes(AppContext& ctx) {
+    const Model& m = ctx.m;
+    for (const Ad& ad : m.Ads) {
+        if (ad.isDeleted()) continue;
+        for (int k = 0; k < ad.MeterCount; ++k) {
+            if (m.firstParamRow(ad.MPType[k]) >= 0) continue;
+            WriteErrors(ctx,
+                        QStringLiteral("Meter ") + ad.MLabel[k] + QStringLiteral(" (type ") +
+                            ad.MPType[k] + QStringLiteral(") is not among the selected parameters"),
+                        QStringLiteral("Options / Meter / Param Selection"), 1);
+        }
+    }
+}
+
+bool fail(Model& m, const QString& why) {
+    m.OnlineFailure = why;
+    return false;
+}
+} // namespace
+
 bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls) {
     Model& m = ctx.m;
+    if (m.Logging || m.InLoggingLoop) return fail(m, QStringLiteral("Logging in progress"));
     m.ConfigBeenRead = false;
-    if (!ReadConfigFile(ctx, QStringLiteral("AdConfig.txt"))) return false;
+    if (!ReadConfigFile(ctx, QStringLiteral("AdConfig.txt")))
+        return fail(m, QStringLiteral("AdConfig.txt could not be read"));
+    if (m.MeterCount == 0) {
+        WriteErrors(ctx, QStringLiteral("Nothing to log: AdConfig.txt has no meters"),
+                    QStringLiteral("Options / Adapter / Meter Config"), 1);
+        return fail(m, QStringLiteral("Nothing to log: AdConfig.txt has no meters"));
+    }
+    reportUnselectedTypes(ctx);
 
     bool unconfigured = false;
     for (const Ad& ad : m.Ads) {
@@ -123,7 +154,7 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
                                 QStringLiteral("Please return to the Config Form and run Test Connections"));
         unconfigured = true;
     }
-    if (unconfigured) return false;
+    if (unconfigured) return fail(m, QStringLiteral("An adapter has not been configured"));
 
     const OnlineTimeouts t = onlineTimeouts(m.LogIntervalVal, m.AdCount, m.MeterCount);
     m.ConnectTO = t.ConnectTO;
@@ -134,7 +165,7 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
     const QDateTime stamp = ctx.now();
     if (!testConnections(ctx, comms, stamp)) {
         ctx.displayEvent(QStringLiteral(" No Adapters connected!"));
-        return false;
+        return fail(m, QStringLiteral("No Adapters connected!"));
     }
 
     bool allOk = true;
@@ -142,10 +173,10 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
     ctx.displayEvent(QStringLiteral(" Checking Meters"));
     switch (checkMeters(ctx, comms, controls, stamp, allOk, reads)) {
     case MeterCheck::UnitsWrong:
-        return false;
+        return fail(m, QStringLiteral("A meter reports other flow units"));
     case MeterCheck::OtherMetersMissing:
         ctx.prompts.showMessage(QStringLiteral("Cannot open file \"OtherMeters.txt\". No such file or directory"));
-        return false;
+        return fail(m, QStringLiteral("OtherMeters.txt missing"));
     case MeterCheck::Done:
         break;
     }
@@ -153,9 +184,11 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
         ctx.prompts.showMessage(QStringLiteral("Could not read any meters!  Please check") + m.CRLF +
                                 QStringLiteral("Meter / Param Selection and Adapter / Meter Config.") +
                                 m.CRLF + QStringLiteral("Correct any errors and try again"));
-        return false;
+        return fail(m, QStringLiteral("Could not read any meters!"));
     }
-    if (!InitialiseLogFiles(ctx)) return false;
+    if (!InitialiseLogFiles(ctx))
+        return fail(m, QStringLiteral("Log files not ready: ") + m.LastFileInitError);
+    m.OnlineFailure.clear();
     controls.prepareStatusWindows();
     ctx.display(m.CRLF + m.FS.timestamp(stamp) +
                 (allOk ? QStringLiteral(" Meters OK")

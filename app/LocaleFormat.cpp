@@ -60,8 +60,9 @@ QString LocaleFormat::grouped(double value, int decimals, int width) const {
     return text.rightJustified(width);
 }
 
-QString LocaleFormat::shortest(double value) const {
-    return localise(QString::number(value, 'g', QLocale::FloatingPointShortest));
+QString LocaleFormat::plain(double value) const {
+    // %g with 15 digits switches to the exponent exactly below 1e-4 and from 1e15 up.
+    return localise(QString::number(value, 'g', 15));
 }
 
 bool LocaleFormat::parseDouble(const QString& text, double& value) const {

@@ -27,8 +27,9 @@ public:
     QString fixed(double value, int decimals) const;
     // Thousands separators, the given decimals, right-aligned to at least `width`.
     QString grouped(double value, int decimals, int width) const;
-    // Shortest text that reads back to exactly the same double.
-    QString shortest(double value) const;
+    // Up to 15 significant digits (so a number typed with no more reads back exactly),
+    // written plainly: the exponent form only below 0.0001 or from 1e15 up.
+    QString plain(double value) const;
     // Parses a number written with this locale's decimal separator (blanks around it are
     // allowed, thousands separators are not).
     bool parseDouble(const QString& text, double& value) const;

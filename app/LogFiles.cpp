@@ -121,11 +121,13 @@ bool RenameLogFiles(AppContext& ctx) {
 }
 
 bool InitialiseLogFiles(AppContext& ctx) {
-    const Model& m = ctx.m;
+    Model& m = ctx.m;
     const QString combined = m.userFile(CombinedLogName);
     const QString usage = m.userFile(UsageLogName);
     bool fresh = true;
     bool ok = true;
+    QString cause;
+    const QString notMoved = QStringLiteral("the logs could not be moved to a new generation");
     if (QFileInfo::exists(combined)) {
         const bool keep = !m.NewLogChecked && headerMatches(firstLine(combined), meterLabels(m)) &&
                           (!QFileInfo::exists(usage) ||
@@ -133,23 +135,31 @@ bool InitialiseLogFiles(AppContext& ctx) {
         if (keep) {
             fresh = false;
             if (!QFileInfo::exists(usage) && m.WriteUsage)
-                ok = TextFile::appendLine(usage, usageHeader(m, false), true);
-        } else {
-            ok = RenameLogFiles(ctx);
+                ok = TextFile::appendLine(usage, usageHeader(m, false), true, &cause);
+        } else if (!RenameLogFiles(ctx)) {
+            ok = false;
+            cause = notMoved;
         }
-    } else if (QFileInfo::exists(usage)) {
-        ok = RenameLogFiles(ctx);
+    } else if (QFileInfo::exists(usage) && !RenameLogFiles(ctx)) {
+        ok = false;
+        cause = notMoved;
     }
     // A file that could not be moved aside still holds readings: never write over it.
     if (ok && fresh) {
-        ok = !QFileInfo::exists(combined) && TextFile::appendLine(combined, combinedHeader(m), true);
-        if (ok && m.WriteUsage)
-            ok = !QFileInfo::exists(usage) && TextFile::appendLine(usage, usageHeader(m, true), true);
+        ok = !QFileInfo::exists(combined) && !(m.WriteUsage && QFileInfo::exists(usage));
+        if (!ok) cause = notMoved;
+        if (ok) ok = TextFile::appendLine(combined, combinedHeader(m), true, &cause);
+        if (ok && m.WriteUsage) ok = TextFile::appendLine(usage, usageHeader(m, true), true, &cause);
     }
     if (!ok) {
-        WriteErrors(ctx, QStringLiteral("Unknown Error in File Initialisation"), QStringLiteral(" "), 2);
+        // An unattended start retries every interval: the same failure is told once.
+        if (cause != m.LastFileInitError) {
+            m.LastFileInitError = cause;
+            WriteErrors(ctx, QStringLiteral("Unknown Error in File Initialisation"), cause, 2);
+        }
         return false;
     }
+    m.LastFileInitError.clear();
     ctx.views().ReadLogFileHeaders(CombinedLogName);
     WriteErrors(ctx, QStringLiteral("Log files initialised"), QStringLiteral(" "), 1);
     return true;

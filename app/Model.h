@@ -146,6 +146,9 @@ struct Model {
     bool FirstUse = false;
     bool MemoMainReset = false;
     bool eTroveFiles = false;
+    bool UnattendedStart = false; // a /StartLog start is still trying to go online
+    QString LastFileInitError;    // why preparing the logs last failed; empty after success
+    QString OnlineFailure;        // why going online last failed; empty after success
     QString GraphNeedsDrawing;
     QString CombLogFileName;
 

@@ -11,6 +11,8 @@ class Prompts {
 public:
     virtual ~Prompts() = default;
     virtual void showMessage(const QString& text) = 0;
+    // The same message shown without waiting for the user: the caller goes on at once.
+    virtual void showNotice(const QString& text) = 0;
     virtual bool confirmOkCancel(const QString& text) = 0;
     virtual bool askYesNo(const QString& text) = 0;
     // Empty result: the user cancelled.

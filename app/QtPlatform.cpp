@@ -3,6 +3,7 @@
 #include "app/TextFile.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -34,30 +35,68 @@ bool QtPrompts::logged(const QString& kind, const QString& text) {
 }
 
 void QtPrompts::showMessage(const QString& text) {
-    if (logged(QStringLiteral("message"), text)) return;
+    if (cancelled_ || logged(QStringLiteral("message"), text)) return;
     QMessageBox::information(parent_, QStringLiteral("Corvane"), dialogText(text));
 }
 
+void QtPrompts::showNotice(const QString& text) {
+    if (cancelled_ || logged(QStringLiteral("message"), text)) return;
+    const QString shown = dialogText(text);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && box->isVisible() && box->property("corvaneNotice").toBool() &&
+            box->text() == shown) {
+            box->raise();
+            return;
+        }
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Corvane"), shown,
+                                QMessageBox::Ok, parent_);
+    box->setProperty("corvaneNotice", true);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
 bool QtPrompts::confirmOkCancel(const QString& text) {
+    if (cancelled_) return false;
     if (logged(QStringLiteral("okcancel"), text)) return true;
-    return QMessageBox::question(parent_, QStringLiteral("Corvane"), dialogText(text),
-                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    const auto answer = QMessageBox::question(parent_, QStringLiteral("Corvane"), dialogText(text),
+                                              QMessageBox::Ok | QMessageBox::Cancel);
+    return answer == QMessageBox::Ok && !cancelled_;
 }
 
 bool QtPrompts::askYesNo(const QString& text) {
+    if (cancelled_) return false;
     if (logged(QStringLiteral("yesno"), text)) return true;
-    return QMessageBox::question(parent_, QStringLiteral("Corvane"), dialogText(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    const auto answer = QMessageBox::question(parent_, QStringLiteral("Corvane"), dialogText(text),
+                                              QMessageBox::Yes | QMessageBox::No);
+    return answer == QMessageBox::Yes && !cancelled_;
 }
 
 QString QtPrompts::chooseDirectory(const QString& startDir) {
-    if (logged(QStringLiteral("directory"), startDir)) return {};
-    return QFileDialog::getExistingDirectory(parent_, QStringLiteral("Select Directory"), startDir);
+    if (cancelled_ || logged(QStringLiteral("directory"), startDir)) return {};
+    const QString dir =
+        QFileDialog::getExistingDirectory(parent_, QStringLiteral("Select Directory"), startDir);
+    return cancelled_ ? QString() : dir;
 }
 
 QString QtPrompts::chooseOpenFile(const QString& startDir, const QString& filter) {
-    if (logged(QStringLiteral("openfile"), startDir)) return {};
-    return QFileDialog::getOpenFileName(parent_, QStringLiteral("Open"), startDir, filter);
+    if (cancelled_ || logged(QStringLiteral("openfile"), startDir)) return {};
+    const QString file =
+        QFileDialog::getOpenFileName(parent_, QStringLiteral("Open"), startDir, filter);
+    return cancelled_ ? QString() : file;
+}
+
+void QtPrompts::cancelAll() {
+    cancelled_ = true;
+    // A snapshot: rejecting a dialog may delete it or open nothing new, but never changes
+    // which windows were open when the shutdown came.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) {
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialog->reject();
+    }
 }
 
 void SystemClock::sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
@@ -80,6 +119,7 @@ void onTerminationSignal(int) {
 } // namespace
 
 void installTerminationHandler(std::function<void()> onSignal) {
+    ::signal(SIGXFSZ, SIG_IGN);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [onSignal] {

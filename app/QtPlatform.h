@@ -18,15 +18,23 @@ public:
     QtPrompts();
     void setParent(QWidget* parent) { parent_ = parent; }
     void showMessage(const QString& text) override;
+    // A message box that does not block; the same text still on screen is raised, not
+    // opened again, so a fault that repeats every round cannot pile up windows.
+    void showNotice(const QString& text) override;
     bool confirmOkCancel(const QString& text) override;
     bool askYesNo(const QString& text) override;
     QString chooseDirectory(const QString& startDir) override;
     QString chooseOpenFile(const QString& startDir, const QString& filter) override;
 
+    // The program is being shut down: every open dialog closes as if cancelled, and later
+    // prompts are not shown at all (messages dropped, questions answered Cancel / No).
+    void cancelAll();
+
 private:
     bool logged(const QString& kind, const QString& text);
     QPointer<QWidget> parent_;
     QString logPath_;
+    bool cancelled_ = false;
 };
 
 class SystemClock : public Clock {
@@ -45,8 +53,10 @@ private:
     bool quit_ = false;
 };
 
-// Runs onSignal on the GUI thread when the process gets SIGTERM or SIGINT, so a shutdown
-// of the machine closes the program the way the user would.
+// Catches SIGTERM and SIGINT from this moment on and runs onSignal for them on the GUI
+// thread, the next time events are processed (a dialog's own event loop included), so a
+// shutdown of the machine ends the program the normal way at every stage. A file size
+// limit makes writes fail instead of killing the program.
 void installTerminationHandler(std::function<void()> onSignal);
 
 // The message area on screen. Old lines beyond a generous limit are dropped so that a

@@ -33,6 +33,12 @@ bool mayRetryInstantaneous(qint64 remainingMs, int metersLeft, qint64 sliceMs) {
     return (2 * qint64(metersLeft) + 2) * sliceMs <= remainingMs;
 }
 
+int attemptTimeoutMs(const Model& m, const QString& AdType) {
+    if (AdType == QLatin1String("COM")) return m.COMRTO;
+    if (AdType == QLatin1String("TCP")) return m.RTOLI;
+    return 0;
+}
+
 namespace {
 // Rounds to nearest, halves to even, then keeps the time-out between 200 and 2000 ms.
 int clampedTimeout(double ms) {

@@ -19,6 +19,10 @@ qint64 timeSliceMs(qint64 roundMs, int meterCount);
 bool mayRetryCumulative(qint64 remainingMs, int metersLeft, qint64 sliceMs);
 bool mayRetryInstantaneous(qint64 remainingMs, int metersLeft, qint64 sliceMs);
 
+// How long one try of a reading may take on an adapter of this type: COMRTO on a serial
+// port, RTOLI on a network adapter, 0 for the other-meters file.
+int attemptTimeoutMs(const Model& m, const QString& AdType);
+
 // ConnectTO and RTOLI from the round length shared over the adapters and meters, kept
 // between 200 and 2000 ms.
 struct OnlineTimeouts {

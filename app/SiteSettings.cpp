@@ -4,34 +4,78 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <array>
+
 namespace {
-quint16 key16(const IniFile& ini, const QString& key, quint16 def) {
-    const QString text = ini.value(QStringLiteral("Security"), key);
-    bool ok = false;
-    const uint v = text.toUInt(&ok, 0); // decimal, or 0x… hexadecimal
-    return ok && v <= 0xFFFF ? static_cast<quint16>(v) : def;
-}
+const QString kSerial = QStringLiteral("SerialPorts");
+const QString kTcp = QStringLiteral("ModbusTcp");
+const QString kSecurity = QStringLiteral("Security");
+
+// The bit rates the serial layer can set.
+constexpr std::array<int, 8> kBauds{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+// Reads one whole number within [low, high]; a value that is missing keeps the default
+// silently, one that is there but unusable keeps it with a note in `problems`.
+class Reader {
+public:
+    Reader(const IniFile& ini, QStringList& problems) : ini_(ini), problems_(problems) {}
+
+    template <typename Valid>
+    int number(const QString& section, const QString& key, int def, Valid valid, int base = 10) {
+        if (!ini_.contains(section, key)) return def;
+        const QString text = ini_.value(section, key).trimmed();
+        bool ok = false;
+        const qlonglong v = text.toLongLong(&ok, base);
+        if (ok && valid(v)) return static_cast<int>(v);
+        reject(section, key, text, QString::number(def));
+        return def;
+    }
+    void reject(const QString& section, const QString& key, const QString& text,
+                const QString& used) {
+        problems_ << QStringLiteral("[%1] %2=%3 is not a usable value - %4 used")
+                         .arg(section, key, text, used);
+    }
+
+private:
+    const IniFile& ini_;
+    QStringList& problems_;
+};
+
+bool isPort(qlonglong v) { return v >= 1 && v <= 65535; }
+bool isKey(qlonglong v) { return v >= 0 && v <= 0xFFFF; }
 } // namespace
+
+bool SiteSettings::isSupportedBaud(int baud) {
+    return std::find(kBauds.begin(), kBauds.end(), baud) != kBauds.end();
+}
 
 SiteSettings SiteSettings::load(const QString& progDataDir) {
     SiteSettings s;
     const IniFile ini = IniFile::load(QDir(progDataDir).filePath(QStringLiteral("Corvane.ini")));
-    for (const QString& key : ini.keys(QStringLiteral("SerialPorts"))) {
+    Reader read(ini, s.problems);
+    for (const QString& key : ini.keys(kSerial)) {
         bool ok = false;
         const int n = key.mid(3).toInt(&ok);
-        if (key.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive) && ok)
-            s.serialDevices_.insert(n, ini.value(QStringLiteral("SerialPorts"), key));
+        if (!key.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive) || !ok) continue;
+        const QString device = ini.value(kSerial, key).trimmed();
+        if (device.isEmpty()) read.reject(kSerial, key, device, s.serialDevice(n));
+        else s.serialDevices_.insert(n, device);
     }
-    s.baud = ini.intValue(QStringLiteral("SerialPorts"), QStringLiteral("Baud"), s.baud);
-    s.modbusTcpPort = ini.intValue(QStringLiteral("ModbusTcp"), QStringLiteral("Port"), s.modbusTcpPort);
-    s.altPortAddress = ini.value(QStringLiteral("ModbusTcp"), QStringLiteral("AltPortAddress"));
-    s.altPort = ini.intValue(QStringLiteral("ModbusTcp"), QStringLiteral("AltPort"), s.altPort);
-    s.defaultPassword = ini.value(QStringLiteral("Security"), QStringLiteral("DefaultPassword"),
-                                  s.defaultPassword);
-    s.settingsKey = key16(ini, QStringLiteral("SettingsKey"), s.settingsKey);
-    s.passwordKey = key16(ini, QStringLiteral("PasswordKey"), s.passwordKey);
-    s.multiplier = key16(ini, QStringLiteral("Multiplier"), s.multiplier);
-    s.addend = key16(ini, QStringLiteral("Addend"), s.addend);
+    s.baud = read.number(kSerial, QStringLiteral("Baud"), s.baud,
+                         [](qlonglong v) { return isSupportedBaud(static_cast<int>(v)); });
+    s.modbusTcpPort = read.number(kTcp, QStringLiteral("Port"), s.modbusTcpPort, isPort);
+    s.altPortAddress = ini.value(kTcp, QStringLiteral("AltPortAddress"));
+    s.altPort = read.number(kTcp, QStringLiteral("AltPort"), s.altPort, isPort);
+    s.defaultPassword = ini.value(kSecurity, QStringLiteral("DefaultPassword"), s.defaultPassword);
+    // Keys are decimal or 0x… hexadecimal.
+    auto key16 = [&](const QString& key, quint16 def) {
+        return static_cast<quint16>(read.number(kSecurity, key, def, isKey, 0));
+    };
+    s.settingsKey = key16(QStringLiteral("SettingsKey"), s.settingsKey);
+    s.passwordKey = key16(QStringLiteral("PasswordKey"), s.passwordKey);
+    s.multiplier = key16(QStringLiteral("Multiplier"), s.multiplier);
+    s.addend = key16(QStringLiteral("Addend"), s.addend);
     return s;
 }
 

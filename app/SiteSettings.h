@@ -1,13 +1,20 @@
 #pragma once
 // Corvane.ini in the machine-wide data folder: the platform choices and built-in
-// constants a site may change. A missing file or key means the default.
+// constants a site may change. A missing file or key means the default; a value that is
+// there but unusable means the default too, and is noted in `problems`.
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 class SiteSettings {
 public:
     static SiteSettings load(const QString& progDataDir);
+    // The bit rates a serial port can be set to.
+    static bool isSupportedBaud(int baud);
+
+    // One line per unusable value: the key, the value and the default used instead.
+    QStringList problems;
 
     // [SerialPorts] COMn: the device behind "COMn" (n is one-based).
     QString serialDevice(int comNumber) const;

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,28 +65,63 @@ void syncFolderOf(const QString& path) {
 }
 } // namespace
 
-bool appendLines(const QString& path, const QStringList& lines, bool durable) {
+namespace {
+// The program's own message break is LF CR: that pair, and any other CR or LF, would split
+// a line of a line-per-record file.
+QByteArray oneLine(const QString& line) {
+    QByteArray bytes = line.toUtf8();
+    if (!bytes.contains('\n') && !bytes.contains('\r')) return bytes;
+    bytes.replace("\n\r", " ");
+    bytes.replace("\r\n", " ");
+    bytes.replace('\n', ' ');
+    bytes.replace('\r', ' ');
+    return bytes;
+}
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+} // namespace
+
+bool appendLines(const QString& path, const QStringList& lines, bool durable, QString* error) {
     QByteArray data;
     for (const QString& line : lines) {
-        data += line.toUtf8();
+        data += oneLine(line);
         data += LineEnd;
     }
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        char last = '\n';
-        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') data.prepend(LineEnd);
+    bool created = false;
+    int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        created = fd >= 0;
     }
-    bool ok = writeAll(fd, data);
-    if (ok && durable) ok = ::fdatasync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    return ok;
+    if (fd < 0) {
+        if (error) *error = systemError(errno);
+        return false;
+    }
+    struct stat st {};
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    if (before > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, before - 1) == 1 && last != '\n') data.prepend(LineEnd);
+    }
+    int failure = 0;
+    const bool written = writeAll(fd, data);
+    if (!written) {
+        failure = errno;
+        // Whatever part of the text went in is taken out again.
+        if (before >= 0 && ::ftruncate(fd, before) != 0) failure = errno;
+    } else if (durable && ::fdatasync(fd) != 0) {
+        failure = errno; // the lines are whole; only their reaching the disk is in doubt
+    }
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0) return true;
+    if (error) *error = systemError(failure);
+    if (created && !written) ::unlink(name.constData());
+    return false;
 }
 
-bool appendLine(const QString& path, const QString& line, bool durable) {
-    return appendLines(path, QStringList{line}, durable);
+bool appendLine(const QString& path, const QString& line, bool durable, QString* error) {
+    return appendLines(path, QStringList{line}, durable, error);
 }
 
 bool writeLines(const QString& path, const QStringList& lines) {

@@ -23,10 +23,15 @@ std::optional<QStringList> readLines(const QString& path);
 std::optional<QString> readFirstLine(const QString& path);
 
 // Appends the lines, each followed by CR LF, in one write on an append-only descriptor,
-// creating the file when missing. A torn last line left by a crash is ended first so the
-// new text never joins it. With durable, the data reach the disk before this returns.
-bool appendLines(const QString& path, const QStringList& lines, bool durable = false);
-bool appendLine(const QString& path, const QString& line, bool durable = false);
+// creating the file when missing. A line break inside a line becomes a space, so every
+// line stays one line. A torn last line left by a crash is ended first so the new text
+// never joins it. With durable, the data reach the disk before this returns. An append
+// that fails (a full disk) is cut back to where it began, and a file it created is
+// removed: the file only ever holds whole lines. error, if given, gets the system's reason.
+bool appendLines(const QString& path, const QStringList& lines, bool durable = false,
+                 QString* error = nullptr);
+bool appendLine(const QString& path, const QString& line, bool durable = false,
+                QString* error = nullptr);
 
 // Replaces the whole file through a temporary file and a rename, then syncs the folder:
 // a failure at any point leaves the previous file intact.

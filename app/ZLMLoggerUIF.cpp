@@ -242,6 +242,7 @@ void TZLMLoggerUIF::buildMenu() {
     menuOnLine->setCheckable(true);
     menuOffline->setCheckable(true);
     connect(menuOnLine, &QAction::triggered, this, &TZLMLoggerUIF::menuOnLineClick);
+    connect(Line, &QMenu::aboutToShow, this, &TZLMLoggerUIF::LineClick);
     connect(menuOffline, &QAction::triggered, this, &TZLMLoggerUIF::menuOfflineClick);
     menuExit = item(Line, QStringLiteral("Exit"), QStringLiteral("Exit Corvane"));
     connect(menuExit, &QAction::triggered, this, &TZLMLoggerUIF::menuExitClick);
@@ -326,6 +327,11 @@ void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {
         ctx_.events.processEvents();
     }
     if (!m_.UsersDirectory.isEmpty()) WritePWFile(ctx_, NoPasswordConstant);
+    // A site setting that cannot be used would otherwise fail quietly every round.
+    if (!m_.UsersDirectory.isEmpty()) {
+        for (const QString& problem : std::as_const(ctx_.site.problems))
+            WriteErrors(ctx_, QStringLiteral("Corvane.ini: ") + problem, QStringLiteral(" "), 1);
+    }
 }
 
 void TZLMLoggerUIF::FormShow() {
@@ -382,22 +388,33 @@ void TZLMLoggerUIF::menuExitClick() {
     close();
 }
 
-void TZLMLoggerUIF::menuOnLineClick() {
+bool TZLMLoggerUIF::menuOnLineClick() {
+    // Going online again mid-run would re-read the configuration and move the live logs
+    // to a new generation.
+    if (m_.Logging || m_.InLoggingLoop) {
+        tickLineMenu();
+        return online_;
+    }
     if (m_.NewLogFileIntChanged) SNLFEveryExit();
     const bool online = comms_ && GoOnline(ctx_, *comms_, *this);
     LogIntervalLabel->setText(m_.LogIntervalLabelText);
     LogInterval->setText(m_.LogIntervalText);
     LogEconDisplay->setText(m_.LogEconDisplay);
-    if (!online) return;
+    if (!online) {
+        tickLineMenu(); // the click ticked the command; the state did not change
+        return false;
+    }
     setWindowTitle(QStringLiteral("Corvane: Online"));
     setOnlineState(true);
     show();
     MemoMain->setFocus();
     ctx_.views().HideGraphWindow();
+    return true;
 }
 
 void TZLMLoggerUIF::menuOfflineClick() {
     if (m_.Logging) {
+        tickLineMenu();
         ctx_.prompts.showMessage(
             QStringLiteral("Data logging in progress!  Please stop logging before going Offline."));
         return;
@@ -411,9 +428,14 @@ void TZLMLoggerUIF::menuOfflineClick() {
     m_.StatusSet = false;
 }
 
+void TZLMLoggerUIF::tickLineMenu() {
+    menuOnLine->setChecked(online_);
+    menuOffline->setChecked(!online_);
+}
+
 void TZLMLoggerUIF::setOnlineState(bool online) {
-    menuOnLine->setChecked(online);
-    menuOffline->setChecked(!online);
+    online_ = online;
+    tickLineMenu();
     menuOffline->setEnabled(online);
     ButtonsOnOff(online);
     enable(Options->menuAction(), true);
@@ -487,7 +509,16 @@ void TZLMLoggerUIF::GraphOldLogsClick() {
 void TZLMLoggerUIF::prepareStatusWindows() { MeterStatusClick(); }
 
 void TZLMLoggerUIF::terminationRequested() {
-    if (m_.Logging) QFile::remove(m_.userFile(QStringLiteral("LoggerIsRunning.txt")));
+    if (m_.Logging || m_.InLoggingLoop) {
+        // As if the flag file had been deleted: the round in hand is finished and written,
+        // the wait for the next one is cut short, and the program ends.
+        QFile::remove(m_.userFile(QStringLiteral("LoggerIsRunning.txt")));
+        m_.Logging = false;
+        return;
+    }
+    m_.UnattendedStart = false;
+    // Still settling the user directory: there is nothing to close the normal way yet.
+    if (m_.UsersDirectory.isEmpty()) ctx_.events.requestQuit();
     else close();
 }
 
@@ -507,6 +538,10 @@ void TZLMLoggerUIF::setRenumberingEnabled(bool on) { enable(MeterConfig, on); }
 void TZLMLoggerUIF::setOptionsEnabled(bool on) { Options->menuAction()->setEnabled(on); }
 
 void TZLMLoggerUIF::showFlowUnits() { ZLMFlowUnits->setText(m_.ZLMFlowUnits); }
+
+void TZLMLoggerUIF::LineClick() {
+    menuOnLine->setEnabled(!m_.Logging && !m_.InLoggingLoop);
+}
 
 void TZLMLoggerUIF::OptionsClick() {
     InvokePassword->setEnabled(ReadPWFile(ctx_) == NoPasswordConstant);

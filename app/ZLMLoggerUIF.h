@@ -43,8 +43,10 @@ public:
     void FormActivate();
 
     void menuExitClick();
-    void menuOnLineClick();
+    // True when the program is online afterwards.
+    bool menuOnLineClick();
     void menuOfflineClick();
+    void LineClick();
     void OptionsClick();
     void InvokePasswordClick();
     void StartLogClick();
@@ -134,6 +136,8 @@ private:
     void showErrorCounts();
     void showConfiguration();
     void setOnlineState(bool online);
+    // Exactly one of "OnLine" and "OffLine" ticked: the one that matches the state.
+    void tickLineMenu();
     // Enables a command unless its window is not part of the program yet.
     void enable(QAction* command, bool on);
 
@@ -145,6 +149,7 @@ private:
     std::unique_ptr<DataLogger> logger_;
     std::unique_ptr<SpotChecks> spotChecks_;
     QSet<QAction*> notYetAvailable_;
+    bool online_ = false;
     bool shownOnce_ = false;
     bool checkingInterval_ = false;
 };

@@ -15,11 +15,24 @@ int main(int argc, char** argv) {
     PlainTextArea memo;
     AppContext ctx(model, prompts, clock, events, memo);
 
+    // Before any window exists: an unattended run starts while the windows are created,
+    // and the first dialogs open there too. A shutdown closes the dialogs, then stops
+    // logging or closes the main window as its user would.
+    installTerminationHandler([&prompts, &events] {
+        prompts.cancelAll();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* main = qobject_cast<TZLMLoggerUIF*>(w)) {
+                main->terminationRequested();
+                return;
+            }
+        }
+        events.requestQuit();
+    });
+
     WindowSet windows(ctx, memo, platformFolders(QCoreApplication::applicationDirPath()),
                       QCoreApplication::arguments().mid(1));
     prompts.setParent(windows.ZLMLoggerUIF.get());
     if (events.quitRequested()) return 0;
-    installTerminationHandler([&windows] { windows.ZLMLoggerUIF->terminationRequested(); });
     windows.ZLMLoggerUIF->show();
     return app.exec();
 }

@@ -38,27 +38,39 @@ TZLMLoggerCoreForm::~TZLMLoggerCoreForm() = default;
 
 bool TZLMLoggerCoreForm::ConnectToPort(int TempPort) {
     Model& m = ctx_.m;
+    // An unplugged USB adapter fails at every meter of every round: it is told (and
+    // counted) once per outage, and the port is tried again each time.
+    const QString port = QStringLiteral("COM") + num(TempPort + 1);
     const int reset = SioReset(ctx_.site, TempPort, SerialQueueSize, SerialQueueSize);
     if (reset < 0) {
-        m.PortLabel = QStringLiteral("COM") + num(TempPort + 1);
+        m.PortLabel = port;
         QString text;
+        QString detail = m.PortLabel;
         if (reset == SioNoSuchPort) text = QStringLiteral("Cannot find Port - ");
         if (reset == SioAlreadyOpen) text = QStringLiteral("Port already open - ");
         if (reset == SioNoMemory) text = QStringLiteral("Cannot allocate memory - ");
-        if (!text.isEmpty()) WriteErrors(ctx_, text, m.PortLabel, 2);
+        if (reset == SioOpenFailed) {
+            // There, but no serial line (a wrong device in Corvane.ini, say).
+            text = QStringLiteral("Cannot open Port - ");
+            detail += QStringLiteral("  ") + ctx_.site.serialDevice(TempPort + 1);
+        }
+        if (!text.isEmpty()) writeOnce(port, text, text, detail, 2);
         return false;
     }
     const int baud = SioBaud(TempPort, 5);
     if (baud < 0) {
-        WriteErrors(ctx_, QStringLiteral("SioBaud error - Code = "), num(baud), 2);
+        writeOnce(port, QStringLiteral("SioBaud"), QStringLiteral("SioBaud error - Code = "),
+                  num(baud), 2);
         return false;
     }
     m.StopBits = m.TempStopBits == 1 ? 0 : m.TempStopBits;
     const int parms = SioParms(TempPort, m.Parity, m.StopBits, 8);
     if (parms < 0) {
-        WriteErrors(ctx_, QStringLiteral("SioParms error - Code = "), num(parms), 2);
+        writeOnce(port, QStringLiteral("SioParms"), QStringLiteral("SioParms error - Code = "),
+                  num(parms), 2);
         return false;
     }
+    sourceAnswered(port);
     return true;
 }
 
@@ -80,8 +92,10 @@ bool TZLMLoggerCoreForm::DisConnectIP(const QString&) {
 
 bool TZLMLoggerCoreForm::openClient(const QString& host, const QString& messageAddress) {
     Client = std::make_unique<TcpClient>();
-    if (Client->connectTo(host, static_cast<quint16>(ctx_.site.tcpPortFor(host)), ctx_.m.ConnectTO))
+    if (Client->connectTo(host, static_cast<quint16>(ctx_.site.tcpPortFor(host)), ctx_.m.ConnectTO)) {
+        sourceAnswered(host);
         return true;
+    }
     reportLostConnection(messageAddress);
     return false;
 }
@@ -89,6 +103,7 @@ bool TZLMLoggerCoreForm::openClient(const QString& host, const QString& messageA
 void TZLMLoggerCoreForm::reportLostConnection(const QString& address) {
     Model& m = ctx_.m;
     const QString lost = QStringLiteral("Connection lost to ");
+    if (!outages_.first(address, lost)) return;
     if (!m.Logging) {
         WriteErrors(ctx_, lost,
                     address + QStringLiteral("  (not logging) Restore connection if possible"), 1);
@@ -217,12 +232,12 @@ void TZLMLoggerCoreForm::getValuesIP(std::vector<TDevice_Value>& Devices) {
     // ConnectTO + RTOLI.
     const QDeadlineTimer deadline(std::max(0, m.RTOLI));
     const QString rtoli = QStringLiteral("  RTOLI = ") + num(m.RTOLI) + QStringLiteral(".  Meter ");
+    const QString source = Client->host() + QStringLiteral(" meter ") + num(dv.Device);
 
     CommsError error = Client->writeAll(request, deadline); // a failed reconnect: not connected
     if (error != CommsError::None) {
-        WriteErrors(ctx_,
-                    QStringLiteral("IO Error writing device values: ") + toString(error) + rtoli,
-                    num(dv.Device), 0);
+        const QString text = QStringLiteral("IO Error writing device values: ") + toString(error);
+        writeOnce(source, text, text + rtoli, num(dv.Device), 0);
         ctx_.events.processEvents();
         dv.Value = NoValue;
         return;
@@ -232,13 +247,14 @@ void TZLMLoggerCoreForm::getValuesIP(std::vector<TDevice_Value>& Devices) {
     error = Client->readExactly(TcpHeaderSize, deadline, header);
     if (error == CommsError::None) error = Client->readExactly(byteAt(header, 5), deadline, body);
     if (error != CommsError::None) {
-        WriteErrors(ctx_,
-                    QStringLiteral("IO Error reading device values: ") + toString(error) + rtoli,
-                    num(dv.Device), 0);
-        WriteErrors(ctx_,
-                    QStringLiteral("No Write error - ") + CRLF + QStringLiteral("Sent:  ") +
-                        bytesText(request),
-                    QStringLiteral(" "), 0);
+        const QString text = QStringLiteral("IO Error reading device values: ") + toString(error);
+        if (outages_.first(source, text)) {
+            WriteErrors(ctx_, text + rtoli, num(dv.Device), 0);
+            WriteErrors(ctx_,
+                        QStringLiteral("No Write error - ") + CRLF + QStringLiteral("Sent:  ") +
+                            bytesText(request),
+                        QStringLiteral(" "), 0);
+        }
         ctx_.events.processEvents();
         dv.Value = NoValue;
         return;
@@ -250,39 +266,73 @@ void TZLMLoggerCoreForm::getValuesIP(std::vector<TDevice_Value>& Devices) {
         // Not the answer to this request. A write, and anything sent to the renumbering
         // address, keep the caller's preset; a reading must not keep the last meter's value.
         if (!write && dv.Device != RenumberAddress) dv.Value = NoValue;
-    } else {
-        takeTcpReply(dv, request, body, expected, written);
+    } else if (takeTcpReply(dv, request, body, expected, written)) {
+        sourceAnswered(source);
     }
     dv.ResponseTime = static_cast<int>(start.elapsed());
     ctx_.events.processEvents();
 }
 
-void TZLMLoggerCoreForm::takeTcpReply(TDevice_Value& dv, QByteArrayView request,
+bool TZLMLoggerCoreForm::takeTcpReply(TDevice_Value& dv, QByteArrayView request,
                                       QByteArrayView body, int expected, int written) {
     const QString CRLF = ctx_.m.CRLF;
     const int returned = static_cast<int>(body.size());
+    const QString source = Client->host() + QStringLiteral(" meter ") + num(dv.Device);
     dv.Value = NoValue;
     if (returned == 3) { // an exception reply
-        WriteErrors(ctx_,
-                    QStringLiteral("No response from Meter ") + num(dv.Device) + CRLF +
-                        QStringLiteral(" on ") + Client->host() + QStringLiteral("  Sent:  ") +
-                        bytesText(request) + CRLF + QStringLiteral(" Recd Data2: ") +
-                        bytesText(body),
-                    QStringLiteral(" "), 0);
-        reportLength(dv, expected, returned);
-    } else if (returned >= 2 && byteAt(body, 1) != (dv.FnCode & 0xFF)) {
-        // A reply to some other request: no value, as on a serial line.
-    } else if (returned == 5 && expected == 5) {
+        const QString text = QStringLiteral("No response from Meter ");
+        if (outages_.first(source, text)) {
+            WriteErrors(ctx_,
+                        text + num(dv.Device) + CRLF + QStringLiteral(" on ") + Client->host() +
+                            QStringLiteral("  Sent:  ") + bytesText(request) + CRLF +
+                            QStringLiteral(" Recd Data2: ") + bytesText(body),
+                        QStringLiteral(" "), 0);
+        }
+        reportLength(source, dv, expected, returned);
+        return false;
+    }
+    if (returned >= 2 && byteAt(body, 1) != (dv.FnCode & 0xFF)) {
+        return false; // a reply to some other request: no value, as on a serial line
+    }
+    if (returned == 5 && expected == 5) {
         decodeRegisters(body.sliced(3, 2), dv.NumFormat, Path::Tcp, dv);
         if (byteAt(body, 3) * 256 + byteAt(body, 4) == 64000)
             report64000(dv, request, body, expected);
-    } else if (returned == 6 && expected == 6) {
+        return true;
+    }
+    if (returned == 6 && expected == 6) {
         dv.Value = written;
         dv.ValSingle = static_cast<float>(written);
-    } else if (returned == 7 && expected == 7) {
+        return true;
+    }
+    if (returned == 7 && expected == 7) {
         decodeRegisters(body.sliced(3, 4), dv.NumFormat, Path::Tcp, dv);
-    } else {
-        reportLength(dv, expected, returned);
+        return true;
+    }
+    reportLength(source, dv, expected, returned);
+    return false;
+}
+
+void TZLMLoggerCoreForm::writeOnce(const QString& source, const QString& kind,
+                                   const QString& MyValue, const QString& Msg, int CountIt) {
+    if (outages_.first(source, kind)) WriteErrors(ctx_, MyValue, Msg, CountIt);
+}
+
+void TZLMLoggerCoreForm::sourceAnswered(const QString& source) {
+    writeHeld(outages_.answered(source), QStringLiteral(" until it answered again"));
+}
+
+void TZLMLoggerCoreForm::reportHeldMessages() {
+    writeHeld(outages_.closeAll(), QStringLiteral(" so far; still failing"));
+}
+
+void TZLMLoggerCoreForm::writeHeld(const std::vector<OutageMessages::Held>& held,
+                                   const QString& until) {
+    for (const OutageMessages::Held& h : held) {
+        WriteErrors(ctx_, h.source + QStringLiteral(": ") + h.kind.trimmed(),
+                    QStringLiteral("repeated ") + num(h.repeats) + QStringLiteral(" more times") +
+                        until,
+                    0);
     }
 }
 
@@ -305,7 +355,11 @@ void TZLMLoggerCoreForm::report64000(const TDevice_Value& dv, QByteArrayView sen
                 QStringLiteral("  "), 0);
 }
 
-void TZLMLoggerCoreForm::reportLength(const TDevice_Value& dv, int expected, int returned) {
+void TZLMLoggerCoreForm::reportLength(const QString& source, const TDevice_Value& dv, int expected,
+                                      int returned) {
+    if (!outages_.first(source, QStringLiteral("Bytes expected ") + num(expected) +
+                                    QStringLiteral(" returned ") + num(returned)))
+        return;
     WriteErrors(ctx_,
                 QStringLiteral("Meter: ") + num(dv.Device) + QStringLiteral("   Bytes expected: ") +
                     num(expected) + QStringLiteral("   Bytes returned: ") + num(returned),

@@ -6,6 +6,7 @@
 // WriteErrors. GUI thread only.
 
 #include "app/AppContext.h"
+#include "comms/OutageMessages.h"
 
 #include <QByteArray>
 #include <QString>
@@ -53,17 +54,28 @@ public:
     // Called after a connection is lost while logging, so the main window comes forward.
     std::function<void()> onConnectionLostWhileLogging;
 
+    // The end of a logging run: how often the messages of outages still open repeated.
+    void reportHeldMessages();
+
 private:
     bool openClient(const QString& host, const QString& messageAddress);
     void reportLostConnection(const QString& address);
     QString bytesText(QByteArrayView bytes) const;
-    // Judges a reply that matches the request (unit and transaction number) by its length.
-    void takeTcpReply(TDevice_Value& dv, QByteArrayView request, QByteArrayView body, int expected,
+    // Judges a reply that matches the request (unit and transaction number) by its length;
+    // true when it answered the request.
+    bool takeTcpReply(TDevice_Value& dv, QByteArrayView request, QByteArrayView body, int expected,
                       int written);
+    // WriteErrors, once per outage of source for each kind of message.
+    void writeOnce(const QString& source, const QString& kind, const QString& MyValue,
+                   const QString& Msg, int CountIt);
+    // The source answered: the messages its outage held back are counted in one line each.
+    void sourceAnswered(const QString& source);
+    void writeHeld(const std::vector<OutageMessages::Held>& held, const QString& until);
     void report64000(const TDevice_Value& dv, QByteArrayView sent, QByteArrayView body,
                      int expected);
-    void reportLength(const TDevice_Value& dv, int expected, int returned);
+    void reportLength(const QString& source, const TDevice_Value& dv, int expected, int returned);
 
     AppContext& ctx_;
     std::unique_ptr<TcpClient> Client;
+    OutageMessages outages_;
 };

@@ -200,8 +200,8 @@ void AdConfigEditor::WriteDiagnosticFile() {
         lines << ad.AdType << ad.AddressEntry << ad.LocalPublic << boolText(ad.AdConfigured)
               << QString::number(ad.MeterCount);
         for (int k = 0; k < ad.MeterCount; ++k)
-            lines << ad.MPType[k] << QString::number(ad.Number[k]) << m.FS.shortest(ad.LLim[k])
-                  << m.FS.shortest(ad.ULim[k]) << ad.MLabel[k];
+            lines << ad.MPType[k] << QString::number(ad.Number[k]) << m.FS.plain(ad.LLim[k])
+                  << m.FS.plain(ad.ULim[k]) << ad.MLabel[k];
     }
     ctx_.appendDiagnostics(lines);
 }

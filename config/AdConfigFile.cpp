@@ -105,8 +105,8 @@ QStringList format(const QString& logInterval, const QString& logEcon, int COMRT
         out << ad.AdType << ad.LocalPublic << boolText(ad.AdConfigured) << ad.AddressEntry
             << QString::number(ad.MeterCount);
         for (int k = 0; k < ad.MeterCount; ++k)
-            out << ad.MPType[k] << QString::number(ad.Number[k]) << fs.shortest(ad.LLim[k])
-                << fs.shortest(ad.ULim[k]) << ad.MLabel[k];
+            out << ad.MPType[k] << QString::number(ad.Number[k]) << fs.plain(ad.LLim[k])
+                << fs.plain(ad.ULim[k]) << ad.MLabel[k];
     }
     return out;
 }

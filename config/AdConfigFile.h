@@ -52,8 +52,8 @@ struct OldContents {
 };
 std::optional<OldContents> parseOld(const QStringList& lines, const LocaleFormat& fs);
 
-// The lines of the current layout; the log interval line is written as given, the limits in
-// the locale's shortest exact form.
+// The lines of the current layout; the log interval line is written as given, the limits as
+// plain decimals.
 QStringList format(const QString& logInterval, const QString& logEcon, int COMRTO, int TCPRTO,
                    const std::vector<Ad>& ads, const LocaleFormat& fs);
 

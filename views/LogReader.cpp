@@ -240,8 +240,9 @@ bool LogReader::ReadLogFileData(const QString& LogFileName) {
             const char* timeEnd = tab ? tab : e;
             double t = 0;
             if (!number.parse(b, timeEnd, t)) {
+                // Reported, and left out: at day 0 it would stretch the time axis to 1899.
                 badTimes.add(ctx_, b, timeEnd);
-                t = 0;
+                return;
             }
             if (!Xvals.empty() && t < Xvals.back()) XvalsSorted = false;
             Xvals.push_back(t);

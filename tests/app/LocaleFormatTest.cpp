@@ -13,7 +13,7 @@ TEST(LocaleFormat, NumbersReadBackInTheirOwnLocaleOnly) {
     const LocaleFormat comma(QChar(','));
     EXPECT_EQ(point.fixed(2.5, 2), "2.50");
     EXPECT_EQ(comma.fixed(2.5, 2), "2,50");
-    EXPECT_EQ(comma.shortest(0.1), "0,1");
+    EXPECT_EQ(comma.plain(0.1), "0,1");
 
     struct Row {
         const LocaleFormat& fmt;
@@ -34,11 +34,17 @@ TEST(LocaleFormat, NumbersReadBackInTheirOwnLocaleOnly) {
     }
 }
 
-TEST(LocaleFormat, ShortestRoundTripsExactly) {
+TEST(LocaleFormat, PlainNumbersKeepTheExponentForTheExtremesAndReadBackExactly) {
+    const LocaleFormat point;
     const LocaleFormat comma(QChar(','));
-    for (double v : {0.1, 1.0 / 3.0, -10000.0, 123456.789, 1e-7}) {
+    const std::pair<double, const char*> rows[] = {
+        {1000000, "1000000"}, {0.0001, "0.0001"},       {-10000, "-10000"},
+        {0.1, "0.1"},         {123456.789, "123456.789"}, {99999999999999.9, "99999999999999.9"},
+        {0.00001, "1e-05"},   {1e15, "1e+15"},           {2.5e-7, "2.5e-07"}};
+    for (const auto& [v, text] : rows) {
+        EXPECT_EQ(point.plain(v), text) << text;
         double back = 0;
-        ASSERT_TRUE(comma.parseDouble(comma.shortest(v), back));
-        EXPECT_EQ(back, v);
+        ASSERT_TRUE(comma.parseDouble(comma.plain(v), back)) << text;
+        EXPECT_EQ(back, v) << text;
     }
 }

@@ -1,5 +1,6 @@
 #include "app/TextFile.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,4 +32,29 @@ TEST(TextFile, FailedRewriteKeepsThePreviousFile) {
     EXPECT_EQ(dir.readRaw("cfg.txt"), "a\r\nb\r\n");
     EXPECT_FALSE(TextFile::writeLines(dir.file("no/such/folder/cfg.txt"), {"x"}));
     EXPECT_EQ(dir.readRaw("cfg.txt"), "a\r\nb\r\n");
+}
+
+TEST(TextFile, AnAppendThatDoesNotFitLeavesOnlyWholeLinesAndSaysWhy) {
+    TempDir dir;
+    dir.writeRaw("log.txt", "header\r\n");
+    {
+        const FileSizeLimit full(20); // room for part of the next line only
+        QString why;
+        EXPECT_FALSE(TextFile::appendLine(dir.file("log.txt"), "a line longer than the room left",
+                                          true, &why));
+        EXPECT_EQ(why, "File too large");
+        EXPECT_EQ(dir.readRaw("log.txt"), "header\r\n");
+        // A file the append created is not left behind empty.
+        EXPECT_FALSE(TextFile::appendLine(dir.file("new.txt"), QString(30, QChar('x')), true, &why));
+        EXPECT_FALSE(dir.exists("new.txt"));
+    }
+    ASSERT_TRUE(TextFile::appendLine(dir.file("log.txt"), "next", true));
+    EXPECT_EQ(dir.readRaw("log.txt"), "header\r\nnext\r\n");
+}
+
+TEST(TextFile, ALineBreakInsideALineBecomesASpace) {
+    TempDir dir;
+    // The program's own message break is LF CR; any CR or LF would split a record.
+    ASSERT_TRUE(TextFile::appendLines(dir.file("d.txt"), {"a\n\rb", "c\r\nd", "e\nf\rg", "h"}));
+    EXPECT_EQ(dir.readRaw("d.txt"), "a b\r\nc d\r\ne f g\r\nh\r\n");
 }

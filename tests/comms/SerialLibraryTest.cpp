@@ -107,9 +107,13 @@ TEST_F(SerialLibraryTest, BaudComesFromCorvaneIni) {
     const termios quick = attributesOf(pair.a());
     EXPECT_EQ(cfgetospeed(&quick), B19200);
     SioDone(2);
+    // A rate no port can be set to is refused when Corvane.ini is read: the default is used.
     const SiteSettings odd = siteWith(dir, {"COM3=" + pair.a(), "Baud=12345"});
+    EXPECT_EQ(odd.baud, 9600);
     ASSERT_EQ(SioReset(odd, 2, 1024, 1024), 0);
-    EXPECT_EQ(SioBaud(2, 5), SioBadArgument);
+    EXPECT_EQ(SioBaud(2, 5), 0);
+    const termios usual = attributesOf(pair.a());
+    EXPECT_EQ(cfgetospeed(&usual), B9600);
 }
 
 TEST_F(SerialLibraryTest, BytesTravelAndReadingNeverBlocks) {

@@ -89,9 +89,9 @@ TEST_F(TcpReadingTest, SignedRegistersAndTheValue64000) {
     EXPECT_EQ(
         logged(),
         QStringList(
-            {"\n\r6400 Returned: Meter: 5   Bytes expected: 5   Bytes returned: 5\t ",
+            {" 6400 Returned: Meter: 5   Bytes expected: 5   Bytes returned: 5\t ",
              "  Sent:  " + sent(1, 5, 4, 0, 1) +
-                 "\n\r                         Recd: Device:  5  Fn Code: 4  Bytes following: 2  "
+                 "                          Recd: Device:  5  Fn Code: 4  Bytes following: 2  "
                  "Hi value: 250  Lo value: 0\t  "}));
 }
 
@@ -109,37 +109,37 @@ TEST_F(TcpReadingTest, EveryFaultGivesNoValueAndItsMessage) {
          0,
          1,
          "F",
-         {readError.arg("Read timed out"), "No Write error - \n\rSent:  %S\t "},
+         {readError.arg("Read timed out"), "No Write error -  Sent:  %S\t "},
          false},
         {"badcrc",
          0,
          1,
          "F",
-         {readError.arg("Read timed out"), "No Write error - \n\rSent:  %S\t "},
+         {readError.arg("Read timed out"), "No Write error -  Sent:  %S\t "},
          false},
         {"delay 450",
          0,
          1,
          "F",
-         {readError.arg("Read timed out"), "No Write error - \n\rSent:  %S\t "},
+         {readError.arg("Read timed out"), "No Write error -  Sent:  %S\t "},
          false},
         {"garbage",
          0,
          1,
          "F",
-         {readError.arg("Read timed out"), "No Write error - \n\rSent:  %S\t "},
+         {readError.arg("Read timed out"), "No Write error -  Sent:  %S\t "},
          false},
         {"cut",
          0,
          1,
          "F",
-         {readError.arg("Connection closed by the adapter"), "No Write error - \n\rSent:  %S\t "},
+         {readError.arg("Connection closed by the adapter"), "No Write error -  Sent:  %S\t "},
          false},
         {"exception 2",
          0,
          1,
          "F",
-         {"No response from Meter 5\n\r on " + Adapter + "  Sent:  %S\n\r Recd Data2: 5  132  2\t ",
+         {"No response from Meter 5  on " + Adapter + "  Sent:  %S  Recd Data2: 5  132  2\t ",
           "Meter: 5   Bytes expected: 5   Bytes returned: 3\t "},
          true},
         {"short", 1, 2, "F", {"Meter: 5   Bytes expected: 7   Bytes returned: 5\t "}, true},
@@ -149,6 +149,11 @@ TEST_F(TcpReadingTest, EveryFaultGivesNoValueAndItsMessage) {
         {"nan", 1, 2, "E", {}, true},
     };
     for (const Case& c : cases) {
+        // One good reading between the cases: each fault starts an outage of its own.
+        ASSERT_EQ(sim->command(QString("fault %1 5 none").arg(Adapter)), "ok");
+        ask(5, 4, 0, 1);
+        core.getValuesIP(app.m.Device_Value);
+        ASSERT_NE(app.m.Device_Value[0].Value, NoValue);
         QFile::remove(dir.file("PLDiagnostic.txt"));
         ASSERT_EQ(sim->command(QString("fault %1 5 %2").arg(Adapter, c.fault)), "ok");
         TDevice_Value& dv = ask(5, 4, c.reg, c.count, c.format);
@@ -168,6 +173,44 @@ TEST_F(TcpReadingTest, EveryFaultGivesNoValueAndItsMessage) {
         EXPECT_EQ(logged(), expected) << c.fault;
     }
     EXPECT_TRUE(app.memo.lines.isEmpty()) << "reading failures go to the log only";
+}
+
+TEST_F(TcpReadingTest, AFailingMeterIsToldOncePerOutageWithItsRepeatsCounted) {
+    // A gateway answers at once for an unplugged meter: every try fails the same way.
+    ASSERT_EQ(sim->command(QString("fault %1 5 exception 11").arg(Adapter)), "ok");
+    ASSERT_EQ(sim->command(QString("fault %1 6 noreply").arg(Adapter)), "ok");
+    for (int i = 0; i < 5; ++i) {
+        for (int meter : {5, 6}) {
+            ask(meter, 4, 0, 1);
+            core.getValuesIP(app.m.Device_Value);
+            ASSERT_EQ(app.m.Device_Value[0].Value, NoValue);
+        }
+    }
+    EXPECT_EQ(logged().filter("No response from Meter 5").size(), 1);
+    EXPECT_EQ(logged().filter("Bytes returned: 3").size(), 1);
+    EXPECT_EQ(logged().filter("IO Error reading device values").size(), 1);
+    EXPECT_EQ(logged().size(), 4);
+
+    ASSERT_EQ(sim->command(QString("fault %1 5 none").arg(Adapter)), "ok");
+    ask(5, 4, 0, 1);
+    core.getValuesIP(app.m.Device_Value);
+    ASSERT_NE(app.m.Device_Value[0].Value, NoValue);
+    const QStringList afterwards = logged().mid(4);
+    EXPECT_EQ(afterwards,
+              QStringList({Adapter + " meter 5: Bytes expected 5 returned 3\trepeated 4 more times "
+                                     "until it answered again",
+                           Adapter + " meter 5: No response from Meter\trepeated 4 more times "
+                                     "until it answered again"}));
+    // Meter 6 is still out; the end of a run tells how often it repeated so far.
+    core.reportHeldMessages();
+    EXPECT_EQ(logged().last(), Adapter + " meter 6: IO Error reading device values: Read timed "
+                                         "out\trepeated 4 more times so far; still failing");
+
+    // The next outage of meter 5 is told again.
+    ASSERT_EQ(sim->command(QString("fault %1 5 exception 11").arg(Adapter)), "ok");
+    ask(5, 4, 0, 1);
+    core.getValuesIP(app.m.Device_Value);
+    EXPECT_EQ(logged().filter("No response from Meter 5").size(), 2);
 }
 
 TEST_F(TcpReadingTest, AMismatchedReplyToAWriteKeepsThePreset) {

@@ -320,7 +320,8 @@ TEST(AdConfigEditor, LimitsReadBackExactlyInTheirLocale) {
         EXPECT_EQ(env.ed.CAds[0].LLim[1], 2.5);
         EXPECT_EQ(env.ed.CAds[1].ULim[0], 150.25);
 
-        const std::vector<double> limits{2.5, -0.125, 1e-7, 123456.789, 1.0 / 3.0, 1e21};
+        const std::vector<double> limits{2.5,  -0.125, 1e-7,    123456.789, 0.333333333333333,
+                                         1e21, 1e6,    0.0001};
         Ad& a = env.ed.CAds[0];
         a.MeterCount = static_cast<int>(limits.size());
         a.sizeMeters();
@@ -328,11 +329,21 @@ TEST(AdConfigEditor, LimitsReadBackExactlyInTheirLocale) {
         a.ULim = limits;
         ASSERT_TRUE(env.ed.WriteConfigFile());
         EXPECT_EQ(env.config()[13], sep == QChar(',') ? "2,5" : "2.5");
+        // Limits typed as 1000000 and 0.0001 are written the way they were typed.
+        EXPECT_EQ(env.config()[13 + 6 * 5], "1000000");
+        EXPECT_EQ(env.config()[13 + 7 * 5], sep == QChar(',') ? "0,0001" : "0.0001");
 
         AdConfigEditor again(env.app.ctx);
         ASSERT_TRUE(again.ReadConfigFile());
         EXPECT_EQ(again.CAds[0].LLim, limits);
         EXPECT_EQ(again.CAds[0].ULim, limits);
+        // Files written earlier in the exponent form still read.
+        QStringList earlier = env.config();
+        earlier[13 + 6 * 5] = "1e+06";
+        env.writeConfig(earlier);
+        AdConfigEditor old(env.app.ctx);
+        ASSERT_TRUE(old.ReadConfigFile());
+        EXPECT_EQ(old.CAds[0].LLim[6], 1e6);
         // The other locale cannot read these limits: the file is refused, not misread.
         EditorEnv other;
         other.m.FS = LocaleFormat(sep == QChar(',') ? QChar('.') : QChar(','));

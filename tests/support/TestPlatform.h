@@ -15,12 +15,14 @@
 class TestPrompts : public Prompts {
 public:
     void showMessage(const QString& text) override { messages << text; }
+    void showNotice(const QString& text) override { notices << text; }
     bool confirmOkCancel(const QString& text) override;
     bool askYesNo(const QString& text) override;
     QString chooseDirectory(const QString& startDir) override;
     QString chooseOpenFile(const QString& startDir, const QString& filter) override;
 
     QStringList messages;         // every text shown, in order
+    QStringList notices;          // every text shown without waiting, in order
     QStringList directoryStarts;  // where each directory choice started
     std::deque<bool> answers;     // OK/Yes answers in order; true when exhausted
     QString directoryAnswer;      // the directory the user picks (empty: cancel)

@@ -223,11 +223,12 @@ TEST_F(LogReaderTest, BadTimesShowOneMessageThenACount) {
     EXPECT_EQ(app.prompts.messages,
               QStringList({"Invalid Date / Time format: 1/6/2022",
                            "Invalid Date / Time format on 2 more lines of ZLMCD2009.txt"}));
-    // The lines are still used.
-    EXPECT_EQ(reader.PointCount, 5);
-    EXPECT_EQ(reader.Xvals, (std::vector<double>{44000.5, 0, 0, 44000.7, 0}));
-    EXPECT_EQ(reader.Yrecs[1].YVals[4], 10);
-    EXPECT_FALSE(reader.XvalsSorted);
+    // Those lines are left out: plotted at day 0 they would stretch the axis to 1899.
+    EXPECT_EQ(reader.PointCount, 2);
+    EXPECT_EQ(reader.Xvals, (std::vector<double>{44000.5, 44000.7}));
+    EXPECT_EQ(reader.Yrecs[1].YVals, (std::vector<double>{2, 8}));
+    EXPECT_TRUE(reader.XvalsSorted);
+    EXPECT_EQ(reader.XAxisMinV, 44000.5);
 
     // Each read starts counting again; a single bad line gives a single message.
     app.prompts.messages.clear();

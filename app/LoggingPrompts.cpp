@@ -1,0 +1,13 @@
+#include "app/LoggingPrompts.h"
+
+#include "app/ErrorAccounting.h"
+
+void LoggingPrompts::showMessage(const QString& text) {
+    const Model& m = ctx_.m;
+    if (!m.Logging && !m.InLoggingLoop && !m.UnattendedStart) {
+        shown_.showMessage(text);
+        return;
+    }
+    if (m.WritingLogs) WriteErrors(ctx_, text, QStringLiteral(" "), 0);
+    shown_.showNotice(text);
+}
