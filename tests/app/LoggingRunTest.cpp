@@ -9,6 +9,7 @@
 #include "config/MeterLibrary.h"
 
 #include "sim/support/MeterSimProcess.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestPaths.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -208,6 +210,76 @@ TEST_F(LoggingRunTest, NewLogFilesAfterTheIntervalRenameAndLoggingGoesOn) {
     EXPECT_TRUE(user.exists("CommsDiagnostic1.txt"));
     EXPECT_EQ(combined().size(), 4); // the second run: rounds 3 to 5
     EXPECT_EQ(hook.starts, QStringList({"start", "stop", "start", "stop"}));
+}
+
+TEST_F(LoggingRunTest, ANewLogFileStartThatFailsIsCountedAndLoggingGoesOn) {
+    m.NewLogChecked = true;
+    m.NewLogFileInterval = 1;
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    std::optional<FileSizeLimit> full;
+    logRounds(5, [&](int r) {
+        if (r == 2) {
+            clock.offsetMs += 3600 * 1000; // new files are due, and no new file can be written
+            full.emplace(10);
+        }
+        if (r == 3) full.reset(); // room again
+    });
+    EXPECT_EQ(hook.rounds, 5);
+    EXPECT_EQ(user.lines("ZLMCD20091.txt").size(), 3);
+    // Round 3 could not be written; rounds 4 and 5 are, under a header made afresh.
+    const QStringList lines = combined();
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "CombDateTime\tFlow1\tFlow2\tPress3\tFlow5\tTemp6\t{scfm}\t");
+    for (const QString& line : lines.mid(1)) EXPECT_EQ(fields(line).size(), 7);
+    EXPECT_FALSE(events.quit);
+}
+
+TEST_F(LoggingRunTest, AMeterOfATypeNotSelectedKeepsItsColumnEmpty) {
+    // Flow4 is type 2, which the selection does not hold.
+    user.write("AdConfig.txt",
+               {"Ad2.nn", "-300", "0", "200", "200", "2",
+                "TCP", "Local", "TRUE", " A : " + kTcp, "3",
+                "1", "1", "-10000", "10000", "Flow1",
+                "2", "4", "-10000", "10000", "Flow4",
+                "30", "3", "0", "5", "Press3",
+                "COM", "Local", "TRUE", " B : COM1", "2",
+                "1", "5", "-10000", "10000", "Flow5",
+                "31", "6", "-10000", "10000", "Temp6"});
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    const QString told = "Meter Flow4 (type 2) is not among the selected parameters";
+    EXPECT_EQ(memo.lines.filter(told).size(), 1);
+    logRounds(2);
+    const QStringList lines = combined();
+    ASSERT_EQ(lines.size(), 3);
+    const QStringList header = fields(lines[0]);
+    EXPECT_EQ(header.mid(1, 5), QStringList({"Flow1", "Flow4", "Press3", "Flow5", "Temp6"}));
+    for (const QString& line : lines.mid(1)) {
+        const QStringList f = fields(line);
+        ASSERT_EQ(f.size(), header.size() - 1) << line.toStdString(); // all but the units
+        EXPECT_FALSE(f[1].isEmpty());
+        EXPECT_TRUE(f[2].isEmpty());
+        EXPECT_EQ(f[4], QString::number(simValue("COM1", 5, 4, 0).toInt() / 10.0, 'f', 2));
+    }
+    EXPECT_EQ(user.lines("PLDiagnostic.txt").filter(told).size(), 1);
+}
+
+TEST_F(LoggingRunTest, AnUnpluggedSerialAdapterIsCountedOnceAndLoggedAgainWhenBack) {
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    const int errorsBefore = m.ErrorCount;
+    logRounds(7, [&](int r) {
+        if (r == 1) sim->command("gone COM1");
+        if (r == 5) sim->command("back COM1");
+    });
+    const QStringList diag = user.lines("PLDiagnostic.txt");
+    EXPECT_EQ(diag.filter("Cannot find Port - \tCOM1").size(), 1) << diag.join('\n').toStdString();
+    // The port's message and the adapter's outage: two counted errors for the whole outage.
+    EXPECT_EQ(m.ErrorCount - errorsBefore, 2);
+    EXPECT_EQ(user.lines("CommsDiagnostic.txt").filter(" B : COM1").size(), 1);
+    const QStringList lines = combined();
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_TRUE(fields(lines[3])[4].isEmpty());
+    EXPECT_FALSE(fields(lines.last())[4].isEmpty()) << "logged again once the port is back";
+    EXPECT_FALSE(fields(lines[3])[1].isEmpty()) << "the network adapter carries on";
 }
 
 TEST_F(LoggingRunTest, ADeadAdapterCostsItsTimeoutsAndOneOutage) {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QCloseEvent>
 #include <QDir>
 #include <QPlainTextEdit>
@@ -145,5 +146,42 @@ TEST_F(MainWindowTest, InvokePasswordStoresTheDefaultOnce) {
     ProgramRun again(folders);
     again.main().OptionsClick();
     EXPECT_TRUE(again.main().InvokePassword->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheLineMenuTicksOnlyTheStateThereIs) {
+    ProgramRun run(folders);
+    TZLMLoggerUIF& w = run.main();
+    auto ticks = [&] { return std::make_pair(w.menuOnLine->isChecked(), w.menuOffline->isChecked()); };
+    // No configuration: going online fails, and the click must not leave "OnLine" ticked.
+    w.menuOnLine->trigger();
+    EXPECT_EQ(ticks(), std::make_pair(false, true));
+    EXPECT_FALSE(w.StartLog->isEnabled());
+}
+
+TEST_F(MainWindowTest, OnLineIsRefusedWhileLogging) {
+    ProgramRun run(folders);
+    TZLMLoggerUIF& w = run.main();
+    auto diag = [&] { return root.lines("docs/Zelmark/Corvane/PLDiagnostic.txt"); };
+    for (auto [logging, inLoop] : {std::pair(true, true), std::pair(false, true)}) {
+        run.m.Logging = logging;
+        run.m.InLoggingLoop = inLoop;
+        emit w.Line->aboutToShow();
+        EXPECT_FALSE(w.menuOnLine->isEnabled());
+        EXPECT_FALSE(w.menuOnLineClick());
+        EXPECT_TRUE(diag().filter("OnLine: ConnectTO").isEmpty()) << "nothing re-read or renamed";
+        EXPECT_FALSE(w.menuOnLine->isChecked());
+    }
+    run.m.Logging = run.m.InLoggingLoop = false;
+    emit w.Line->aboutToShow();
+    EXPECT_TRUE(w.menuOnLine->isEnabled());
+}
+
+TEST_F(MainWindowTest, UnusableSiteSettingsAreNamedOnceAtStart) {
+    TempDir().write(root.file("all/Zelmark/Corvane/Corvane.ini"),
+                    {"[ModbusTcp]", "Port=abc", "[SerialPorts]", "Baud=12345"});
+    ProgramRun run(folders);
+    const QStringList diag = root.lines("docs/Zelmark/Corvane/PLDiagnostic.txt");
+    EXPECT_EQ(diag.filter("Corvane.ini: [ModbusTcp] Port=abc is not a usable value - 502 used").size(), 1);
+    EXPECT_EQ(diag.filter("Corvane.ini: [SerialPorts] Baud=12345 is not a usable value - 9600 used").size(), 1);
 }
 } // namespace
