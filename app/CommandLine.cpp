@@ -34,8 +34,11 @@ void TCommandLine::startUnattended() {
         // each new reason is noted once, not at every try.
         if (m.OnlineFailure != reported) {
             reported = m.OnlineFailure;
-            WriteErrors(ctx_, QStringLiteral("Unattended start could not go online - trying again every log interval: "),
-                        reported, 0);
+            WriteErrors(
+                ctx_,
+                QStringLiteral(
+                    "Unattended start could not go online - trying again every log interval: "),
+                reported, 0);
         }
         const qint64 interval = roundLengthMs(m).value_or(0);
         if (!pause(std::max<qint64>(interval, 1000))) {

@@ -42,8 +42,12 @@ private:
     QStringList& problems_;
 };
 
-bool isPort(qlonglong v) { return v >= 1 && v <= 65535; }
-bool isKey(qlonglong v) { return v >= 0 && v <= 0xFFFF; }
+bool isPort(qlonglong v) {
+    return v >= 1 && v <= 65535;
+}
+bool isKey(qlonglong v) {
+    return v >= 0 && v <= 0xFFFF;
+}
 } // namespace
 
 bool SiteSettings::isSupportedBaud(int baud) {
@@ -59,8 +63,10 @@ SiteSettings SiteSettings::load(const QString& progDataDir) {
         const int n = key.mid(3).toInt(&ok);
         if (!key.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive) || !ok) continue;
         const QString device = ini.value(kSerial, key).trimmed();
-        if (device.isEmpty()) read.reject(kSerial, key, device, s.serialDevice(n));
-        else s.serialDevices_.insert(n, device);
+        if (device.isEmpty())
+            read.reject(kSerial, key, device, s.serialDevice(n));
+        else
+            s.serialDevices_.insert(n, device);
     }
     s.baud = read.number(kSerial, QStringLiteral("Baud"), s.baud,
                          [](qlonglong v) { return isSupportedBaud(static_cast<int>(v)); });

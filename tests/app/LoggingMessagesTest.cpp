@@ -49,7 +49,8 @@ TEST(LoggingMessages, AnInformingMessageInsideTheRoundsLeavesThemOnSchedule) {
     // Only a safety net: a box that blocks is closed after a while, so the test ends and fails.
     QTimer safety;
     QObject::connect(&safety, &QTimer::timeout, [] {
-        for (QMessageBox* box : openBoxes()) box->reject();
+        for (QMessageBox* box : openBoxes())
+            box->reject();
     });
     safety.start(8000);
 
@@ -83,7 +84,8 @@ TEST(LoggingMessages, AnInformingMessageInsideTheRoundsLeavesThemOnSchedule) {
     EXPECT_FALSE(boxes[0]->isModal());
     // Inside a round the message also goes to the diagnostics log.
     EXPECT_GE(user.lines("PLDiagnostic.txt").filter("\t" + text + "\t").size(), 7);
-    for (QMessageBox* box : boxes) box->close();
+    for (QMessageBox* box : boxes)
+        box->close();
     QApplication::processEvents();
 }
 } // namespace

@@ -24,8 +24,7 @@ TEST(SiteSettings, UnusableValuesFallBackToTheDefaultAndAreNamed) {
         {{"[ModbusTcp]", "AltPort=-3"}, "[ModbusTcp] AltPort=-3 is not a usable value - 503 used"},
         {{"[SerialPorts]", "Baud=12345"},
          "[SerialPorts] Baud=12345 is not a usable value - 9600 used"},
-        {{"[SerialPorts]", "COM1="},
-         "[SerialPorts] COM1= is not a usable value - /dev/ttyS0 used"},
+        {{"[SerialPorts]", "COM1="}, "[SerialPorts] COM1= is not a usable value - /dev/ttyS0 used"},
         {{"[Security]", "Addend=70000"},
          "[Security] Addend=70000 is not a usable value - 22719 used"},
         {{"[ModbusTcp]", "Port=1502", "[SerialPorts]", "Baud=19200", "COM2=/dev/ttyUSB0"}, ""},
@@ -37,7 +36,8 @@ TEST(SiteSettings, UnusableValuesFallBackToTheDefaultAndAreNamed) {
         EXPECT_EQ(s.problems, r.problem.isEmpty() ? QStringList() : QStringList{r.problem})
             << r.lines.join(' ').toStdString();
     }
-    const SiteSettings bad = load(dir, {"[ModbusTcp]", "Port=99999", "[SerialPorts]", "Baud=12345", "COM1="});
+    const SiteSettings bad =
+        load(dir, {"[ModbusTcp]", "Port=99999", "[SerialPorts]", "Baud=12345", "COM1="});
     EXPECT_EQ(bad.modbusTcpPort, 502);
     EXPECT_EQ(bad.baud, 9600);
     EXPECT_EQ(bad.serialDevice(1), "/dev/ttyS0");

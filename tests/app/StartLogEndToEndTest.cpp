@@ -1,6 +1,7 @@
 // The real corvane binary, offscreen, started with /StartLog in a prepared user directory
 // against meter-sim (a network adapter on loopback and a serial adapter on a pty), stopped
-// from outside by deleting LoggerIsRunning.txt.
+// from outside by deleting LoggerIsRunning.txt or by a signal, with meters failing and the
+// disk filling up underneath it.
 #include "sim/support/MeterSimProcess.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -13,16 +14,23 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
 namespace {
 const QString kTcp = "127.0.0.24";
 
 class StartLogEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override { start("0", {}); }
-    // economy: the log economy in percent; simArgs: more meter-sim options.
-    void start(const QString& economy, const QStringList& simArgs) {
+    // economy: the log economy in percent; simArgs: more meter-sim options; interval: the
+    // log interval as stored (negative: milliseconds).
+    void start(const QString& economy, const QStringList& simArgs,
+               const QString& interval = "-300") {
         user.write("CVMLConfig.txt", {"V2.25", "TRUE", "FALSE", "2", "1", "31", "20", "0", "L", "R"});
-        user.write("AdConfig.txt", {"Ad2.nn", "-300", economy, "200", "200", "2",
+        user.write("AdConfig.txt", {"Ad2.nn", interval, economy, "200", "200", "2",
                                     "TCP", "Local", "TRUE", " A : " + kTcp, "2",
                                     "1", "1", "-10000", "10000", "F1",
                                     "1", "2", "-10000", "10000", "F2",
@@ -52,13 +60,37 @@ protected:
         }
     }
     // Waits (while watching the program) until the combined log holds `lines` lines.
-    bool waitForLines(int lines) {
-        const QDeadlineTimer deadline(20000);
-        while (user.lines("ZLMCD2009.txt").size() < lines) {
+    bool waitForLines(int lines, const QString& log = "ZLMCD2009.txt", int ms = 20000) {
+        return waitFor([&] { return user.lines(log).size() >= lines; }, ms);
+    }
+    template <typename Condition> bool waitFor(Condition done, int ms = 20000) {
+        const QDeadlineTimer deadline(ms);
+        while (!done()) {
             if (deadline.hasExpired() || corvane.state() == QProcess::NotRunning) return false;
             corvane.waitForFinished(50);
         }
         return true;
+    }
+    void signal(int sig) { ::kill(static_cast<pid_t>(corvane.processId()), sig); }
+    // Ends with code 0 by itself, not killed by the signal.
+    void expectCleanEnd(int ms = 15000) {
+        ASSERT_TRUE(corvane.waitForFinished(ms)) << "still running";
+        EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(corvane.exitCode(), 0);
+    }
+    // Each line ends with CR LF, and no other CR or LF is anywhere in the file.
+    static void expectCrLfLines(const QByteArray& bytes, const char* name) {
+        qsizetype start = 0;
+        int line = 1;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+            ASSERT_TRUE(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                << name << " line " << line << ": " << bytes.mid(start, i - start + 2).toStdString();
+            ++i;
+            start = i + 1;
+            ++line;
+        }
+        EXPECT_EQ(start, bytes.size()) << name << " ends in the middle of a line";
     }
 
     TempDir home, user;
@@ -137,5 +169,139 @@ TEST_F(StartLogEndToEnd, ATornLastLineIsEndedBeforeTheNextRoundIsAppended) {
     const QStringList lines = user.lines("ZLMCD2009.txt");
     EXPECT_EQ(lines[1], "46000.5\t1.00\t2.");
     for (int i = 2; i < lines.size(); ++i) EXPECT_EQ(lines[i].split('\t').size(), 5) << i;
+}
+
+TEST_F(StartLogEndToEnd, SigtermStopsLoggingAsTheFlagFileDoesAndEndsCleanly) {
+    sim.reset(); // values that stay put and an economy of 50 %: the last line is held back
+    start("50", {"--step-ms", "0"});
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    ASSERT_TRUE(waitForLines(2));
+    ASSERT_TRUE(waitForLines(5, "ZLMUD2009.txt"));
+    signal(SIGTERM);
+    expectCleanEnd();
+    const QStringList lines = user.lines("ZLMCD2009.txt");
+    ASSERT_EQ(lines.size(), 3) << "the first round and the held-back last one";
+    EXPECT_EQ(lines[2].section('\t', 0, 0), user.lines("ZLMUD2009.txt").last().section('\t', 0, 0));
+    EXPECT_TRUE(user.lines("CommsDiagnostic.txt").last().startsWith("Logging Period"));
+    EXPECT_FALSE(user.exists("LoggerIsRunning.txt"));
+}
+
+TEST_F(StartLogEndToEnd, SigtermWhileTheFirstStartBoxIsOpenEndsTheProgram) {
+    // No prompt log: the real box opens, as on a first start without a parameter selection.
+    QProcessEnvironment env = corvane.processEnvironment();
+    env.remove("CORVANE_PROMPT_LOG");
+    corvane.setProcessEnvironment(env);
+    for (const QStringList& args : {QStringList{}, QStringList{"/StartLog"}}) {
+        QFile::remove(user.file("CVMLConfig.txt"));
+        const qsizetype before = user.lines("PLDiagnostic.txt").size();
+        corvane.start(buildBinary("corvane"), args);
+        ASSERT_TRUE(waitFor([&] { return user.lines("PLDiagnostic.txt").size() >= before + 3; }))
+            << args.join(' ').toStdString();
+        signal(SIGTERM);
+        expectCleanEnd(5000);
+        EXPECT_FALSE(user.exists("LoggerIsRunning.txt"));
+    }
+}
+
+TEST_F(StartLogEndToEnd, InstantFailuresAreNotRetriedBackToBackNorLoggedAtEachTry) {
+    sim.reset();
+    start("0", {}, "-1000");
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    ASSERT_TRUE(waitForLines(2));
+    // A meter that does not answer: the TCP read failure, whose text carries line breaks.
+    sim->command("fault " + kTcp + " 1 noreply");
+    ASSERT_TRUE(waitForLines(5));
+    sim->command("fault " + kTcp + " 1 none");
+    // What a gateway sends for an unplugged meter, at once, for ten rounds of a second.
+    auto requests = [&] { return sim->command("count " + kTcp + " 2").section(' ', 1, 1).toInt(); };
+    sim->command("fault " + kTcp + " 2 exception 11");
+    const int rounds0 = static_cast<int>(user.lines("ZLMUD2009.txt").size());
+    const int requests0 = requests();
+    const qint64 diag0 = QFileInfo(user.file("PLDiagnostic.txt")).size();
+    ASSERT_TRUE(waitForLines(rounds0 + 10, "ZLMUD2009.txt", 30000));
+    const int rounds = static_cast<int>(user.lines("ZLMUD2009.txt").size()) - rounds0;
+    const int perRound = (requests() - requests0) / rounds;
+    const qint64 grown = QFileInfo(user.file("PLDiagnostic.txt")).size() - diag0;
+    QFile::remove(user.file("LoggerIsRunning.txt"));
+    expectCleanEnd();
+
+    EXPECT_LE(perRound, 3) << "requests per round";
+    EXPECT_LT(grown, 1000) << "bytes of diagnostics in " << rounds << " rounds";
+    const QStringList diag = user.lines("PLDiagnostic.txt");
+    EXPECT_EQ(diag.filter("No response from Meter 2").size(), 1);
+    EXPECT_EQ(diag.filter("\tIO Error reading device values").size(), 1);
+    EXPECT_EQ(diag.filter(QRegularExpression("meter 1: IO Error reading.*until it answered again")).size(), 1);
+    EXPECT_EQ(diag.filter(QRegularExpression("meter 2: No response.*so far; still failing")).size(), 1);
+    for (const char* name : {"PLDiagnostic.txt", "CommsDiagnostic.txt"})
+        expectCrLfLines(user.readRaw(name), name);
+}
+
+TEST_F(StartLogEndToEnd, AFullDiskLeavesOnlyWholeLinesNamesTheCauseAndLoggingResumes) {
+    // Months of readings already logged, so the combined log is by far the largest file.
+    QStringList history{"CombDateTime\tF1\tF2\tT7\t{scfm}\t"};
+    for (int i = 0; i < 2000; ++i) history << QString("45000.%1\t1.00\t2.00\t20.00\t").arg(i, 6, 10, QChar('0'));
+    user.write("ZLMCD2009.txt", history);
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    ASSERT_TRUE(waitForLines(history.size() + 2));
+    // The disk fills: room for part of the next line only (a file size limit stands in).
+    const auto size = QFileInfo(user.file("ZLMCD2009.txt")).size();
+    rlimit full{static_cast<rlim_t>(size + 20), RLIM_INFINITY};
+    ASSERT_EQ(::prlimit(static_cast<pid_t>(corvane.processId()), RLIMIT_FSIZE, &full, nullptr), 0);
+    const int usage0 = static_cast<int>(user.lines("ZLMUD2009.txt").size());
+    ASSERT_TRUE(waitForLines(usage0 + 4, "ZLMUD2009.txt"));
+    EXPECT_LE(QFileInfo(user.file("ZLMCD2009.txt")).size(), size + 20);
+    rlimit freed{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(::prlimit(static_cast<pid_t>(corvane.processId()), RLIMIT_FSIZE, &freed, nullptr), 0);
+    const int combined = static_cast<int>(user.lines("ZLMCD2009.txt").size());
+    ASSERT_TRUE(waitForLines(combined + 3));
+    QFile::remove(user.file("LoggerIsRunning.txt"));
+    expectCleanEnd();
+
+    const QStringList lines = user.lines("ZLMCD2009.txt");
+    for (int i = 1; i < lines.size(); ++i) ASSERT_EQ(lines[i].split('\t').size(), 5) << i << " " << lines[i].toStdString();
+    expectCrLfLines(user.readRaw("ZLMCD2009.txt"), "ZLMCD2009.txt");
+    const QStringList diag = user.lines("PLDiagnostic.txt");
+    EXPECT_FALSE(diag.filter(QRegularExpression("\tFile error writing current values\tMCV: File too large$")).isEmpty())
+        << diag.join('\n').toStdString();
+}
+
+TEST_F(StartLogEndToEnd, AnUnattendedStartOnAFullDiskTriesEachIntervalAndLogsOnceThereIsRoom) {
+    // The user directory on a small file system of this test's own, in a mount namespace of
+    // its own (the programs it starts see the same).
+    sim.reset();
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    const QByteArray mountPoint = QFile::encodeName(user.path());
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=256k"), 0);
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    start("0", {}, "-1000");
+    // An installation that has run before; the diagnostics log's page still has room.
+    user.write("PLDiagnostic.txt", {"an earlier run"});
+    user.write("ParityFile.txt", {"None", "2"});
+    {
+        QFile filler(user.file("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+    }
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    auto tries = [&] { return user.lines("PLDiagnostic.txt").filter("OnLine: ConnectTO").size(); };
+    ASSERT_TRUE(waitFor([&] { return tries() >= 3; }))
+        << user.lines("PLDiagnostic.txt").join('\n').toStdString();
+    const QStringList diag = user.lines("PLDiagnostic.txt");
+    EXPECT_EQ(diag.filter("\tUnknown Error in File Initialisation\tNo space left on device").size(), 1)
+        << diag.join('\n').toStdString();
+    EXPECT_EQ(diag.filter("Unattended start could not go online").size(), 1);
+    EXPECT_FALSE(user.exists("ZLMCD2009.txt")) << "no empty log is left behind";
+
+    QFile::remove(user.file("filler"));
+    ASSERT_TRUE(waitForLines(3));
+    QFile::remove(user.file("LoggerIsRunning.txt"));
+    expectCleanEnd();
+    EXPECT_EQ(user.lines("ZLMCD2009.txt")[0], "CombDateTime\tF1\tF2\tT7\t{scfm}\t");
+    EXPECT_TRUE(home.lines("prompts.log").isEmpty()) << home.lines("prompts.log").join('\n').toStdString();
 }
 } // namespace

@@ -296,12 +296,15 @@ TEST_F(ScriptedSerialTest, ReadRepliesJudgedByFunctionCrcAndMeter) {
     }
 }
 
-TEST_F(CommsFixture, OpeningAPortReportsWhyItCannot) {
-    site({"[SerialPorts]", "COM1=" + dir.file("nothing-here")});
-    EXPECT_FALSE(core.ConnectToPort(0));
-    EXPECT_EQ(app.m.PortLabel, "COM1");
-    EXPECT_EQ(logged(), QStringList{"Cannot find Port - \tCOM1"});
-    EXPECT_EQ(app.m.ErrorCount, 11);
+TEST_F(CommsFixture, OpeningAPortReportsWhyItCannotOncePerOutage) {
+    site({"[SerialPorts]", "COM1=" + dir.file("nothing-here"), "COM2=/dev/null"});
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_FALSE(core.ConnectToPort(0));
+        EXPECT_FALSE(core.ConnectToPort(1)) << "there, but no serial line";
+    }
+    EXPECT_EQ(app.m.PortLabel, "COM2");
+    EXPECT_EQ(logged(), QStringList({"Cannot find Port - \tCOM1", "Cannot open Port - \tCOM2  /dev/null"}));
+    EXPECT_EQ(app.m.ErrorCount, 12);
 }
 
 TEST_F(ScriptedSerialTest, SecondOpenOfAPortAndStopBitCodes) {
