@@ -317,6 +317,15 @@ TEST_F(LoggingRunTest, NoAdapterAnsweringLeavesTheLogsAlone) {
     EXPECT_TRUE(memo.lines.last().endsWith(" No Adapters connected!"));
     EXPECT_FALSE(user.exists(CombinedLogName));
 }
+TEST_F(LoggingRunTest, AConfigurationWithNothingToLogSaysSo) {
+    user.write("AdConfig.txt", {"Ad2.nn", "-300", "0", "200", "200", "0"});
+    EXPECT_FALSE(GoOnline(ctx, comms, controls));
+    const QString told = "Nothing to log: AdConfig.txt has no meters";
+    EXPECT_TRUE(memo.lines.last().contains(told)) << memo.lines.join('\n').toStdString();
+    EXPECT_EQ(user.lines("PLDiagnostic.txt").filter(told).size(), 1);
+    EXPECT_EQ(m.OnlineFailure, told);
+}
+
 TEST_F(LoggingRunTest, AnAdapterLostBeforeTheMeterCheckStillGoesOnlineNotOk) {
     sim->command("gone COM1");
     ASSERT_TRUE(GoOnline(ctx, comms, controls));

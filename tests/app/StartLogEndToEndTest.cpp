@@ -225,7 +225,9 @@ TEST_F(StartLogEndToEnd, InstantFailuresAreNotRetriedBackToBackNorLoggedAtEachTr
     QFile::remove(user.file("LoggerIsRunning.txt"));
     expectCleanEnd();
 
-    EXPECT_LE(perRound, 3) << "requests per round";
+    // Meter 2's totaliser and value: two tries and one, a retry only where a whole time-out
+    // (303 ms) still leaves the round's share for the meter after it.
+    EXPECT_LE(perRound, 4) << "requests per round";
     EXPECT_LT(grown, 1000) << "bytes of diagnostics in " << rounds << " rounds";
     const QStringList diag = user.lines("PLDiagnostic.txt");
     EXPECT_EQ(diag.filter("No response from Meter 2").size(), 1);
