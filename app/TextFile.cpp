@@ -88,11 +88,15 @@ bool appendLines(const QString& path, const QStringList& lines, bool durable, QS
         data += LineEnd;
     }
     const QByteArray name = QFile::encodeName(path);
+    // Whether this call created the file decides whether a failed append removes it.
     bool created = false;
-    int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 2; ++tries) {
+        fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) break;
         fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         created = fd >= 0;
+        if (fd < 0 && errno != EEXIST) break; // EEXIST: made meanwhile, open it as it is
     }
     if (fd < 0) {
         if (error) *error = systemError(errno);

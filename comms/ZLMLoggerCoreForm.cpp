@@ -266,18 +266,18 @@ void TZLMLoggerCoreForm::getValuesIP(std::vector<TDevice_Value>& Devices) {
         // Not the answer to this request. A write, and anything sent to the renumbering
         // address, keep the caller's preset; a reading must not keep the last meter's value.
         if (!write && dv.Device != RenumberAddress) dv.Value = NoValue;
-    } else if (takeTcpReply(dv, request, body, expected, written)) {
+    } else if (takeTcpReply(dv, source, request, body, expected, written)) {
         sourceAnswered(source);
     }
     dv.ResponseTime = static_cast<int>(start.elapsed());
     ctx_.events.processEvents();
 }
 
-bool TZLMLoggerCoreForm::takeTcpReply(TDevice_Value& dv, QByteArrayView request,
-                                      QByteArrayView body, int expected, int written) {
+bool TZLMLoggerCoreForm::takeTcpReply(TDevice_Value& dv, const QString& source,
+                                      QByteArrayView request, QByteArrayView body, int expected,
+                                      int written) {
     const QString CRLF = ctx_.m.CRLF;
     const int returned = static_cast<int>(body.size());
-    const QString source = Client->host() + QStringLiteral(" meter ") + num(dv.Device);
     dv.Value = NoValue;
     if (returned == 3) { // an exception reply
         const QString text = QStringLiteral("No response from Meter ");

@@ -62,9 +62,9 @@ private:
     void reportLostConnection(const QString& address);
     QString bytesText(QByteArrayView bytes) const;
     // Judges a reply that matches the request (unit and transaction number) by its length;
-    // true when it answered the request.
-    bool takeTcpReply(TDevice_Value& dv, QByteArrayView request, QByteArrayView body, int expected,
-                      int written);
+    // true when it answered the request. source: the meter as its outage messages name it.
+    bool takeTcpReply(TDevice_Value& dv, const QString& source, QByteArrayView request,
+                      QByteArrayView body, int expected, int written);
     // WriteErrors, once per outage of source for each kind of message.
     void writeOnce(const QString& source, const QString& kind, const QString& MyValue,
                    const QString& Msg, int CountIt);
