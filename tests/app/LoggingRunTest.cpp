@@ -64,13 +64,15 @@ protected:
         user.write("CVMLConfig.txt", {"V2.25", "TRUE", "FALSE", "3", "1", "30", "31", "20", "0", "L", "R", "R"});
     }
     // Two adapters: flow meters 1 and 2 and a pressure meter 3 on the network adapter, a
-    // flow meter 5 and a temperature meter 6 on COM1.
-    void writeConfig(const QString& economy, const QString& interval) {
+    // flow meter 5 and a temperature meter 6 on COM1. Meter 2 may be given another type
+    // and label.
+    void writeConfig(const QString& economy, const QString& interval,
+                     const QString& type2 = "1", const QString& label2 = "Flow2") {
         user.write("AdConfig.txt",
                    {"Ad2.nn", interval, economy, "200", "200", "2",
                     "TCP", "Local", "TRUE", " A : " + kTcp, "3",
                     "1", "1", "-10000", "10000", "Flow1",
-                    "1", "2", "-10000", "10000", "Flow2",
+                    type2, "2", "-10000", "10000", label2,
                     "30", "3", "0", "5", "Press3",
                     "COM", "Local", "TRUE", " B : COM1", "2",
                     "1", "5", "-10000", "10000", "Flow5",
@@ -235,16 +237,7 @@ TEST_F(LoggingRunTest, ANewLogFileStartThatFailsIsCountedAndLoggingGoesOn) {
 }
 
 TEST_F(LoggingRunTest, AMeterOfATypeNotSelectedKeepsItsColumnEmpty) {
-    // Flow4 is type 2, which the selection does not hold.
-    user.write("AdConfig.txt",
-               {"Ad2.nn", "-300", "0", "200", "200", "2",
-                "TCP", "Local", "TRUE", " A : " + kTcp, "3",
-                "1", "1", "-10000", "10000", "Flow1",
-                "2", "4", "-10000", "10000", "Flow4",
-                "30", "3", "0", "5", "Press3",
-                "COM", "Local", "TRUE", " B : COM1", "2",
-                "1", "5", "-10000", "10000", "Flow5",
-                "31", "6", "-10000", "10000", "Temp6"});
+    writeConfig("0", "-300", "2", "Flow4"); // type 2: the selection does not hold it
     ASSERT_TRUE(GoOnline(ctx, comms, controls));
     const QString told = "Meter Flow4 (type 2) is not among the selected parameters";
     EXPECT_EQ(memo.lines.filter(told).size(), 1);
