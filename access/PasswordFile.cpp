@@ -1,6 +1,6 @@
 #include "access/PasswordFile.h"
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QFileInfo>
 

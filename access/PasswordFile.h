@@ -2,7 +2,7 @@
 // PLPW.txt: the configuration password, scrambled. Every start writes the no-password
 // state, so protection lasts one run of the program.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 #include <QByteArray>
 

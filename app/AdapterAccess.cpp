@@ -27,19 +27,18 @@ void AdapterAccess::close(const Ad& ad) {
 }
 
 double AdapterAccess::read(const Ad& ad) {
-    Model& m = ctx_.m;
-    TDevice_Value& dv = m.Device_Value[0];
-    if (ad.AdType == QStringLiteral("COM")) comms_.getValue(m.Device_Value);
-    else if (ad.AdType == QStringLiteral("TCP")) comms_.getValuesIP(m.Device_Value);
+    TDevice_Value& dv = comms_.Device_Value[0];
+    if (ad.AdType == QStringLiteral("COM")) comms_.getValue(comms_.Device_Value);
+    else if (ad.AdType == QStringLiteral("TCP")) comms_.getValuesIP(comms_.Device_Value);
     else return NoValue;
     if (dv.NumFormat == QStringLiteral("E")) return dv.ValSingle;
     return dv.Value;
 }
 
-void fillRequest(Model& m, int device, int reg1, int regCount, const QString& numFormat,
-                 int fnCode) {
-    m.Device_Value.resize(1);
-    TDevice_Value& dv = m.Device_Value[0];
+void fillRequest(std::vector<TDevice_Value>& Device_Value, int device, int reg1, int regCount,
+                 const QString& numFormat, int fnCode) {
+    Device_Value.resize(1);
+    TDevice_Value& dv = Device_Value[0];
     dv.Device = device;
     dv.Reg1 = reg1;
     dv.RegCount = regCount;

@@ -3,7 +3,10 @@
 // all do it: a serial port by number, a network adapter by address, or the other-meters
 // file, and one reading of the meter parameter in Device_Value[0].
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
+#include "comms/DeviceValue.h"
+
+#include <vector>
 
 class TZLMLoggerCoreForm;
 
@@ -30,5 +33,5 @@ private:
 
 // Fills Device_Value[0] for a request, with Value preset to the no-value marker so a
 // reply that sets nothing can never pass another meter's value off as this one's.
-void fillRequest(Model& m, int device, int reg1, int regCount, const QString& numFormat,
-                 int fnCode);
+void fillRequest(std::vector<TDevice_Value>& Device_Value, int device, int reg1, int regCount,
+                 const QString& numFormat, int fnCode);

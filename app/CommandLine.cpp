@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/CommandLineArgs.h"
-#include "app/ErrorAccounting.h"
+#include "base/ErrorAccounting.h"
 #include "app/RoundTiming.h"
 #include "app/ZLMLoggerUIF.h"
 

@@ -2,7 +2,7 @@
 // The command-line object: created last at start-up, it reads the program's arguments and
 // may take the program online and start logging unattended.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "app/CommsDiagnostics.h"
 
-#include "app/DaySerial.h"
-#include "app/ErrorAccounting.h"
-#include "app/TextFile.h"
+#include "base/DaySerial.h"
+#include "base/ErrorAccounting.h"
+#include "base/TextFile.h"
 
 #include <QFileInfo>
 

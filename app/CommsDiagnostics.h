@@ -2,7 +2,7 @@
 // CommsDiagnostic.txt: when each adapter and meter stopped answering during logging and
 // when it answered again, one line per outage.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 QString commsDiagnosticsPath(const Model& m);
 

@@ -1,6 +1,6 @@
 #include "app/ConfigReader.h"
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "config/AdConfigFile.h"
 #include "config/LogIntervalCode.h"
 

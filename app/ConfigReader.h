@@ -3,7 +3,7 @@
 // from AdConfig.txt (or an archived copy of it), marks the parameter slots in use and
 // derives the log interval fields.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 // Fills the model from the named file (a name in the user directory, or a full path). True
 // on success, also setting ConfigBeenRead; LogIntervalLabelText, LogIntervalText and

@@ -1,13 +1,13 @@
 #include "app/DataLogger.h"
 
 #include "app/CommsDiagnostics.h"
-#include "app/DaySerial.h"
-#include "app/ErrorAccounting.h"
+#include "base/DaySerial.h"
+#include "base/ErrorAccounting.h"
 #include "app/LogEconomy.h"
 #include "app/LogFiles.h"
 #include "app/MeterStatus.h"
 #include "app/RoundTiming.h"
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "comms/ZLMLoggerCoreForm.h"
 
 #include <QDir>
@@ -105,7 +105,6 @@ void DataLogger::runRound() {
     roundStamp_ = formatTimestamp(m_.FS, roundTime_);
     combinedLine_ = roundStamp_ + kTab;
     usageLine_ = roundStamp_ + kTab;
-    m_.Device_Value.resize(1);
     flowExport_.clear();
     usageExport_.clear();
 
@@ -180,7 +179,7 @@ void DataLogger::readCumulative(const Ad& ad, int k, int row, bool connected, in
     const bool readable = connected && !ad.isOtherMeters();
     if (readable) {
         value = readRetrying(ad, metersLeft, true, [&] {
-            fillRequest(m_, ad.Number[size_t(k)], p.ParamC1stRegs[row], p.ParamCRegCounts[row],
+            fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.ParamC1stRegs[row], p.ParamCRegCounts[row],
                         p.ParamCNumFormats[row], p.ParamCFnCodes[row]);
             return adapters_.read(ad);
         });
@@ -212,7 +211,7 @@ void DataLogger::readInstantaneous(const Ad& ad, int j, int k, int row, bool con
         value = comms_.getValuesOTH(j, k);
     } else if (connected) {
         value = readRetrying(ad, metersLeft, false, [&] {
-            fillRequest(m_, ad.Number[size_t(k)], p.Param1stRegs[row], p.ParamRegCounts[row],
+            fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.Param1stRegs[row], p.ParamRegCounts[row],
                         p.ParamNumFormats[row], p.ParamFnCodes[row]);
             return adapters_.read(ad);
         });

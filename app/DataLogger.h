@@ -5,7 +5,7 @@
 // run lives inside the Start Log handler and pumps events while it waits.
 
 #include "app/AdapterAccess.h"
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "app/LoggerControls.h"
 
 #include <functional>

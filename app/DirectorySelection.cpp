@@ -1,10 +1,21 @@
 #include "app/DirectorySelection.h"
 
-#include "app/Startup.h"
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+bool LocalWritePLD(AppContext& ctx, const QString& OldDirectory, const QString& NewDirectory,
+                   const QString& Copied) {
+    const QStringList entry{ctx.timestamp(),
+                            QStringLiteral("UserDirectory changed from ") + OldDirectory,
+                            QStringLiteral(" to ") + NewDirectory + QStringLiteral(" Copied: ") + Copied};
+    const QString name = QStringLiteral("PLDiagnostic.txt");
+    if (!OldDirectory.isEmpty()) TextFile::appendLines(QDir(OldDirectory).filePath(name), entry);
+    TextFile::appendLines(QDir(NewDirectory).filePath(name), entry);
+    QDir::setCurrent(NewDirectory);
+    return false;
+}
 
 void DirectorySelectionClick(AppContext& ctx) {
     Model& m = ctx.m;

@@ -2,8 +2,8 @@
 
 #include "app/AdapterAccess.h"
 #include "app/ConfigReader.h"
-#include "app/DaySerial.h"
-#include "app/ErrorAccounting.h"
+#include "base/DaySerial.h"
+#include "base/ErrorAccounting.h"
 #include "app/LogFiles.h"
 #include "app/MeterStatus.h"
 #include "app/RoundTiming.h"
@@ -24,7 +24,7 @@ int flowUnitsOfType(const QString& MPType) {
 }
 
 namespace {
-// Step 6: each adapter opened once and closed again.
+// The connection test: each adapter opened once and closed again.
 bool testConnections(AppContext& ctx, TZLMLoggerCoreForm& comms, const QDateTime& stamp) {
     Model& m = ctx.m;
     AdapterAccess adapters(ctx, comms);
@@ -44,12 +44,11 @@ bool testConnections(AppContext& ctx, TZLMLoggerCoreForm& comms, const QDateTime
 
 enum class MeterCheck { Done, UnitsWrong, OtherMetersMissing };
 
-// Step 8: every meter read once; flow meters must send the units being logged.
+// The meter check: every meter read once; flow meters must send the units being logged.
 MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls,
                        const QDateTime& stamp, bool& allOk, int& reads) {
     Model& m = ctx.m;
     AdapterAccess adapters(ctx, comms);
-    m.Device_Value.resize(1);
     for (int j = 0; j < m.AdCount; ++j) {
         // A copy: windows opened while events run may read the configuration again.
         const Ad ad = m.Ads[size_t(j)];
@@ -70,7 +69,7 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
                 if (other) {
                     value = comms.getValuesOTH(j, k);
                 } else {
-                    fillRequest(m, ad.Number[size_t(k)], m.P.Param1stRegs[n], m.P.ParamRegCounts[n],
+                    fillRequest(comms.Device_Value, ad.Number[size_t(k)], m.P.Param1stRegs[n], m.P.ParamRegCounts[n],
                                 m.P.ParamNumFormats[n], m.P.ParamFnCodes[n]);
                     value = adapters.read(ad);
                 }

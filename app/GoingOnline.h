@@ -3,7 +3,7 @@
 // interval, every adapter and meter tested, the flow units checked and the log files
 // prepared. Only then may logging start.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "app/LoggerControls.h"
 
 class TZLMLoggerCoreForm;

@@ -2,7 +2,7 @@
 // The log economy: a round's combined line is written only when some meter moved by at
 // least the economy percentage since the line last written.
 
-#include "app/LocaleFormat.h"
+#include "base/LocaleFormat.h"
 
 #include <QString>
 

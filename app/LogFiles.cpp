@@ -1,7 +1,8 @@
 #include "app/LogFiles.h"
 
-#include "app/ErrorAccounting.h"
-#include "app/TextFile.h"
+#include "base/ErrorAccounting.h"
+#include "base/LogHeader.h"
+#include "base/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,14 +69,8 @@ QString usageHeader(const Model& m, bool withUnits) {
 }
 
 bool headerMatches(const QString& header, const QStringList& labels) {
-    const qsizetype firstTab = header.indexOf(QChar('\t'));
-    QString rest = firstTab < 0 ? QString() : header.mid(firstTab + 1);
     qsizetype matches = 0;
-    while (rest.size() > 1) {
-        const qsizetype tab = rest.indexOf(QChar('\t'));
-        // A last field without its TAB still counts as a field.
-        const QString field = tab < 0 ? rest : rest.left(tab);
-        rest = tab < 0 ? QString() : rest.mid(tab + 1);
+    for (const QString& field : headerColumns(header).value_or(QStringList())) {
         if (field.startsWith(QChar('{'))) continue;
         const qsizetype n = labels.count(field);
         if (n == 0) return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The combined and usage logs, their numbered generations and the per-round export files.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 inline const QString CombinedLogName = QStringLiteral("ZLMCD2009.txt");
 inline const QString UsageLogName = QStringLiteral("ZLMUD2009.txt");

@@ -1,6 +1,6 @@
 #include "app/MeterStatus.h"
 
-#include "app/ErrorAccounting.h"
+#include "base/ErrorAccounting.h"
 
 void SetStatus(AppContext& ctx, const QString& MLabel, double FlowOrPress) {
     Model& m = ctx.m;

@@ -1,7 +1,7 @@
 #pragma once
 // Judging a meter's value against its limits, and showing a value in the message area.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 // Sets the meter's status colour and counts it as out of limits or without data. A meter
 // back within its limits stays yellow until its graph has been looked at.

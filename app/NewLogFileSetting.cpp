@@ -1,6 +1,6 @@
 #include "app/NewLogFileSetting.h"
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 
 namespace {
 QString settingPath(const Model& m) { return m.userFile(QStringLiteral("NewLogFileData.txt")); }

@@ -1,7 +1,7 @@
 #pragma once
 // NewLogFileData.txt: hours between automatic new log files (87600 means never).
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 inline constexpr int NeverNewLogFiles = 87600;
 

@@ -1,6 +1,6 @@
 #include "app/QtPlatform.h"
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,7 +2,7 @@
 // The real seams: Qt message boxes and dialogs, the system clock, Qt's event loop and a
 // QPlainTextEdit as message area.
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <QPointer>
 

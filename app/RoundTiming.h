@@ -2,7 +2,7 @@
 // The arithmetic of a logging run: the round length, the share of a round each meter
 // gets, when a failed read may be retried, and the TCP time-outs derived when going online.
 
-#include "app/Model.h"
+#include "base/Model.h"
 
 #include <optional>
 

@@ -33,7 +33,6 @@ void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
     const ParamTables& p = m.P;
     AdapterAccess adapters(ctx_, comms_);
     controls_.SpotChecksOnOff(false);
-    m.Device_Value.resize(1);
     for (int j = 0; j < m.AdCount; ++j) {
         // A copy: windows opened while events run may read the configuration again.
         const Ad ad = m.Ads[size_t(j)];
@@ -49,7 +48,7 @@ void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
                 if (!m.WriteUsage || n < 0 || p.ParamCNames[n].isEmpty()) continue;
                 factor = p.ParamCFactors[n];
                 if (connected && !other) {
-                    fillRequest(m, ad.Number[size_t(k)], p.ParamC1stRegs[n], p.ParamCRegCounts[n],
+                    fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.ParamC1stRegs[n], p.ParamCRegCounts[n],
                                 p.ParamCNumFormats[n], p.ParamCFnCodes[n]);
                     value = adapters.read(ad);
                 }
@@ -62,7 +61,7 @@ void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
                 if (connected && other) {
                     value = comms_.getValuesOTH(j, k);
                 } else if (connected) {
-                    fillRequest(m, ad.Number[size_t(k)], p.Param1stRegs[s], p.ParamRegCounts[s],
+                    fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.Param1stRegs[s], p.ParamRegCounts[s],
                                 p.ParamNumFormats[s], p.ParamFnCodes[s]);
                     value = adapters.read(ad);
                 }

@@ -2,7 +2,7 @@
 // Spot checks: every configured meter read once and shown in the message area, without
 // touching any log file.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "app/LoggerControls.h"
 
 class TZLMLoggerCoreForm;

@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/DirectorySelection.h"
-#include "app/TextFile.h"
-#include "app/Version.h"
+#include "base/TextFile.h"
+#include "base/Version.h"
 #include "tools/ParityFile.h"
 
 #include <QDir>
@@ -100,18 +100,6 @@ bool WriteStartLines(AppContext& ctx) {
 
 void WriteTerminatedLine(AppContext& ctx) {
     ctx.appendDiagnostics({ctx.timestamp() + QChar(' ') + VersionText() + QStringLiteral(" terminated")});
-}
-
-bool LocalWritePLD(AppContext& ctx, const QString& OldDirectory, const QString& NewDirectory,
-                   const QString& Copied) {
-    const QStringList entry{ctx.timestamp(),
-                            QStringLiteral("UserDirectory changed from ") + OldDirectory,
-                            QStringLiteral(" to ") + NewDirectory + QStringLiteral(" Copied: ") + Copied};
-    const QString name = QStringLiteral("PLDiagnostic.txt");
-    if (!OldDirectory.isEmpty()) TextFile::appendLines(QDir(OldDirectory).filePath(name), entry);
-    TextFile::appendLines(QDir(NewDirectory).filePath(name), entry);
-    QDir::setCurrent(NewDirectory);
-    return false;
 }
 
 QStringList welcomeBoxLines() {

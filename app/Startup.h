@@ -1,7 +1,7 @@
 #pragma once
 // Settling the directories at start-up, and the diagnostics log's start and end lines.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 // Where this machine keeps things, before the program settles its own folders.
 struct PlatformFolders {
@@ -33,11 +33,6 @@ QString directoryLabelText(const QString& path);
 // The three start lines of the diagnostics log; false when it cannot be written.
 bool WriteStartLines(AppContext& ctx);
 void WriteTerminatedLine(AppContext& ctx);
-
-// Notes a change of user directory in the diagnostics logs of the old (when there was
-// one) and the new directory, and leaves the new one current. Always false.
-bool LocalWritePLD(AppContext& ctx, const QString& OldDirectory, const QString& NewDirectory,
-                   const QString& Copied);
 
 // The message-area text shown on first use: nine blank lines and the welcome box.
 QStringList welcomeBoxLines();

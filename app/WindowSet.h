@@ -2,10 +2,10 @@
 // Every window of the program, created once at start-up in a fixed order and kept until
 // the program ends.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "app/QtPlatform.h"
 #include "app/Startup.h"
-#include "app/WinPos.h"
+#include "base/WinPos.h"
 
 #include <QStringList>
 

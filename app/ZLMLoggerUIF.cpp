@@ -3,14 +3,14 @@
 #include "access/PasswordFile.h"
 #include "app/ConfigReader.h"
 #include "app/DataLogger.h"
-#include "app/ErrorAccounting.h"
+#include "base/ErrorAccounting.h"
 #include "app/GoingOnline.h"
-#include "app/MessageArea.h"
+#include "base/MessageArea.h"
 #include "app/NewLogFileSetting.h"
 #include "app/QtPlatform.h"
 #include "app/SpotChecks.h"
-#include "app/Version.h"
-#include "app/WinPos.h"
+#include "base/Version.h"
+#include "base/WinPos.h"
 #include "comms/ZLMLoggerCoreForm.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: message area, logging controls, the directory and the main menu.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "app/LoggerControls.h"
 #include "app/Startup.h"
 #include "config/MeterLibrary.h"

@@ -1,4 +1,4 @@
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "app/QtPlatform.h"
 #include "app/Startup.h"
 #include "app/WindowSet.h"

@@ -9,7 +9,7 @@
 #include "views/ChartForm.h"
 #include "views/LogReader.h"
 
-#include "app/WinPos.h"
+#include "base/WinPos.h"
 #include "support/TempDir.h"
 
 #include <QApplication>

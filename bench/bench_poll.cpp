@@ -111,9 +111,9 @@ int main(int argc, char** argv) {
     ours.ctx.site = SiteSettings::load(dir.path());
     ours.m.ConnectTO = ours.m.RTOLI = ours.m.COMRTO = 1000;
     TZLMLoggerCoreForm core(ours.ctx);
-    auto fill = [&ours] {
-        ours.m.Device_Value.assign(1, TDevice_Value{});
-        TDevice_Value& dv = ours.m.Device_Value[0];
+    auto fill = [&core] {
+        core.Device_Value.assign(1, TDevice_Value{});
+        TDevice_Value& dv = core.Device_Value[0];
         dv.Device = Meter;
         dv.FnCode = 4;
         dv.RegCount = 1;
@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
         polls, expected,
         [&] {
             fill();
-            core.getValuesIP(ours.m.Device_Value);
-            return ours.m.Device_Value[0].Value;
+            core.getValuesIP(core.Device_Value);
+            return core.Device_Value[0].Value;
         },
         [&] {
             if (modbus_connect(tcp) != 0) return -1;
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         polls, expectedPty,
         [&] {
             fill();
-            return core.getValue(ours.m.Device_Value);
+            return core.getValue(core.Device_Value);
         },
         [&] { return libmodbusRead(rtu); });
     SioDone(0);

@@ -20,6 +20,14 @@ QString toString(CommsError error) {
         return QStringLiteral("Reply from another meter");
     case CommsError::BadCrc:
         return QStringLiteral("CRC error in reply");
+    case CommsError::StaleReply:
+        return QStringLiteral("Reply to an earlier request");
+    case CommsError::Exception:
+        return QStringLiteral("Exception reply");
+    case CommsError::WrongLength:
+        return QStringLiteral("Reply of the wrong length");
+    case CommsError::BadEcho:
+        return QStringLiteral("Write not echoed");
     }
     return QStringLiteral("Unknown error");
 }

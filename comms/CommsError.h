@@ -15,6 +15,10 @@ enum class CommsError {
     WrongFunction, // the reply's function code is not the request's
     WrongUnit,     // the reply comes from another meter
     BadCrc,        // the reply's CRC does not match its bytes
+    StaleReply,    // the reply carries another request's transaction number
+    Exception,     // the meter answered with an exception (its code travels beside)
+    WrongLength,   // the reply is shorter or longer than the request calls for
+    BadEcho,       // a write's reply is not the exact echo of the request
 };
 
 // A short text for messages and the diagnostics log.

@@ -125,6 +125,21 @@ CommsError checkSerialReply(QByteArrayView reply, QByteArrayView request) {
     return CommsError::None;
 }
 
+TcpReplyCheck checkTcpReply(QByteArrayView header, QByteArrayView body, QByteArrayView request) {
+    if (header.size() < TcpHeaderSize || request.size() < 12 || header.first(2) != request.first(2))
+        return {CommsError::StaleReply};
+    if (!body.isEmpty() && body[0] != request[6]) return {CommsError::WrongUnit};
+    const int fn = static_cast<quint8>(request[7]);
+    const int replyFn = body.size() >= 2 ? static_cast<quint8>(body[1]) : fn;
+    if (replyFn == (fn | ExceptionFlag))
+        return {CommsError::Exception, body.size() >= 3 ? static_cast<quint8>(body[2]) : 0};
+    if (replyFn != fn) return {CommsError::WrongFunction};
+    if (body.size() != tcpExpectedLength(fn, static_cast<quint8>(request[11])))
+        return {CommsError::WrongLength};
+    if (fn == FnWriteSingle && body != request.sliced(6)) return {CommsError::BadEcho};
+    return {};
+}
+
 void decodeRegisters(QByteArrayView data, const QString& NumFormat, Path path, TDevice_Value& dv) {
     if (data.size() == 2) {
         const int reg = (static_cast<quint8>(data[0]) << 8) | static_cast<quint8>(data[1]);

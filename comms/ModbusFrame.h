@@ -3,8 +3,8 @@
 // the reply checks and the decoding of register bytes by number format. No I/O here;
 // the serial and TCP paths and the simulator share these functions.
 
-#include "app/Model.h"
 #include "comms/CommsError.h"
+#include "comms/DeviceValue.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -65,6 +65,17 @@ int tcpExpectedLength(int FnCode, int RegCount);
 
 // Checks an RTU reply against its request: function code, CRC, then meter number.
 CommsError checkSerialReply(QByteArrayView reply, QByteArrayView request);
+
+// What a Modbus/TCP reply says about the request it should answer.
+struct TcpReplyCheck {
+    CommsError error = CommsError::None;
+    int exceptionCode = 0; // the meter's code, with CommsError::Exception
+    bool operator==(const TcpReplyCheck&) const = default;
+};
+// Judges a Modbus/TCP reply (its 6-byte header and the body the header announced) against
+// the 12-byte request, in this order: transaction number, unit, exception reply, function
+// code, length, and for a write the exact echo.
+TcpReplyCheck checkTcpReply(QByteArrayView header, QByteArrayView body, QByteArrayView request);
 
 enum class Path { Serial, Tcp };
 

@@ -79,10 +79,10 @@ int applySettings(const OpenPort& p, const termios& tio) {
 
 } // namespace
 
-int SioReset(const SiteSettings& site, int Port, int RxQueSize, int TxQueSize) {
+int SioReset(const QString& Device, int Port, int RxQueSize, int TxQueSize, int Baud5) {
     if (Port < 0 || RxQueSize <= 0 || TxQueSize <= 0) return SioBadArgument;
     if (find(Port)) return SioAlreadyOpen;
-    const QByteArray device = QFile::encodeName(site.serialDevice(Port + 1));
+    const QByteArray device = QFile::encodeName(Device);
     const int fd = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return openErrorCode(errno);
     auto fail = [fd](int code) {
@@ -106,7 +106,7 @@ int SioReset(const SiteSettings& site, int Port, int RxQueSize, int TxQueSize) {
     ::tcflush(fd, TCIOFLUSH);
     OpenPort p;
     p.fd = fd;
-    p.baud = site.baud;
+    p.baud = Baud5;
     p.rxQueSize = RxQueSize;
     ports().emplace(Port, std::move(p));
     return 0;

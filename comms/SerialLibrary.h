@@ -4,9 +4,8 @@
 // device that Corvane.ini names for it. Every call returns a negative code on failure.
 // GUI thread only: the open ports live in one table for the whole program.
 
-#include "app/SiteSettings.h"
-
 #include <QByteArrayView>
+#include <QString>
 
 inline constexpr int SioNoSuchPort = -100;  // the device does not exist
 inline constexpr int SioAlreadyOpen = -101; // open here, or locked by another program
@@ -19,10 +18,11 @@ inline constexpr int SioNoData = -107;      // SioGetc: nothing waiting
 
 inline constexpr int SioTxEmpty = 4; // SioEvent mask: the transmit queue has drained
 
-// Opens the device of "COM<Port+1>" raw, 9600 8N1 until told otherwise, and takes an
-// exclusive lock on it so two programs never talk on one line.
-int SioReset(const SiteSettings& site, int Port, int RxQueSize, int TxQueSize);
-// Baud code 5 is the [SerialPorts] Baud of Corvane.ini.
+// Opens Device (the device behind "COM<Port+1>") as port Port, raw, 9600 8N1 until told
+// otherwise, and takes an exclusive lock on it so two programs never talk on one line.
+// Baud5 is the bit rate that baud code 5 stands for on this port.
+int SioReset(const QString& Device, int Port, int RxQueSize, int TxQueSize, int Baud5 = 9600);
+// Baud code 5 is the rate given to SioReset (the [SerialPorts] Baud of Corvane.ini).
 int SioBaud(int Port, int BaudCode);
 // Parity 0 none, 1 odd, 2 even; StopBits 0 for one, 2 for two; DataBits 8.
 int SioParms(int Port, int Parity, int StopBits, int DataBits);

@@ -1,7 +1,7 @@
 #include "comms/ZLMLoggerCoreForm.h"
 
-#include "app/ErrorAccounting.h"
-#include "app/TextFile.h"
+#include "base/ErrorAccounting.h"
+#include "base/TextFile.h"
 #include "comms/ModbusFrame.h"
 #include "comms/SerialExchange.h"
 #include "comms/SerialLibrary.h"
@@ -41,7 +41,8 @@ bool TZLMLoggerCoreForm::ConnectToPort(int TempPort) {
     // An unplugged USB adapter fails at every meter of every round: it is told (and
     // counted) once per outage, and the port is tried again each time.
     const QString port = QStringLiteral("COM") + num(TempPort + 1);
-    const int reset = SioReset(ctx_.site, TempPort, SerialQueueSize, SerialQueueSize);
+    const int reset = SioReset(ctx_.site.serialDevice(TempPort + 1), TempPort, SerialQueueSize,
+                               SerialQueueSize, ctx_.site.baud);
     if (reset < 0) {
         m.PortLabel = port;
         QString text;
@@ -222,7 +223,6 @@ void TZLMLoggerCoreForm::getValuesIP(std::vector<TDevice_Value>& Devices) {
         tcpRequest(MessageNo, dv.Device, dv.FnCode, dv.Reg1, write ? dv.Value : dv.RegCount);
     dv.MessageNumber = MessageNo;
     const int expected = tcpExpectedLength(dv.FnCode, dv.RegCount);
-    const int thisMessage = MessageNo;
     MessageNo = MessageNo >= 255 ? 0 : MessageNo + 1; // whatever the outcome
 
     QElapsedTimer start;
@@ -261,56 +261,58 @@ void TZLMLoggerCoreForm::getValuesIP(std::vector<TDevice_Value>& Devices) {
     }
 
     MessageNoReturned = byteAt(header, 1);
-    const bool otherUnit = !body.isEmpty() && byteAt(body, 0) != (dv.Device & 0xFF);
-    if (MessageNoReturned != thisMessage || otherUnit) {
+    const TcpReplyCheck check = checkTcpReply(header, body, request);
+    switch (check.error) {
+    case CommsError::None:
+        if (takeTcpReply(dv, source, request, body, written)) sourceAnswered(source);
+        break;
+    case CommsError::StaleReply:
+    case CommsError::WrongUnit:
         // Not the answer to this request. A write, and anything sent to the renumbering
         // address, keep the caller's preset; a reading must not keep the last meter's value.
         if (!write && dv.Device != RenumberAddress) dv.Value = NoValue;
-    } else if (takeTcpReply(dv, source, request, body, expected, written)) {
-        sourceAnswered(source);
+        break;
+    case CommsError::Exception:
+        dv.Value = NoValue;
+        if (outages_.first(source, QStringLiteral("No response from Meter "))) {
+            WriteErrors(ctx_,
+                        QStringLiteral("No response from Meter ") + num(dv.Device) + CRLF +
+                            QStringLiteral(" on ") + Client->host() + QStringLiteral("  Sent:  ") +
+                            bytesText(request) + CRLF + QStringLiteral(" Recd Data2: ") +
+                            bytesText(body),
+                        QStringLiteral(" "), 0);
+        }
+        reportLength(source, dv, expected, static_cast<int>(body.size()));
+        break;
+    case CommsError::WrongLength:
+        dv.Value = NoValue;
+        reportLength(source, dv, expected, static_cast<int>(body.size()));
+        break;
+    default: // a reply to some other request, or a write not echoed: no value
+        dv.Value = NoValue;
+        break;
     }
     dv.ResponseTime = static_cast<int>(start.elapsed());
     ctx_.events.processEvents();
 }
 
 bool TZLMLoggerCoreForm::takeTcpReply(TDevice_Value& dv, const QString& source,
-                                      QByteArrayView request, QByteArrayView body, int expected,
-                                      int written) {
-    const QString CRLF = ctx_.m.CRLF;
-    const int returned = static_cast<int>(body.size());
+                                      QByteArrayView request, QByteArrayView body, int written) {
     dv.Value = NoValue;
-    if (returned == 3) { // an exception reply
-        const QString text = QStringLiteral("No response from Meter ");
-        if (outages_.first(source, text)) {
-            WriteErrors(ctx_,
-                        text + num(dv.Device) + CRLF + QStringLiteral(" on ") + Client->host() +
-                            QStringLiteral("  Sent:  ") + bytesText(request) + CRLF +
-                            QStringLiteral(" Recd Data2: ") + bytesText(body),
-                        QStringLiteral(" "), 0);
-        }
-        reportLength(source, dv, expected, returned);
-        return false;
-    }
-    if (returned >= 2 && byteAt(body, 1) != (dv.FnCode & 0xFF)) {
-        return false; // a reply to some other request: no value, as on a serial line
-    }
-    if (returned == 5 && expected == 5) {
-        decodeRegisters(body.sliced(3, 2), dv.NumFormat, Path::Tcp, dv);
-        if (byteAt(body, 3) * 256 + byteAt(body, 4) == 64000)
-            report64000(dv, request, body, expected);
-        return true;
-    }
-    if (returned == 6 && expected == 6) {
+    if (dv.FnCode == FnWriteSingle) {
         dv.Value = written;
         dv.ValSingle = static_cast<float>(written);
         return true;
     }
-    if (returned == 7 && expected == 7) {
-        decodeRegisters(body.sliced(3, 4), dv.NumFormat, Path::Tcp, dv);
-        return true;
+    // One register or two: the only layouts the meter library uses.
+    if (body.size() != 5 && body.size() != 7) {
+        reportLength(source, dv, static_cast<int>(body.size()), static_cast<int>(body.size()));
+        return false;
     }
-    reportLength(source, dv, expected, returned);
-    return false;
+    decodeRegisters(body.sliced(3), dv.NumFormat, Path::Tcp, dv);
+    if (body.size() == 5 && byteAt(body, 3) * 256 + byteAt(body, 4) == 64000)
+        report64000(dv, request, body, 5);
+    return true;
 }
 
 void TZLMLoggerCoreForm::writeOnce(const QString& source, const QString& kind,
@@ -400,8 +402,8 @@ float TZLMLoggerCoreForm::getValuesOTH(int I, int J, QString* fileError) {
 
 int TZLMLoggerCoreForm::CheckForUS(int MyMeterNo) {
     Model& m = ctx_.m;
-    m.Device_Value.resize(1);
-    TDevice_Value& dv = m.Device_Value[0];
+    Device_Value.resize(1);
+    TDevice_Value& dv = Device_Value[0];
     dv.Device = MyMeterNo;
     dv.Reg1 = 3;
     dv.RegCount = 1;
@@ -410,10 +412,10 @@ int TZLMLoggerCoreForm::CheckForUS(int MyMeterNo) {
     dv.Value = NoValue; // a reply that does not match must not leave another meter's reading
     int value = -1;
     if (m.COMTCP == QLatin1String("COM")) {
-        value = getValue(m.Device_Value);
+        value = getValue(Device_Value);
     } else if (m.COMTCP == QLatin1String("TCP")) {
-        getValuesIP(m.Device_Value);
-        value = m.Device_Value[0].Value;
+        getValuesIP(Device_Value);
+        value = Device_Value[0].Value;
     }
     // The units are the register's high byte: the first two of at least four hex digits.
     const QString hex =

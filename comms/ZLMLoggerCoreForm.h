@@ -5,7 +5,8 @@
 // no-value marker, a failed connection a false result, with the messages going through
 // WriteErrors. GUI thread only.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
+#include "comms/DeviceValue.h"
 #include "comms/OutageMessages.h"
 
 #include <QByteArray>
@@ -48,6 +49,9 @@ public:
     // the meter echoed the request, else the no-value marker.
     int SetRegister1(int MeterNumber, int RegisterNumber, int Value);
 
+    // The one-element request list every meter exchange fills.
+    std::vector<TDevice_Value> Device_Value{1};
+
     int MessageNo = 0;         // transaction number of the next TCP request, 0 to 255
     int MessageNoReturned = 0; // transaction number the last TCP reply echoed
 
@@ -61,10 +65,11 @@ private:
     bool openClient(const QString& host, const QString& messageAddress);
     void reportLostConnection(const QString& address);
     QString bytesText(QByteArrayView bytes) const;
-    // Judges a reply that matches the request (unit and transaction number) by its length;
-    // true when it answered the request. source: the meter as its outage messages name it.
+    // Takes the value of a reply the check found good (a write's echo gives the value
+    // written); false for a register layout the program does not read. source: the meter
+    // as its outage messages name it.
     bool takeTcpReply(TDevice_Value& dv, const QString& source, QByteArrayView request,
-                      QByteArrayView body, int expected, int written);
+                      QByteArrayView body, int written);
     // WriteErrors, once per outage of source for each kind of message.
     void writeOnce(const QString& source, const QString& kind, const QString& MyValue,
                    const QString& Msg, int CountIt);

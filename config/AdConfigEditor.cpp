@@ -1,7 +1,7 @@
 #include "config/AdConfigEditor.h"
 
-#include "app/TextFile.h"
-#include "app/Version.h"
+#include "base/TextFile.h"
+#include "base/Version.h"
 #include "config/AdConfigFile.h"
 #include "config/LineReader.h"
 #include "config/LogIntervalCode.h"

@@ -5,7 +5,7 @@
 // AdAddrs in the adapter grid and SelectAdItems in SelectAd after a read, keeps the validity
 // flags up to date as the user edits, and sets LIWarningShowing with its interval warning.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 #include <QStringList>
 

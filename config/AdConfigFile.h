@@ -3,8 +3,8 @@
 // with their meters, one item per line. The main window's reader and the configuration
 // window's reader and writer all go through here, so they agree on the layout.
 
-#include "app/LocaleFormat.h"
-#include "app/Model.h"
+#include "base/LocaleFormat.h"
+#include "base/Model.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // take fails once the lines run out, so a count in the file can never drive a read past
 // what the file actually holds.
 
-#include "app/LocaleFormat.h"
+#include "base/LocaleFormat.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "config/MeterLibrary.h"
 
-#include "app/ErrorAccounting.h"
-#include "app/TextFile.h"
-#include "app/Version.h"
+#include "base/ErrorAccounting.h"
+#include "base/TextFile.h"
+#include "base/Version.h"
 #include "config/LineReader.h"
 
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // no window: the window binds its check boxes to WriteUsage/WriteOracle, its axis
 // drop-downs to ParamAxes and its pick drop-downs to DropDowns.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "sim/NetworkLoader.h"
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "config/AdConfigFile.h"
 #include "config/MeterLibrary.h"
 

@@ -1,6 +1,6 @@
 #include "sim/Simulator.h"
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "sim/NetworkLoader.h"
 
 #include <QLocalSocket>

@@ -1,6 +1,6 @@
 #include "sim/SmsGateway.h"
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QRegularExpression>
 #include <QTcpSocket>

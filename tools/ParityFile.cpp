@@ -1,6 +1,6 @@
 #include "tools/ParityFile.h"
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 // ParityFile.txt: the parity and stop bits the program uses on serial ports.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 // Reads the saved setting into SysParity, OldSysParity, Parity and TempStopBits, writing
 // the defaults (None, 2) when the file is missing. Damaged content falls back to the

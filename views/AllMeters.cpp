@@ -1,6 +1,6 @@
 #include "views/AllMeters.h"
 
-#include "app/WinPos.h"
+#include "base/WinPos.h"
 #include "views/HandlerGuard.h"
 
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 // The bar graph "Value, Min, Max, & Limits": every meter side by side with its latest
 // value, its highest and lowest since set-up, and its limits.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "views/BarGraphData.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 // What the bar graph of all meters shows, apart from the chart: one position per meter
 // with its limits, its latest value and the highest and lowest values since set-up.
 
-#include "app/Model.h"
+#include "base/Model.h"
 
 #include <QString>
 #include <QStringList>

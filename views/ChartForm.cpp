@@ -1,8 +1,8 @@
 #include "views/ChartForm.h"
 
-#include "app/DaySerial.h"
-#include "app/ErrorAccounting.h"
-#include "app/WinPos.h"
+#include "base/DaySerial.h"
+#include "base/ErrorAccounting.h"
+#include "base/WinPos.h"
 #include "views/GraphData.h"
 #include "views/HandlerGuard.h"
 #include "views/MeterGraph.h"

@@ -4,7 +4,7 @@
 // from the combined log each time it is shown; while logging, readings arrive one by one
 // and the time axis follows the newest one while it is in view.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "views/LogReader.h"
 #include "views/ViewHistory.h"
 

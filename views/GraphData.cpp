@@ -1,6 +1,6 @@
 #include "views/GraphData.h"
 
-#include "app/DaySerial.h"
+#include "base/DaySerial.h"
 
 #include <cmath>
 

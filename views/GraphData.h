@@ -3,8 +3,8 @@
 // lines go, its axis title, and how the views and coordinates are worked out. Kept apart
 // from the chart so it can be checked without a display.
 
-#include "app/LocaleFormat.h"
-#include "app/Model.h"
+#include "base/LocaleFormat.h"
+#include "base/Model.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // Every window handler catches its own failures: the failure is recorded as "Error in: "
 // + the handler's name + ": " + its text, and the window stays usable.
 
-#include "app/ErrorAccounting.h"
+#include "base/ErrorAccounting.h"
 
 #include <exception>
 #include <utility>

@@ -1,8 +1,8 @@
 #include "views/LogReader.h"
 
-#include "app/ConfigReader.h"
-#include "app/ErrorAccounting.h"
-#include "app/TextFile.h"
+#include "base/ErrorAccounting.h"
+#include "base/LogHeader.h"
+#include "base/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,13 +119,14 @@ void LogReader::loadCompanionConfig(const QString& LogFileName) {
     // The companion is kept beside its log, which for the current log is the user directory.
     const QString name = companionConfigName(LogFileName);
     const QString companion = QFileInfo(pathOf(LogFileName)).dir().filePath(name);
+    if (!readConfigFile) return;
     if (QFileInfo::exists(companion)) {
-        ReadConfigFile(ctx_, companion);
+        readConfigFile(companion);
         return;
     }
     ctx_.prompts.showMessage(QStringLiteral("Config File ") + name +
                              QStringLiteral(" not found - using current config values"));
-    ReadConfigFile(ctx_, QStringLiteral("AdConfig.txt"));
+    readConfigFile(QStringLiteral("AdConfig.txt"));
 }
 
 bool LogReader::readHeaderColumns(const QString& header) {
@@ -133,19 +134,13 @@ bool LogReader::readHeaderColumns(const QString& header) {
     previous.swap(Yrecs);
     YRecCount = 0;
     // A header without any TAB has no meter columns and is not a log of ours.
-    const qsizetype firstTab = header.indexOf(QChar('\t'));
-    if (firstTab < 0) {
+    const std::optional<QStringList> columns = headerColumns(header);
+    if (!columns) {
         WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileHeaders: "),
                     QStringLiteral("no TAB in the header line"), 2);
         return false;
     }
-    QString rest = header.mid(firstTab + 1);
-    while (rest.size() > 1) {
-        const qsizetype tab = rest.indexOf(QChar('\t'));
-        // A last column without its TAB still counts as a column, as when the log's
-        // header is checked against the configuration.
-        const QString column = tab < 0 ? rest : rest.left(tab);
-        rest = tab < 0 ? QString() : rest.mid(tab + 1);
+    for (const QString& column : *columns) {
         if (column.startsWith(QChar('{'))) break;
         if (!addRecord(column)) return false;
         // Values already read for this meter stay with it (new columns start empty).

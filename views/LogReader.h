@@ -3,11 +3,12 @@
 // column, every data line one time in Xvals and one value in each record's YVals. The
 // reader is linear in the file's size, so a year of one-minute rounds opens in moments.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // One meter column of the log.
@@ -27,6 +28,10 @@ QString companionConfigName(const QString& logFileName);
 class LogReader {
 public:
     explicit LogReader(AppContext& ctx) : ctx_(ctx) {}
+
+    // How an adapter configuration file (AdConfig.txt, or a copy kept beside an old log) is
+    // read into the runtime model; the application, which owns that reader, supplies it.
+    std::function<bool(const QString& AdConfigFileName)> readConfigFile;
 
     // Loads the log's companion configuration into the runtime model (AdConfig.txt when
     // there is none), then turns the header's columns into records up to the braced units

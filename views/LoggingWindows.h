@@ -2,8 +2,8 @@
 // The graph, bar graph and status windows as the logging side and the main window see
 // them.
 
-#include "app/AppContext.h"
-#include "app/LoggingViews.h"
+#include "base/AppContext.h"
+#include "base/LoggingViews.h"
 
 class TAllMeters;
 class TChartForm;

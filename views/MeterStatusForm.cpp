@@ -1,6 +1,6 @@
 #include "views/MeterStatusForm.h"
 
-#include "app/WinPos.h"
+#include "base/WinPos.h"
 #include "views/ChartForm.h"
 #include "views/HandlerGuard.h"
 #include "views/StatusGridLayout.h"

@@ -3,7 +3,7 @@
 // reading, the meter being polled and the time to the next round. A click on a cell plots
 // the meter in the graph window, or removes it there.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 #include <QWidget>
 

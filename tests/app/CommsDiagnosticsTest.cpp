@@ -1,6 +1,6 @@
 #include "app/CommsDiagnostics.h"
 
-#include "app/DaySerial.h"
+#include "base/DaySerial.h"
 
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"

@@ -1,7 +1,7 @@
 // Going online and logging against meter-sim: a network adapter on loopback and a serial
 // adapter on meter-sim's pty, real files in a temporary user directory.
 #include "app/DataLogger.h"
-#include "app/ErrorAccounting.h"
+#include "base/ErrorAccounting.h"
 #include "app/GoingOnline.h"
 #include "app/LogFiles.h"
 #include "app/SpotChecks.h"

@@ -1,4 +1,5 @@
 #include "app/WindowSet.h"
+#include "base/Version.h"
 #include "app/ZLMLoggerUIF.h"
 
 #include "support/TempDir.h"
@@ -49,7 +50,7 @@ TEST_F(MainWindowTest, EachStartWritesThreeLinesAndEachExitOne) {
         ProgramRun run(folders);
         const QStringList started = log().mid(before);
         ASSERT_EQ(started.size(), 3);
-        EXPECT_TRUE(started[0].endsWith(" Version 2.32 initiated"));
+        EXPECT_TRUE(started[0].endsWith(" " + VersionText() + " initiated"));
         EXPECT_TRUE(started[1].startsWith("Windows Version: "));
         EXPECT_EQ(started[2], "User Directory: " + user(""));
 
@@ -58,7 +59,7 @@ TEST_F(MainWindowTest, EachStartWritesThreeLinesAndEachExitOne) {
         EXPECT_TRUE(run.main().close());
         EXPECT_TRUE(run.events.quit);
         ASSERT_EQ(log().size(), shown + 1);
-        EXPECT_TRUE(log().last().endsWith(" Version 2.32 terminated"));
+        EXPECT_TRUE(log().last().endsWith(" " + VersionText() + " terminated"));
     }
 }
 
@@ -76,7 +77,7 @@ TEST_F(MainWindowTest, StartsOfflineWithLoggingControlsOff) {
     EXPECT_EQ(w.ParityLbl->text(), "None  2");
     EXPECT_EQ(w.CurrentErrors->text(), "10");
     EXPECT_EQ(w.MaxErrors->text(), "500");
-    EXPECT_EQ(w.Version->text(), "Version 2.32");
+    EXPECT_EQ(w.Version->text(), VersionText());
     EXPECT_TRUE(TempDir().exists(user("PLPW.txt")));
 }
 

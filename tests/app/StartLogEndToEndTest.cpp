@@ -3,6 +3,7 @@
 // from outside by deleting LoggerIsRunning.txt or by a signal, with meters failing and the
 // disk filling up underneath it.
 #include "sim/support/MeterSimProcess.h"
+#include "base/Version.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -135,8 +136,8 @@ TEST_F(StartLogEndToEnd, LogsUnattendedThroughAnOutageAndEndsWhenTheFlagFileGoes
     EXPECT_EQ(comms.filter(QRegularExpression("^F2 ")).size(), 1);
     EXPECT_TRUE(comms.last().startsWith("Logging Period"));
     const QStringList diag = user.lines("PLDiagnostic.txt");
-    EXPECT_EQ(diag.filter(" Version 2.32 initiated").size(), 1);
-    EXPECT_TRUE(diag.filter(" Version 2.32 terminated").isEmpty()); // an external stop
+    EXPECT_EQ(diag.filter(" " + VersionText() + " initiated").size(), 1);
+    EXPECT_TRUE(diag.filter(" " + VersionText() + " terminated").isEmpty()); // an external stop
     EXPECT_EQ(diag.filter("\tNot OK\tF2").size(), 1);
     EXPECT_FALSE(user.exists("LoggerIsRunning.txt"));
     EXPECT_EQ(user.lines("ZLMUD2009.txt").size(), lines.size());

@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "base/Version.h"
 
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
@@ -129,11 +130,11 @@ TEST(StartupText, StartAndEndLinesOfTheDiagnosticsLog) {
     WriteTerminatedLine(app.ctx);
     const QStringList lines = dir.lines("PLDiagnostic.txt");
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "01/06/2022 08:30:15 Version 2.32 initiated");
+    EXPECT_EQ(lines[0], "01/06/2022 08:30:15 " + VersionText() + " initiated");
     EXPECT_TRUE(lines[1].startsWith("Windows Version: "));
     EXPECT_GT(lines[1].size(), 17);
     EXPECT_EQ(lines[2], "User Directory: " + app.m.UsersDirectory);
-    EXPECT_EQ(lines[3], "01/06/2022 08:30:15 Version 2.32 terminated");
+    EXPECT_EQ(lines[3], "01/06/2022 08:30:15 " + VersionText() + " terminated");
 }
 
 TEST(StartupFolders, AllUsersProfileAndDocumentsComeFromTheEnvironment) {

@@ -4,34 +4,43 @@
 # the files a start and a normal end leave behind.
 set -euo pipefail
 bin=$1
+version=$2 # the build's version, as the diagnostics log names it
 
 run_once() {
     local platform=$1
     local home; home=$(mktemp -d)
     trap 'rm -rf "$home"' RETURN
-    local -a launcher=()
+    local xvfb=
     if [ "$platform" = xvfb ]; then
-        launcher=(xvfb-run -a)
+        # An X server of this run's own, on the first free display; Xvfb names it when ready.
+        local display
+        exec {fd}< <(exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1024x768x24 2>/dev/null)
+        xvfb=$!
+        read -r -t 20 display <&"$fd" || { echo "xvfb: no display"; return 1; }
+        export DISPLAY=:$display
         unset QT_QPA_PLATFORM
     else
         export QT_QPA_PLATFORM=offscreen
     fi
-    HOME=$home ALLUSERSPROFILE=$home/all CORVANE_PROMPT_LOG=$home/prompts.log \
-        "${launcher[@]}" "$bin" &
+    HOME=$home ALLUSERSPROFILE=$home/all CORVANE_PROMPT_LOG=$home/prompts.log "$bin" &
     local pid=$!
     local diag=$home/Documents/Zelmark/Corvane/PLDiagnostic.txt
-    for _ in $(seq 1 300); do
-        [ -f "$diag" ] && [ "$(wc -l < "$diag")" -ge 3 ] && break
-        sleep 0.1
+    # The first display of the window reads the selection, and a first start has none: its
+    # note in the prompt log says the window is up.
+    local shown=0
+    for _ in $(seq 1 600); do
+        grep -q "CVMLConfig file missing" "$home/prompts.log" 2>/dev/null && { shown=1; break; }
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
     done
-    # Give the event loop a moment to show the window, then ask it to close.
-    sleep 1
-    pkill -TERM -f "^$bin" -P "$pid" 2>/dev/null || kill -TERM "$pid"
+    [ "$shown" -eq 1 ] || { echo "$platform: the window never came up"; kill -KILL "$pid" 2>/dev/null; return 1; }
+    kill -TERM "$pid"
     local rc=0
     wait "$pid" || rc=$?
+    [ -z "$xvfb" ] || { kill "$xvfb"; wait "$xvfb" 2>/dev/null || true; }
     [ "$rc" -eq 0 ] || { echo "$platform: exit code $rc"; return 1; }
-    [ "$(grep -c ' Version 2.32 initiated' "$diag")" -eq 1 ] &&
-        [ "$(tail -n 1 "$diag" | grep -c ' Version 2.32 terminated')" -eq 1 ] ||
+    [ "$(grep -c " Version $version initiated" "$diag")" -eq 1 ] &&
+        [ "$(tail -n 1 "$diag" | grep -c " Version $version terminated")" -eq 1 ] ||
         { echo "$platform: diagnostics log:"; cat "$diag"; return 1; }
     grep -q "User Directory: $home/Documents/Zelmark/Corvane/" "$diag"
     [ "$(cat "$home/all/Zelmark/Corvane/CVDirectory.txt" | tr -d '\r')" = "$home/Documents/Zelmark/Corvane/" ]
@@ -43,4 +52,4 @@ run_once() {
 }
 
 run_once offscreen
-if command -v xvfb-run >/dev/null; then run_once xvfb; fi
+if command -v Xvfb >/dev/null; then run_once xvfb; fi

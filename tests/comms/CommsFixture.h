@@ -1,7 +1,7 @@
 #pragma once
 // A communications object in a test application with its own user folder and Corvane.ini.
 
-#include "app/SiteSettings.h"
+#include "base/SiteSettings.h"
 #include "comms/ZLMLoggerCoreForm.h"
 
 #include "support/TempDir.h"
@@ -24,8 +24,8 @@ protected:
     }
     // Fills the one-element request list.
     TDevice_Value& ask(int device, int fn, int reg, int count, const QString& format = "F") {
-        app.m.Device_Value.assign(1, TDevice_Value{});
-        TDevice_Value& dv = app.m.Device_Value[0];
+        core.Device_Value.assign(1, TDevice_Value{});
+        TDevice_Value& dv = core.Device_Value[0];
         dv.Device = device;
         dv.FnCode = fn;
         dv.Reg1 = reg;

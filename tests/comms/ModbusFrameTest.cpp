@@ -134,4 +134,36 @@ TEST(ModbusFrameTest, SerialReplyChecks) {
         EXPECT_EQ(checkSerialReply(c.reply, request), c.expected) << c.what;
 }
 
+TEST(ModbusFrameTest, TcpReplyChecks) {
+    // Transaction 7 to meter 5: read one input register; write 3 into holding register 124.
+    const QByteArray read = tcpRequest(7, 5, 4, 0, 1);
+    const QByteArray write = tcpRequest(7, 5, 6, 124, 3);
+    ASSERT_EQ(read, hex("000700000006050400000001"));
+    struct Case {
+        const char* what;
+        const QByteArray& request;
+        const char* header;
+        const char* body;
+        TcpReplyCheck expected;
+    };
+    const Case cases[] = {
+        {"good read", read, "000700000005", "0504020102", {}},
+        {"good write echo", write, "000700000006", "0506007C0003", {}},
+        {"write not echoed", write, "000700000006", "0506007C0004", {CommsError::BadEcho}},
+        {"exception with its code", read, "000700000003", "05840B", {CommsError::Exception, 11}},
+        {"another meter", read, "000700000005", "0604020102", {CommsError::WrongUnit}},
+        {"stale transaction", read, "000600000005", "0504020102", {CommsError::StaleReply}},
+        {"wrong function", read, "000700000005", "0503020102", {CommsError::WrongFunction}},
+        {"short", read, "000700000004", "05040201", {CommsError::WrongLength}},
+        {"long", read, "000700000007", "05040401020304", {CommsError::WrongLength}},
+        {"empty body", read, "000700000000", "", {CommsError::WrongLength}},
+        {"short header", read, "0007", "0504020102", {CommsError::StaleReply}},
+    };
+    for (const Case& c : cases) {
+        const TcpReplyCheck got = checkTcpReply(hex(c.header), hex(c.body), c.request);
+        EXPECT_EQ(got.error, c.expected.error) << c.what << ": " << toString(got.error).toStdString();
+        EXPECT_EQ(got.exceptionCode, c.expected.exceptionCode) << c.what;
+    }
+}
+
 } // namespace

@@ -63,10 +63,10 @@ protected:
     double read(int unit, int fn, int reg, int count, const QString& format) {
         ask(unit, fn, reg, count, format);
         if (GetParam().tcp)
-            core.getValuesIP(app.m.Device_Value);
+            core.getValuesIP(core.Device_Value);
         else
-            core.getValue(app.m.Device_Value);
-        const TDevice_Value& dv = app.m.Device_Value[0];
+            core.getValue(core.Device_Value);
+        const TDevice_Value& dv = core.Device_Value[0];
         return format == "E" ? dv.ValSingle : dv.Value;
     }
     // Last in a test: after a request for another unit, a libmodbus RTU server takes the
@@ -95,8 +95,8 @@ TEST_P(PeerServerTest, ReadsAndWritesTheServersRegisters) {
         readTheRegisters();
         TDevice_Value& write = ask(Unit, 6, 124, 1);
         write.Value = 2;
-        core.getValuesIP(app.m.Device_Value);
-        EXPECT_EQ(app.m.Device_Value[0].Value, 2);
+        core.getValuesIP(core.Device_Value);
+        EXPECT_EQ(core.Device_Value[0].Value, 2);
         EXPECT_EQ(read(Unit, 3, 124, 1, "F"), 2);
         askAnAbsentUnit();
         core.DisConnectIP();

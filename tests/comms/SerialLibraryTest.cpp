@@ -1,3 +1,4 @@
+#include "base/SiteSettings.h"
 #include "comms/SerialLibrary.h"
 
 #include "sim/support/SocatPair.h"
@@ -18,6 +19,11 @@ namespace {
 SiteSettings siteWith(const TempDir& dir, const QStringList& lines) {
     dir.write("Corvane.ini", QStringList{"[SerialPorts]"} + lines);
     return SiteSettings::load(dir.path());
+}
+
+// Opens port n on the device Corvane.ini names for it, with its bit rate for code 5.
+int reset(const SiteSettings& s, int n) {
+    return SioReset(s.serialDevice(n + 1), n, 1024, 1024, s.baud);
 }
 
 double cpuSeconds() {
@@ -54,13 +60,13 @@ TEST_F(SerialLibraryTest, OpeningReportsTheKnownCodes) {
     const SiteSettings s =
         siteWith(dir, {"COM1=" + dir.file("missing"), "COM2=" + dir.file("plain.txt"),
                        "COM3=" + pair.a(), "COM4=" + pair.a()});
-    EXPECT_EQ(SioReset(s, 0, 1024, 1024), SioNoSuchPort);
-    EXPECT_EQ(SioReset(s, 1, 1024, 1024), SioOpenFailed);
-    EXPECT_EQ(SioReset(s, 2, 1024, 1024), 0);
-    EXPECT_EQ(SioReset(s, 2, 1024, 1024), SioAlreadyOpen) << "the same port twice";
-    EXPECT_EQ(SioReset(s, 3, 1024, 1024), SioAlreadyOpen) << "another name for a device in use";
+    EXPECT_EQ(reset(s, 0), SioNoSuchPort);
+    EXPECT_EQ(reset(s, 1), SioOpenFailed);
+    EXPECT_EQ(reset(s, 2), 0);
+    EXPECT_EQ(reset(s, 2), SioAlreadyOpen) << "the same port twice";
+    EXPECT_EQ(reset(s, 3), SioAlreadyOpen) << "another name for a device in use";
     EXPECT_EQ(SioDone(2), 0);
-    EXPECT_EQ(SioReset(s, 3, 1024, 1024), 0) << "free again once closed";
+    EXPECT_EQ(reset(s, 3), 0) << "free again once closed";
     EXPECT_EQ(SioDone(0), SioNotOpen);
 }
 
@@ -74,14 +80,14 @@ TEST_F(SerialLibraryTest, AnotherProgramHoldingTheLineIsAlreadyOpen) {
                                       "sys.stdin.read()\n",
                                       pair.a()});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
-    EXPECT_EQ(SioReset(site, 2, 1024, 1024), SioAlreadyOpen);
+    EXPECT_EQ(reset(site, 2), SioAlreadyOpen);
     holder.kill();
     holder.waitForFinished();
-    EXPECT_EQ(SioReset(site, 2, 1024, 1024), 0);
+    EXPECT_EQ(reset(site, 2), 0);
 }
 
 TEST_F(SerialLibraryTest, FrameFormatFollowsParityAndStopBitCodes) {
-    ASSERT_EQ(SioReset(site, 2, 1024, 1024), 0);
+    ASSERT_EQ(reset(site, 2), 0);
     EXPECT_EQ(SioBaud(2, 5), 0);
     const termios slow = attributesOf(pair.a());
     EXPECT_EQ(cfgetospeed(&slow), B9600);
@@ -102,7 +108,7 @@ TEST_F(SerialLibraryTest, FrameFormatFollowsParityAndStopBitCodes) {
 
 TEST_F(SerialLibraryTest, BaudComesFromCorvaneIni) {
     const SiteSettings fast = siteWith(dir, {"COM3=" + pair.a(), "Baud=19200"});
-    ASSERT_EQ(SioReset(fast, 2, 1024, 1024), 0);
+    ASSERT_EQ(reset(fast, 2), 0);
     EXPECT_EQ(SioBaud(2, 5), 0);
     const termios quick = attributesOf(pair.a());
     EXPECT_EQ(cfgetospeed(&quick), B19200);
@@ -110,14 +116,14 @@ TEST_F(SerialLibraryTest, BaudComesFromCorvaneIni) {
     // A rate no port can be set to is refused when Corvane.ini is read: the default is used.
     const SiteSettings odd = siteWith(dir, {"COM3=" + pair.a(), "Baud=12345"});
     EXPECT_EQ(odd.baud, 9600);
-    ASSERT_EQ(SioReset(odd, 2, 1024, 1024), 0);
+    ASSERT_EQ(reset(odd, 2), 0);
     EXPECT_EQ(SioBaud(2, 5), 0);
     const termios usual = attributesOf(pair.a());
     EXPECT_EQ(cfgetospeed(&usual), B9600);
 }
 
 TEST_F(SerialLibraryTest, BytesTravelAndReadingNeverBlocks) {
-    ASSERT_EQ(SioReset(site, 2, 1024, 1024), 0);
+    ASSERT_EQ(reset(site, 2), 0);
     RawLine peer(pair.b());
     EXPECT_EQ(SioRTS(2, 'S'), 0) << "a pty has no RTS line; that is no error";
     EXPECT_EQ(SioPuts(2, QByteArray::fromHex("010400030001C1CA")), 8);
@@ -146,7 +152,7 @@ TEST_F(SerialLibraryTest, BytesTravelAndReadingNeverBlocks) {
 }
 
 TEST_F(SerialLibraryTest, WaitingSleepsAndAHangUpEndsItAtOnce) {
-    ASSERT_EQ(SioReset(site, 2, 1024, 1024), 0);
+    ASSERT_EQ(reset(site, 2), 0);
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = cpuSeconds();

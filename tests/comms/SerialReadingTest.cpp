@@ -11,6 +11,9 @@
 #include "sim/support/SocatPair.h"
 
 #include <ctime>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 constexpr int Rto = 200;
@@ -40,20 +43,20 @@ protected:
 };
 
 TEST_F(SerialReadingTest, ReadsWhatTheMetersHold) {
-    ask(5, 4, 0, 1);
-    EXPECT_EQ(core.getValue(app.m.Device_Value), held(5, 4, 0));
-    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 0));
-    EXPECT_GE(app.m.Device_Value[0].ResponseTime, 0);
-    EXPECT_LT(app.m.Device_Value[0].ResponseTime, Rto);
+    ask(5, 4, 0, 1).ResponseTime = -5; // no reading leaves a negative time
+    EXPECT_EQ(core.getValue(core.Device_Value), held(5, 4, 0));
+    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0));
+    EXPECT_GE(core.Device_Value[0].ResponseTime, 0) << "set by the reading (preset to -5)";
+    EXPECT_LT(core.Device_Value[0].ResponseTime, Rto);
 
     ask(5, 4, 1, 2, "F"); // usage, low half first
-    EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue)
+    EXPECT_EQ(core.getValue(core.Device_Value), NoValue)
         << "two registers come back in the record only";
-    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 2) * 65536 + held(5, 4, 1));
+    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 2) * 65536 + held(5, 4, 1));
 
     ask(6, 3, 10, 2, "E");
-    core.getValue(app.m.Device_Value);
-    EXPECT_FLOAT_EQ(app.m.Device_Value[0].ValSingle, static_cast<float>(held(6, 4, 0)) / 10.0f);
+    core.getValue(core.Device_Value);
+    EXPECT_FLOAT_EQ(core.Device_Value[0].ValSingle, static_cast<float>(held(6, 4, 0)) / 10.0f);
 
     EXPECT_EQ(app.events.pumped, 3) << "window messages run after every exchange";
     EXPECT_TRUE(logged().isEmpty()) << "serial readings report nothing";
@@ -80,23 +83,23 @@ TEST_F(SerialReadingTest, EveryFaultGivesNoValueWithinTheTimeOut) {
         dv.ResponseTime = -5;
         QElapsedTimer t;
         t.start();
-        EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue) << c.fault;
+        EXPECT_EQ(core.getValue(core.Device_Value), NoValue) << c.fault;
         EXPECT_LT(t.elapsed(), Rto + 150) << c.fault;
-        EXPECT_EQ(app.m.Device_Value[0].Value, NoValue) << c.fault;
-        EXPECT_EQ(app.m.Device_Value[0].ValSingle, NoValueSingle) << c.fault;
-        EXPECT_EQ(app.m.Device_Value[0].ResponseTime != -5, c.responseTimeSet) << c.fault;
+        EXPECT_EQ(core.Device_Value[0].Value, NoValue) << c.fault;
+        EXPECT_EQ(core.Device_Value[0].ValSingle, NoValueSingle) << c.fault;
+        EXPECT_EQ(core.Device_Value[0].ResponseTime != -5, c.responseTimeSet) << c.fault;
     }
     EXPECT_TRUE(logged().isEmpty());
 }
 
 TEST_F(SerialReadingTest, AStaleFrameFromAnotherMeterIsRefused) {
     ask(6, 4, 0, 1);
-    ASSERT_EQ(core.getValue(app.m.Device_Value), held(6, 4, 0));
+    ASSERT_EQ(core.getValue(core.Device_Value), held(6, 4, 0));
     // Meter 5 now sends the last frame the line carried: meter 6's reply, CRC and all.
     ASSERT_EQ(sim->command("fault COM1 5 stale"), "ok");
     ask(5, 4, 0, 1);
-    EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue);
-    EXPECT_EQ(app.m.Device_Value[0].Value, NoValue);
+    EXPECT_EQ(core.getValue(core.Device_Value), NoValue);
+    EXPECT_EQ(core.Device_Value[0].Value, NoValue);
 }
 
 TEST_F(SerialReadingTest, WaitingForASilentMeterCostsNoProcessorTime) {
@@ -108,7 +111,7 @@ TEST_F(SerialReadingTest, WaitingForASilentMeterCostsNoProcessorTime) {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
     QElapsedTimer wall;
     wall.start();
-    EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue);
+    EXPECT_EQ(core.getValue(core.Device_Value), NoValue);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
     EXPECT_GE(wall.elapsed(), 600);
     const double cpu = static_cast<double>(after.tv_sec - before.tv_sec) +
@@ -120,30 +123,30 @@ TEST_F(SerialReadingTest, NanFloatLeavesNoValueInTheSingleOnly) {
     ASSERT_EQ(sim->command("fault COM1 6 nan"), "ok");
     TDevice_Value& dv = ask(6, 3, 10, 2, "E");
     dv.Value = 42;
-    core.getValue(app.m.Device_Value);
-    EXPECT_EQ(app.m.Device_Value[0].ValSingle, NoValueSingle);
-    EXPECT_EQ(app.m.Device_Value[0].Value, 42);
-    EXPECT_EQ(app.m.Device_Value[0].HexValue, "7FC00000");
+    core.getValue(core.Device_Value);
+    EXPECT_EQ(core.Device_Value[0].ValSingle, NoValueSingle);
+    EXPECT_EQ(core.Device_Value[0].Value, 42);
+    EXPECT_EQ(core.Device_Value[0].HexValue, "7FC00000");
 }
 
 TEST_F(SerialReadingTest, ALateReplyIsNotTakenAsTheNextAnswer) {
     ASSERT_EQ(sim->command("fault COM1 5 delay 300"), "ok");
     ask(5, 4, 0, 1);
     const int before = held(5, 4, 0);
-    EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue);
+    EXPECT_EQ(core.getValue(core.Device_Value), NoValue);
     ASSERT_EQ(SioRxWait(0, 5000), 1) << "the late reply arrives after the deadline";
 
     // The meter's flow changes; the late reply still carries the old one.
     ASSERT_EQ(sim->command("fault COM1 5 none"), "ok");
     ASSERT_EQ(sim->command(QString("set COM1 5 4 0 %1").arg(before + 1)), "ok");
-    EXPECT_EQ(core.getValue(app.m.Device_Value), before + 1);
+    EXPECT_EQ(core.getValue(core.Device_Value), before + 1);
 }
 
 TEST_F(SerialReadingTest, DelayWithinTheTimeOutIsStillAnAnswer) {
     ASSERT_EQ(sim->command("fault COM1 5 delay 60"), "ok");
     ask(5, 4, 0, 1);
-    EXPECT_EQ(core.getValue(app.m.Device_Value), held(5, 4, 0));
-    EXPECT_GE(app.m.Device_Value[0].ResponseTime, 55);
+    EXPECT_EQ(core.getValue(core.Device_Value), held(5, 4, 0));
+    EXPECT_GE(core.Device_Value[0].ResponseTime, 55);
 }
 
 TEST_F(SerialReadingTest, AdapterGoingAwayEndsTheWaitAtOnce) {
@@ -151,14 +154,14 @@ TEST_F(SerialReadingTest, AdapterGoingAwayEndsTheWaitAtOnce) {
     ask(5, 4, 0, 1);
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue);
+    EXPECT_EQ(core.getValue(core.Device_Value), NoValue);
     EXPECT_LT(t.elapsed(), Rto);
     SioDone(0);
     EXPECT_FALSE(core.ConnectToPort(0));
     EXPECT_EQ(logged(), QStringList{"Cannot find Port - \tCOM1"});
     ASSERT_EQ(sim->command("back COM1"), "ok");
     ASSERT_TRUE(core.ConnectToPort(0));
-    EXPECT_EQ(core.getValue(app.m.Device_Value), held(5, 4, 0));
+    EXPECT_EQ(core.getValue(core.Device_Value), held(5, 4, 0));
 }
 
 TEST_F(SerialReadingTest, RenumberingThroughTheButton) {
@@ -171,13 +174,13 @@ TEST_F(SerialReadingTest, RenumberingThroughTheButton) {
     SioDone(0);
     ASSERT_TRUE(core.ConnectToPort(0));
     ask(247, 3, 126, 1);
-    EXPECT_EQ(core.getValue(app.m.Device_Value), 9);
+    EXPECT_EQ(core.getValue(core.Device_Value), 9);
     ASSERT_EQ(sim->command("button COM1 9 off"), "ok");
 
     ask(9, 4, 0, 1);
-    EXPECT_EQ(core.getValue(app.m.Device_Value), held(9, 4, 0));
+    EXPECT_EQ(core.getValue(core.Device_Value), held(9, 4, 0));
     ask(5, 4, 0, 1);
-    EXPECT_EQ(core.getValue(app.m.Device_Value), NoValue) << "the old number is free";
+    EXPECT_EQ(core.getValue(core.Device_Value), NoValue) << "the old number is free";
 }
 
 TEST_F(SerialReadingTest, ParityRegisterWriteAndRefusedValues) {
@@ -289,9 +292,9 @@ TEST_F(ScriptedSerialTest, ReadRepliesJudgedByFunctionCrcAndMeter) {
         ScriptedMeter meter(pair.b(), {c.reply});
         TDevice_Value& dv = ask(5, 4, 0, 1);
         dv.ResponseTime = -5;
-        EXPECT_EQ(core.getValue(app.m.Device_Value), c.result) << c.what;
+        EXPECT_EQ(core.getValue(core.Device_Value), c.result) << c.what;
         if (c.result == NoValue && c.reply.delayMs > 0) {
-            EXPECT_EQ(app.m.Device_Value[0].ResponseTime, -5) << c.what;
+            EXPECT_EQ(core.Device_Value[0].ResponseTime, -5) << c.what;
         }
     }
 }
@@ -311,10 +314,15 @@ TEST_F(ScriptedSerialTest, SecondOpenOfAPortAndStopBitCodes) {
     EXPECT_FALSE(core.ConnectToPort(1));
     EXPECT_EQ(logged(), QStringList{"Port already open - \tCOM2"});
     SioDone(1);
+    // What the line itself is set to: two stop bits for 2; 1, and the 0 of old files, give one.
     for (int wanted : {1, 2, 0}) {
         app.m.TempStopBits = wanted;
         ASSERT_TRUE(core.ConnectToPort(1));
-        EXPECT_EQ(app.m.StopBits, wanted == 1 ? 0 : wanted);
+        termios line{};
+        const int fd = ::open(QFile::encodeName(pair.a()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        ASSERT_EQ(::tcgetattr(fd, &line), 0);
+        ::close(fd);
+        EXPECT_EQ((line.c_cflag & CSTOPB) != 0, wanted == 2) << wanted;
         SioDone(1);
     }
     app.m.TempStopBits = 3;

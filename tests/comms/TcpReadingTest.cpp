@@ -48,25 +48,26 @@ protected:
 
 TEST_F(TcpReadingTest, ReadsAndWritesThroughTheAdapter) {
     TDevice_Value& flow = ask(5, 4, 0, 1);
-    core.getValuesIP(app.m.Device_Value);
+    flow.ResponseTime = -5; // no reading leaves a negative time
+    core.getValuesIP(core.Device_Value);
     EXPECT_EQ(flow.Value, held(5, 4, 0));
     EXPECT_EQ(flow.HexValue, QString("%1").arg(held(5, 4, 0), 4, 16, QChar('0')).toUpper());
     EXPECT_EQ(flow.MessageNumber, 0);
     EXPECT_GE(flow.ResponseTime, 0);
 
     TDevice_Value& usage = ask(5, 4, 1, 2, "F");
-    core.getValuesIP(app.m.Device_Value);
+    core.getValuesIP(core.Device_Value);
     EXPECT_EQ(usage.Value, held(5, 4, 2) * 65536 + held(5, 4, 1));
     EXPECT_EQ(usage.MessageNumber, 1);
 
     TDevice_Value& pressure = ask(6, 3, 10, 2, "E");
-    core.getValuesIP(app.m.Device_Value);
+    core.getValuesIP(core.Device_Value);
     EXPECT_FLOAT_EQ(pressure.ValSingle, static_cast<float>(held(6, 4, 0)) / 10.0f);
     EXPECT_EQ(pressure.Value, NoValue);
 
     TDevice_Value& write = ask(6, 6, 124, 1);
     write.Value = 2;
-    core.getValuesIP(app.m.Device_Value);
+    core.getValuesIP(core.Device_Value);
     EXPECT_EQ(write.Value, 2);
     EXPECT_EQ(write.ValSingle, 2.0f);
     EXPECT_EQ(held(6, 3, 124), 2);
@@ -79,13 +80,13 @@ TEST_F(TcpReadingTest, ReadsAndWritesThroughTheAdapter) {
 TEST_F(TcpReadingTest, SignedRegistersAndTheValue64000) {
     ASSERT_EQ(sim->command(QString("set %1 5 4 0 0xFFFF").arg(Adapter)), "ok");
     TDevice_Value& dv = ask(5, 4, 0, 1, "N");
-    core.getValuesIP(app.m.Device_Value);
+    core.getValuesIP(core.Device_Value);
     EXPECT_EQ(dv.Value, -1);
 
     ASSERT_EQ(sim->command(QString("set %1 5 4 0 64000").arg(Adapter)), "ok");
     ask(5, 4, 0, 1);
-    core.getValuesIP(app.m.Device_Value);
-    EXPECT_EQ(app.m.Device_Value[0].Value, 64000) << "the value is still kept";
+    core.getValuesIP(core.Device_Value);
+    EXPECT_EQ(core.Device_Value[0].Value, 64000) << "the value is still kept";
     EXPECT_EQ(
         logged(),
         QStringList(
@@ -152,8 +153,8 @@ TEST_F(TcpReadingTest, EveryFaultGivesNoValueAndItsMessage) {
         // One good reading between the cases: each fault starts an outage of its own.
         ASSERT_EQ(sim->command(QString("fault %1 5 none").arg(Adapter)), "ok");
         ask(5, 4, 0, 1);
-        core.getValuesIP(app.m.Device_Value);
-        ASSERT_NE(app.m.Device_Value[0].Value, NoValue);
+        core.getValuesIP(core.Device_Value);
+        ASSERT_NE(core.Device_Value[0].Value, NoValue);
         QFile::remove(dir.file("PLDiagnostic.txt"));
         ASSERT_EQ(sim->command(QString("fault %1 5 %2").arg(Adapter, c.fault)), "ok");
         TDevice_Value& dv = ask(5, 4, c.reg, c.count, c.format);
@@ -162,11 +163,11 @@ TEST_F(TcpReadingTest, EveryFaultGivesNoValueAndItsMessage) {
         const QString request = sent(core.MessageNo, 5, 4, c.reg, c.count);
         QElapsedTimer t;
         t.start();
-        core.getValuesIP(app.m.Device_Value);
+        core.getValuesIP(core.Device_Value);
         EXPECT_LT(t.elapsed(), ConnectTo + Rtoli + 150) << c.fault;
-        EXPECT_EQ(app.m.Device_Value[0].Value, NoValue) << c.fault;
-        EXPECT_EQ(app.m.Device_Value[0].ValSingle, NoValueSingle) << c.fault;
-        EXPECT_EQ(app.m.Device_Value[0].ResponseTime != -5, c.responseTimeSet) << c.fault;
+        EXPECT_EQ(core.Device_Value[0].Value, NoValue) << c.fault;
+        EXPECT_EQ(core.Device_Value[0].ValSingle, NoValueSingle) << c.fault;
+        EXPECT_EQ(core.Device_Value[0].ResponseTime != -5, c.responseTimeSet) << c.fault;
         QStringList expected;
         for (const QString& line : c.log)
             expected << QString(line).replace("%S", request);
@@ -182,8 +183,8 @@ TEST_F(TcpReadingTest, AFailingMeterIsToldOncePerOutageWithItsRepeatsCounted) {
     for (int i = 0; i < 5; ++i) {
         for (int meter : {5, 6}) {
             ask(meter, 4, 0, 1);
-            core.getValuesIP(app.m.Device_Value);
-            ASSERT_EQ(app.m.Device_Value[0].Value, NoValue);
+            core.getValuesIP(core.Device_Value);
+            ASSERT_EQ(core.Device_Value[0].Value, NoValue);
         }
     }
     EXPECT_EQ(logged().filter("No response from Meter 5").size(), 1);
@@ -193,8 +194,8 @@ TEST_F(TcpReadingTest, AFailingMeterIsToldOncePerOutageWithItsRepeatsCounted) {
 
     ASSERT_EQ(sim->command(QString("fault %1 5 none").arg(Adapter)), "ok");
     ask(5, 4, 0, 1);
-    core.getValuesIP(app.m.Device_Value);
-    ASSERT_NE(app.m.Device_Value[0].Value, NoValue);
+    core.getValuesIP(core.Device_Value);
+    ASSERT_NE(core.Device_Value[0].Value, NoValue);
     const QStringList afterwards = logged().mid(4);
     EXPECT_EQ(afterwards,
               QStringList({Adapter + " meter 5: Bytes expected 5 returned 3\trepeated 4 more times "
@@ -209,7 +210,7 @@ TEST_F(TcpReadingTest, AFailingMeterIsToldOncePerOutageWithItsRepeatsCounted) {
     // The next outage of meter 5 is told again.
     ASSERT_EQ(sim->command(QString("fault %1 5 exception 11").arg(Adapter)), "ok");
     ask(5, 4, 0, 1);
-    core.getValuesIP(app.m.Device_Value);
+    core.getValuesIP(core.Device_Value);
     EXPECT_EQ(logged().filter("No response from Meter 5").size(), 2);
 }
 
@@ -217,7 +218,7 @@ TEST_F(TcpReadingTest, AMismatchedReplyToAWriteKeepsThePreset) {
     ASSERT_EQ(sim->command(QString("fault %1 6 stale").arg(Adapter)), "ok");
     TDevice_Value& dv = ask(6, 6, 124, 1);
     dv.Value = 2;
-    core.getValuesIP(app.m.Device_Value);
+    core.getValuesIP(core.Device_Value);
     EXPECT_EQ(dv.Value, 2);
     EXPECT_EQ(dv.ValSingle, NoValueSingle);
     EXPECT_EQ(core.MessageNoReturned, 255) << "the stale reply echoes the number before 0";
@@ -226,25 +227,25 @@ TEST_F(TcpReadingTest, AMismatchedReplyToAWriteKeepsThePreset) {
 TEST_F(TcpReadingTest, TransactionNumberWrapsAfter255) {
     core.MessageNo = 255;
     ask(5, 4, 0, 1);
-    core.getValuesIP(app.m.Device_Value);
-    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 0));
+    core.getValuesIP(core.Device_Value);
+    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0));
     EXPECT_EQ(core.MessageNo, 0);
-    core.getValuesIP(app.m.Device_Value);
-    EXPECT_EQ(app.m.Device_Value[0].MessageNumber, 0);
+    core.getValuesIP(core.Device_Value);
+    EXPECT_EQ(core.Device_Value[0].MessageNumber, 0);
     EXPECT_EQ(core.MessageNoReturned, 0);
-    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 0)) << "a reply echoing 0 matches";
+    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0)) << "a reply echoing 0 matches";
     for (int i = 0; i < 255; ++i)
-        core.getValuesIP(app.m.Device_Value);
+        core.getValuesIP(core.Device_Value);
     EXPECT_EQ(core.MessageNo, 0) << "256 exchanges later";
 }
 
 TEST_F(TcpReadingTest, MoreThanOneRecordIsCountedAndTheFirstIsRead) {
     ask(5, 4, 0, 1);
-    app.m.Device_Value.resize(2);
-    core.getValuesIP(app.m.Device_Value);
+    core.Device_Value.resize(2);
+    core.getValuesIP(core.Device_Value);
     EXPECT_EQ(logged(), QStringList{"error - Device Count = \t2"});
     EXPECT_EQ(app.m.ErrorCount, 11);
-    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 0));
+    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0));
 }
 
 TEST_F(TcpReadingTest, UnitCheckOverTcp) {
@@ -252,7 +253,7 @@ TEST_F(TcpReadingTest, UnitCheckOverTcp) {
     ASSERT_EQ(sim->command(QString("set %1 5 4 3 0x0105").arg(Adapter)), "ok");
     EXPECT_EQ(core.CheckForUS(5), 1);
     ASSERT_EQ(sim->command(QString("fault %1 5 wrongunit").arg(Adapter)), "ok");
-    app.m.Device_Value[0].Value = 0x0205;
+    core.Device_Value[0].Value = 0x0205;
     EXPECT_EQ(core.CheckForUS(5), -1) << "another meter's reply tells nothing";
 }
 
@@ -264,9 +265,9 @@ TEST_F(TcpReadingTest, LostAdapterWhileLoggingStopsTheLoggingLoop) {
     ask(5, 4, 0, 1);
     QElapsedTimer t;
     t.start();
-    core.getValuesIP(app.m.Device_Value);
+    core.getValuesIP(core.Device_Value);
     EXPECT_LT(t.elapsed(), ConnectTo + Rtoli + 150);
-    EXPECT_EQ(app.m.Device_Value[0].Value, NoValue);
+    EXPECT_EQ(core.Device_Value[0].Value, NoValue);
     EXPECT_TRUE(app.m.UserStop);
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(
@@ -278,8 +279,8 @@ TEST_F(TcpReadingTest, LostAdapterWhileLoggingStopsTheLoggingLoop) {
     EXPECT_EQ(app.memo.lines.size(), 3) << "the lost connection shows in the message area";
 
     ASSERT_EQ(sim->command("back " + Adapter), "ok");
-    core.getValuesIP(app.m.Device_Value);
-    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 0))
+    core.getValuesIP(core.Device_Value);
+    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0))
         << "the next request reconnects by itself";
 }
 
@@ -305,7 +306,7 @@ TEST_F(TcpReadingTest, TheOneAddressOnTheOtherPort) {
           QString("AltPort=%1").arg(sim->tcpPort(Adapter))});
     ASSERT_TRUE(core.ConnectToIP(Adapter));
     ask(5, 4, 0, 1);
-    core.getValuesIP(app.m.Device_Value);
-    EXPECT_EQ(app.m.Device_Value[0].Value, held(5, 4, 0));
+    core.getValuesIP(core.Device_Value);
+    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0));
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "config/AdConfigEditor.h"
+#include "base/Version.h"
 
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
@@ -253,7 +254,7 @@ TEST(AdConfigEditor, WriteStoresTheCopiesAndMarksTheSlotsInUse) {
     EXPECT_TRUE(p.ParamCInUse[1]);
 
     EXPECT_EQ(env.dir.lines("PLDiagnostic.txt"),
-              QStringList({"Updated:       01/06/2022 08:30:15", "S/W Version:   Version 2.32",
+              QStringList({"Updated:       01/06/2022 08:30:15", "S/W Version:   " + VersionText(),
                            "Config File Values:", "  Log Interval: 2", "  Log Economy: 5",
                            "  COMRTO: 250", "  TCPRTO: 300", "Log Interval Warning",
                            "COM", " A : COM3", "Local", "TRUE", "2",

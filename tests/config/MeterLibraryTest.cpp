@@ -1,4 +1,5 @@
 #include "config/MeterLibrary.h"
+#include "base/Version.h"
 
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
@@ -363,7 +364,7 @@ TEST(MeterLibrary, WrittenSelectionReadsBackInBothLocales) {
         EXPECT_EQ(env.selection(), QStringList({"V2.25", "FALSE", "TRUE", "3", "1", "3", "5", "25",
                                                 "2", "R", "L", "R"}));
         EXPECT_EQ(env.diagnostics(),
-                  QStringList({"Updated:       01:06:2022:08:30:15", "S/W Version:   Version 2.32",
+                  QStringList({"Updated:       01:06:2022:08:30:15", "S/W Version:   " + VersionText(),
                                "CVML Version:   2.22", "Device Config Values:", "WriteUsage: 0",
                                "WriteOracle: -1", "UnitsSelection: 2", "UnitsTemperature: 25",
                                "3", "1\t", "3\t", "5\t"}));

@@ -1,7 +1,7 @@
 // The files shipped beside the program must fit what the program relies on: the meter
 // library's row positions and units, the adapter scripts, the SMS regions and the sounds.
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "config/AdConfigFile.h"
 #include "config/MeterLibrary.h"
 

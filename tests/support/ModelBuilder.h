@@ -2,7 +2,7 @@
 // Builds a runtime model by hand for tests that need adapters and meters without going
 // through a configuration file.
 
-#include "app/Model.h"
+#include "base/Model.h"
 
 // Adds an adapter ("TCP", " A : 127.0.0.5", …) and returns its index.
 int addAdapter(Model& m, const QString& type, const QString& entry);

@@ -3,9 +3,9 @@
 // only moves when told (sleeping advances it), and an event loop that records a request
 // to end.
 
-#include "app/AppContext.h"
-#include "app/MessageArea.h"
-#include "app/Platform.h"
+#include "base/AppContext.h"
+#include "base/MessageArea.h"
+#include "base/Platform.h"
 #include "support/QtPrint.h"
 
 #include <QStringList>

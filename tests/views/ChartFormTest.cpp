@@ -51,6 +51,7 @@ std::vector<double> breaks(const QCPGraph* g) {
 }
 class ChartFormTest : public ::testing::Test, public ViewsSetup {
 protected:
+    ChartFormTest() { readConfigsAsTheProgramDoes(chart.Reader, app.ctx); }
     // Meters A (left), B (right), C (right, another parameter), each value = line + column.
     void standardLog(int lines = 10) {
         configure({{"A", "1", 50, 150}, {"B", "30"}, {"C", "40", 50, NoUpperLimit}});

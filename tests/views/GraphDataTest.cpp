@@ -1,6 +1,6 @@
 #include "views/GraphData.h"
 
-#include "app/DaySerial.h"
+#include "base/DaySerial.h"
 #include "support/QtPrint.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "views/LogReader.h"
 
+#include "app/ConfigReader.h"
 #include "config/AdConfigFile.h"
 #include "support/ModelBuilder.h"
 #include "support/TempDir.h"
@@ -18,6 +19,7 @@ protected:
         addMeter(app.m, a, "M2", "30", 2);
         selectParams(app.m, {{"1", ""}, {"30", ""}});
         saveConfig(app.m.Ads);
+        reader.readConfigFile = [this](const QString& name) { return ReadConfigFile(app.ctx, name); };
     }
     // The configuration file the header read loads.
     void saveConfig(const std::vector<Ad>& ads, const QString& name = "AdConfig.txt") {

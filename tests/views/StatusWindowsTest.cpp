@@ -20,6 +20,7 @@ namespace {
 // M1, M2, … with a short live log.
 class StatusWindowsTest : public ::testing::Test, public ViewsSetup {
 protected:
+    StatusWindowsTest() { readConfigsAsTheProgramDoes(chart.Reader, app.ctx); }
     void setUpMeters(int meters) {
         QList<Meter> list;
         QStringList labels;

@@ -2,19 +2,26 @@
 // A user directory with a configuration file and a combined log written the way the
 // logging run writes them, and a core context around it for the view windows.
 
-#include "app/DaySerial.h"
+#include "base/DaySerial.h"
+#include "app/ConfigReader.h"
 #include "app/LogFiles.h"
-#include "app/WinPos.h"
+#include "base/WinPos.h"
 #include "config/AdConfigFile.h"
 #include "support/ModelBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
+#include "views/LogReader.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include <functional>
+
+// The graph's reader loads configuration files the way the program has it do.
+inline void readConfigsAsTheProgramDoes(LogReader& reader, AppContext& ctx) {
+    reader.readConfigFile = [&ctx](const QString& name) { return ReadConfigFile(ctx, name); };
+}
 
 // The first round of the logs below: 1 June 2022 08:00.
 inline double roundTime(int line) {

@@ -10,14 +10,15 @@
 #include "views/LoggingWindows.h"
 #include "views/MeterStatusForm.h"
 
-#include "app/DaySerial.h"
+#include "base/DaySerial.h"
 #include "app/LogFiles.h"
 #include "app/MeterStatus.h"
-#include "app/TextFile.h"
-#include "app/WinPos.h"
+#include "base/TextFile.h"
+#include "base/WinPos.h"
 #include "config/AdConfigFile.h"
 #include "support/ModelBuilder.h"
 #include "support/TestPlatform.h"
+#include "ViewsFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     TWinPos winPos(app.prompts);
     TMeterStatusForm status(app.ctx, winPos);
     TChartForm chart(app.ctx, winPos);
+    readConfigsAsTheProgramDoes(chart.Reader, app.ctx);
     status.ChartForm = &chart;
     TAllMeters bars(app.ctx, winPos);
     LoggingWindows views(app.ctx, status, chart, bars);

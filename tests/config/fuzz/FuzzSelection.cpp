@@ -1,7 +1,7 @@
 // CVMLConfig.txt from the fuzzer against the shipped library. A selection that reads cleanly
 // must come back the same after the program writes it.
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "config/MeterLibrary.h"
 
 #include "FuzzHarness.h"

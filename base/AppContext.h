@@ -2,11 +2,11 @@
 // What the core works with: the shared model, the site settings and the seams to the
 // desktop. One instance for the program; tests build their own around test seams.
 
-#include "app/LoggingPrompts.h"
-#include "app/LoggingViews.h"
-#include "app/Model.h"
-#include "app/Platform.h"
-#include "app/SiteSettings.h"
+#include "base/LoggingPrompts.h"
+#include "base/LoggingViews.h"
+#include "base/Model.h"
+#include "base/Platform.h"
+#include "base/SiteSettings.h"
 
 #include <functional>
 

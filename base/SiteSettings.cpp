@@ -1,6 +1,6 @@
-#include "app/SiteSettings.h"
+#include "base/SiteSettings.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QDir>
 

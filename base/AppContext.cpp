@@ -1,8 +1,8 @@
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
-#include "app/DaySerial.h"
-#include "app/MessageArea.h"
-#include "app/TextFile.h"
+#include "base/DaySerial.h"
+#include "base/MessageArea.h"
+#include "base/TextFile.h"
 
 double AppContext::nowSerial() { return toDaySerial(clock.now()); }
 

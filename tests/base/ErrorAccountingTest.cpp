@@ -1,4 +1,4 @@
-#include "app/ErrorAccounting.h"
+#include "base/ErrorAccounting.h"
 
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"

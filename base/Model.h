@@ -3,7 +3,8 @@
 // parameter tables of the selected meter library rows, timing values and activity flags.
 // One instance lives as long as the program; everything touches it on the GUI thread.
 
-#include "app/LocaleFormat.h"
+#include "base/LocaleFormat.h"
+#include "base/NoValue.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,9 +12,6 @@
 #include <array>
 #include <vector>
 
-// Marks a missing instantaneous reading everywhere.
-inline constexpr int NoValue = -999999;
-inline constexpr float NoValueSingle = -999999.0f;
 
 // A lower limit of -10000 with an upper limit of 10000 means "no limits set".
 inline constexpr double NoLowerLimit = -10000.0;
@@ -68,20 +66,6 @@ struct DeviceStatus {
     double DeviceStart = 0;
     double DeviceFinish = 0;
     int DeviceDelta = 0;
-};
-
-// One meter request and its result.
-struct TDevice_Value {
-    int Device = 0;
-    int Value = 0;
-    float ValSingle = 0;
-    int MessageNumber = 0;
-    int Reg1 = 0;
-    int RegCount = 0;
-    int FnCode = 0;
-    QString NumFormat;
-    int ResponseTime = 0;
-    QString HexValue;
 };
 
 inline constexpr int ParamSlots = 10;
@@ -208,9 +192,6 @@ struct Model {
     // Meter library selection and the parameter tables built from it.
     Selection Sel;
     ParamTables P;
-
-    // The one-element request list every meter exchange fills.
-    std::vector<TDevice_Value> Device_Value;
 
     // A user file: the name inside the user directory.
     QString userFile(const QString& name) const;

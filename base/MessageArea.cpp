@@ -1,4 +1,4 @@
-#include "app/MessageArea.h"
+#include "base/MessageArea.h"
 
 void DisplayString(MessageArea& memo, const QString& text) {
     QString pending;

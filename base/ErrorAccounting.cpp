@@ -1,6 +1,6 @@
-#include "app/ErrorAccounting.h"
+#include "base/ErrorAccounting.h"
 
-#include "app/DaySerial.h"
+#include "base/DaySerial.h"
 
 bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, int CountIt) {
     Model& m = ctx.m;

@@ -1,4 +1,4 @@
-#include "app/MessageArea.h"
+#include "base/MessageArea.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/SiteSettings.h"
+#include "base/SiteSettings.h"
 
 #include "support/TempDir.h"
 

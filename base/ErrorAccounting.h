@@ -2,7 +2,7 @@
 // The one entry point for events and errors, and the counted-error limit that ends a
 // program stuck on a broken link.
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 inline constexpr int ErrorLimit = 500;
 inline constexpr int ErrorPeriodHours = 1;

@@ -4,7 +4,7 @@
 // its schedule; one that arrives inside a round also goes to the diagnostics log, where an
 // unattended machine keeps it. Questions always wait for their answer.
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 class AppContext;
 

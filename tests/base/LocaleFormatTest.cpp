@@ -1,4 +1,4 @@
-#include "app/LocaleFormat.h"
+#include "base/LocaleFormat.h"
 
 #include <gtest/gtest.h>
 

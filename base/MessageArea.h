@@ -1,7 +1,7 @@
 #pragma once
 // DisplayString and a plain in-memory message area.
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "app/LoggingPrompts.h"
+#include "base/LoggingPrompts.h"
 
-#include "app/ErrorAccounting.h"
+#include "base/ErrorAccounting.h"
 
 void LoggingPrompts::showMessage(const QString& text) {
     const Model& m = ctx_.m;

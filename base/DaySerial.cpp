@@ -1,4 +1,4 @@
-#include "app/DaySerial.h"
+#include "base/DaySerial.h"
 
 #include <cmath>
 

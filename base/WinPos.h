@@ -1,7 +1,7 @@
 #pragma once
 // Window positions in ZLM.ini in the user directory.
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <QString>
 

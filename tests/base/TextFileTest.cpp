@@ -1,4 +1,4 @@
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
-#include "app/WinPos.h"
+#include "base/WinPos.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QDir>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "app/Model.h"
+#include "base/Model.h"
 
 #include <QDir>
 
