@@ -7,7 +7,9 @@
 namespace {
 const QString kSuffix = QStringLiteral("Supplement");
 
-QString passwordPath(const Model& m) { return m.userFile(QStringLiteral("PLPW.txt")); }
+QString passwordPath(const Model& m) {
+    return m.userFile(QStringLiteral("PLPW.txt"));
+}
 
 QByteArray scramble(const QByteArray& in, quint16 key, quint16 mul, quint16 add, bool advanceFirst,
                     bool encrypting) {
@@ -58,7 +60,8 @@ QString ReadPWFile(AppContext& ctx) {
     if (problem.isEmpty()) {
         plain = QString::fromLatin1(Decrypt(QByteArray::fromHex(lines->first().toLatin1()),
                                             s.passwordKey, s.multiplier, s.addend, true));
-        if (plain.size() <= 9) problem = QStringLiteral("Password File corrupt - Password set to default");
+        if (plain.size() <= 9)
+            problem = QStringLiteral("Password File corrupt - Password set to default");
     }
     if (!problem.isEmpty()) {
         ctx.prompts.showMessage(problem);

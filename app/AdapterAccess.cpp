@@ -5,7 +5,9 @@
 
 #include <QFileInfo>
 
-int adapterPort(const Ad& ad) { return ad.AddressEntry.mid(8, 3).trimmed().toInt() - 1; }
+int adapterPort(const Ad& ad) {
+    return ad.AddressEntry.mid(8, 3).trimmed().toInt() - 1;
+}
 
 bool AdapterAccess::open(const Ad& ad) {
     Model& m = ctx_.m;
@@ -22,15 +24,20 @@ bool AdapterAccess::open(const Ad& ad) {
 }
 
 void AdapterAccess::close(const Ad& ad) {
-    if (ad.AdType == QStringLiteral("TCP")) comms_.DisConnectIP(ctx_.m.IPAddress);
-    else if (ad.AdType == QStringLiteral("COM")) SioDone(ctx_.m.Port);
+    if (ad.AdType == QStringLiteral("TCP"))
+        comms_.DisConnectIP(ctx_.m.IPAddress);
+    else if (ad.AdType == QStringLiteral("COM"))
+        SioDone(ctx_.m.Port);
 }
 
 double AdapterAccess::read(const Ad& ad) {
     TDevice_Value& dv = comms_.Device_Value[0];
-    if (ad.AdType == QStringLiteral("COM")) comms_.getValue(comms_.Device_Value);
-    else if (ad.AdType == QStringLiteral("TCP")) comms_.getValuesIP(comms_.Device_Value);
-    else return NoValue;
+    if (ad.AdType == QStringLiteral("COM"))
+        comms_.getValue(comms_.Device_Value);
+    else if (ad.AdType == QStringLiteral("TCP"))
+        comms_.getValuesIP(comms_.Device_Value);
+    else
+        return NoValue;
     if (dv.NumFormat == QStringLiteral("E")) return dv.ValSingle;
     return dv.Value;
 }

@@ -17,7 +17,8 @@ CommandLineAction parseCommandLine(const QStringList& params) {
     case 2: {
         const QString& first = params[0];
         const QString& second = params[1];
-        if ((first == kStartLog && second == kETrove) || (first == kETrove && second == kStartLog)) {
+        if ((first == kStartLog && second == kETrove) ||
+            (first == kETrove && second == kStartLog)) {
             a.startLog = true;
             a.eTroveFiles = true;
         } else if (first == kStartLog || first == kETrove) {

@@ -5,9 +5,9 @@
 #include <QStringList>
 
 struct CommandLineAction {
-    bool startLog = false;    // go online and start logging unattended
+    bool startLog = false; // go online and start logging unattended
     bool eTroveFiles = false;
-    QString fatalMessage;     // non-empty: show it and end the program
+    QString fatalMessage;      // non-empty: show it and end the program
     bool stopLogFirst = false; // run the stop-logging command before ending
 };
 

@@ -1,20 +1,20 @@
 #include "app/DataLogger.h"
 
 #include "app/CommsDiagnostics.h"
-#include "base/DaySerial.h"
-#include "base/ErrorAccounting.h"
 #include "app/LogEconomy.h"
 #include "app/LogFiles.h"
 #include "app/MeterStatus.h"
 #include "app/RoundTiming.h"
+#include "base/DaySerial.h"
+#include "base/ErrorAccounting.h"
 #include "base/TextFile.h"
 #include "comms/ZLMLoggerCoreForm.h"
 
 #include <QDir>
 
-#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 const QString kFlagFile = QStringLiteral("LoggerIsRunning.txt");
@@ -30,13 +30,15 @@ void DataLogger::StartLogClick() {
         return;
     }
     if (m_.InLoggingLoop) {
-        ctx_.displayEvent(QStringLiteral(" Cannot start until current round of logging has finished"));
+        ctx_.displayEvent(
+            QStringLiteral(" Cannot start until current round of logging has finished"));
         return;
     }
     // New log files end one run and start the next; looping here instead of starting the
     // next run from inside the last one keeps months of hourly new files off the stack.
     while (startRun()) {
-        while (m_.Logging) runRound();
+        while (m_.Logging)
+            runRound();
         endRun();
         if (!m_.NewLogFileInProgress) break;
         StopLogClick();
@@ -136,9 +138,12 @@ void DataLogger::runRound() {
 
     if (m_.WriteOracle) {
         const QDir exportDir(m_.userFile(QStringLiteral("Export")));
-        if (!TextFile::writeLines(exportDir.filePath(exportFileName(QStringLiteral("FD"), roundStamp_)), flowExport_))
+        if (!TextFile::writeLines(
+                exportDir.filePath(exportFileName(QStringLiteral("FD"), roundStamp_)), flowExport_))
             WriteErrors(ctx_, QStringLiteral("File error writing"), QStringLiteral("MFO"), 2);
-        if (!TextFile::writeLines(exportDir.filePath(exportFileName(QStringLiteral("UD"), roundStamp_)), usageExport_))
+        if (!TextFile::writeLines(
+                exportDir.filePath(exportFileName(QStringLiteral("UD"), roundStamp_)),
+                usageExport_))
             WriteErrors(ctx_, QStringLiteral("File error writing"), QStringLiteral("MUO"), 2);
     }
     writeCombinedLine();
@@ -179,8 +184,8 @@ void DataLogger::readCumulative(const Ad& ad, int k, int row, bool connected, in
     const bool readable = connected && !ad.isOtherMeters();
     if (readable) {
         value = readRetrying(ad, metersLeft, true, [&] {
-            fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.ParamC1stRegs[row], p.ParamCRegCounts[row],
-                        p.ParamCNumFormats[row], p.ParamCFnCodes[row]);
+            fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.ParamC1stRegs[row],
+                        p.ParamCRegCounts[row], p.ParamCNumFormats[row], p.ParamCFnCodes[row]);
             return adapters_.read(ad);
         });
     } else {
@@ -189,10 +194,11 @@ void DataLogger::readCumulative(const Ad& ad, int k, int row, bool connected, in
     const QString& label = ad.MLabel[k];
     if (controls_.logToScreen()) {
         if (value >= 0)
-            DisplayValues(ctx_, fromDaySerial(roundTime_), label, p.ParamCNames[row] + QStringLiteral("  "),
-                          float(value * factor));
+            DisplayValues(ctx_, fromDaySerial(roundTime_), label,
+                          p.ParamCNames[row] + QStringLiteral("  "), float(value * factor));
         else
-            DisplayValues(ctx_, fromDaySerial(roundTime_), label, QStringLiteral("  "), float(value));
+            DisplayValues(ctx_, fromDaySerial(roundTime_), label, QStringLiteral("  "),
+                          float(value));
     }
     if (value < 0) {
         usageLine_ += kTab;
@@ -211,8 +217,8 @@ void DataLogger::readInstantaneous(const Ad& ad, int j, int k, int row, bool con
         value = comms_.getValuesOTH(j, k);
     } else if (connected) {
         value = readRetrying(ad, metersLeft, false, [&] {
-            fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.Param1stRegs[row], p.ParamRegCounts[row],
-                        p.ParamNumFormats[row], p.ParamFnCodes[row]);
+            fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.Param1stRegs[row],
+                        p.ParamRegCounts[row], p.ParamNumFormats[row], p.ParamFnCodes[row]);
             return adapters_.read(ad);
         });
     } else {
@@ -257,7 +263,8 @@ double DataLogger::readRetrying(const Ad& ad, int metersLeft, bool cumulative,
         if (!retry) return value;
         const double resume = ctx_.nowSerial() + double(pad) / MsPerDay;
         while (ctx_.nowSerial() < resume) {
-            ctx_.clock.sleepMs(int(std::clamp<qint64>(DateTimeDiff(ctx_.nowSerial(), resume), 1, 10)));
+            ctx_.clock.sleepMs(
+                int(std::clamp<qint64>(DateTimeDiff(ctx_.nowSerial(), resume), 1, 10)));
             ctx_.events.processEvents();
         }
     }
@@ -265,8 +272,8 @@ double DataLogger::readRetrying(const Ad& ad, int metersLeft, bool cumulative,
 
 void DataLogger::writeCombinedLine() {
     if (firstRound_) {
-        appendLog(CombinedLogName, combinedLine_, QStringLiteral("File error writing during FirstLogging"),
-                  QStringLiteral("MCV"));
+        appendLog(CombinedLogName, combinedLine_,
+                  QStringLiteral("File error writing during FirstLogging"), QStringLiteral("MCV"));
         if (!ctx_.views().isGraphWindowVisible()) {
             for (const Ad& ad : m_.Ads) {
                 if (ad.MeterCount > 0) {
@@ -282,12 +289,12 @@ void DataLogger::writeCombinedLine() {
     }
     if (valuesChanged(current_, lastLogged_, m_.LogEconDisplay, m_.FS)) {
         if (previousLine_ != lastWrittenLine_) {
-            appendLog(CombinedLogName, previousLine_, QStringLiteral("File error writing last values"),
-                      QStringLiteral("MCV"));
+            appendLog(CombinedLogName, previousLine_,
+                      QStringLiteral("File error writing last values"), QStringLiteral("MCV"));
         }
         pending_ = false;
-        appendLog(CombinedLogName, combinedLine_, QStringLiteral("File error writing current values"),
-                  QStringLiteral("MCV"));
+        appendLog(CombinedLogName, combinedLine_,
+                  QStringLiteral("File error writing current values"), QStringLiteral("MCV"));
         lastLogged_ = current_;
         lastWrittenLine_ = combinedLine_;
     } else {
@@ -300,10 +307,15 @@ void DataLogger::waitForNextRound() {
     qint64 remaining = DateTimeDiff(ctx_.nowSerial(), dueTime_);
     if (remaining < 0) {
         if (++overruns_ > 100) {
-            WriteErrors(ctx_, QStringLiteral("Logging parameters too severe - now logging as fast as possible"),
-                        QStringLiteral(" "), 2);
-            WriteErrors(ctx_, QStringLiteral("Use Options/Config to adjust Log Interval and/or Wait for device reply"),
-                        QStringLiteral(" "), 1);
+            WriteErrors(
+                ctx_,
+                QStringLiteral("Logging parameters too severe - now logging as fast as possible"),
+                QStringLiteral(" "), 2);
+            WriteErrors(
+                ctx_,
+                QStringLiteral(
+                    "Use Options/Config to adjust Log Interval and/or Wait for device reply"),
+                QStringLiteral(" "), 1);
             overruns_ = 0;
         }
         // The schedule slips instead of catching up with a burst of rounds.
@@ -340,8 +352,10 @@ void DataLogger::endRun() {
     comms_.reportHeldMessages();
     FinaliseDstatus(ctx_, roundTime_ + roundDays_);
     const QString flag = m_.userFile(kFlagFile);
-    if (QFileInfo::exists(flag)) QFile::remove(flag);
-    else ctx_.events.requestQuit(); // stopped from outside: the program ends
+    if (QFileInfo::exists(flag))
+        QFile::remove(flag);
+    else
+        ctx_.events.requestQuit(); // stopped from outside: the program ends
 }
 
 void DataLogger::StopLogClick() {

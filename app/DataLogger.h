@@ -5,8 +5,8 @@
 // run lives inside the Start Log handler and pumps events while it waits.
 
 #include "app/AdapterAccess.h"
-#include "base/AppContext.h"
 #include "app/LoggerControls.h"
+#include "base/AppContext.h"
 
 #include <functional>
 #include <vector>

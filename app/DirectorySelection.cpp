@@ -7,9 +7,9 @@
 
 bool LocalWritePLD(AppContext& ctx, const QString& OldDirectory, const QString& NewDirectory,
                    const QString& Copied) {
-    const QStringList entry{ctx.timestamp(),
-                            QStringLiteral("UserDirectory changed from ") + OldDirectory,
-                            QStringLiteral(" to ") + NewDirectory + QStringLiteral(" Copied: ") + Copied};
+    const QStringList entry{
+        ctx.timestamp(), QStringLiteral("UserDirectory changed from ") + OldDirectory,
+        QStringLiteral(" to ") + NewDirectory + QStringLiteral(" Copied: ") + Copied};
     const QString name = QStringLiteral("PLDiagnostic.txt");
     if (!OldDirectory.isEmpty()) TextFile::appendLines(QDir(OldDirectory).filePath(name), entry);
     TextFile::appendLines(QDir(NewDirectory).filePath(name), entry);
@@ -23,7 +23,8 @@ void DirectorySelectionClick(AppContext& ctx) {
     ctx.prompts.showMessage(
         QStringLiteral("Choose a directory to store Corvane files.") + br +
         QStringLiteral("Existing files can be copied to the chosen directory.") + br +
-        QStringLiteral("Create a new directory - just add \\yournewdir in the Directory Name dialog") +
+        QStringLiteral(
+            "Create a new directory - just add \\yournewdir in the Directory Name dialog") +
         br + br + QStringLiteral("Current directory is: ") + m.UsersDirectory + br +
         QStringLiteral("If the Directory is changed Corvane will close so changes can take "
                        "effect.  Please restart it"));
@@ -34,7 +35,8 @@ void DirectorySelectionClick(AppContext& ctx) {
         QDir::setCurrent(m.UsersDirectory);
         return;
     }
-    ctx.prompts.showMessage(chosen + QStringLiteral(" is now the Corvane Directory for user files"));
+    ctx.prompts.showMessage(chosen +
+                            QStringLiteral(" is now the Corvane Directory for user files"));
 
     const QString directoryFile = QDir(m.ProgDataDir).filePath(QStringLiteral("CVDirectory.txt"));
     if (QFileInfo::exists(directoryFile)) {

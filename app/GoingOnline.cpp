@@ -2,11 +2,11 @@
 
 #include "app/AdapterAccess.h"
 #include "app/ConfigReader.h"
-#include "base/DaySerial.h"
-#include "base/ErrorAccounting.h"
 #include "app/LogFiles.h"
 #include "app/MeterStatus.h"
 #include "app/RoundTiming.h"
+#include "base/DaySerial.h"
+#include "base/ErrorAccounting.h"
 #include "comms/ZLMLoggerCoreForm.h"
 
 #include <QDir>
@@ -36,8 +36,10 @@ bool testConnections(AppContext& ctx, TZLMLoggerCoreForm& comms, const QDateTime
         const bool ok = adapters.open(ad);
         adapters.close(ad);
         if (ok) m.NoAdsConnected = false;
-        ctx.display(when + (ok ? QStringLiteral(" Connected OK to ") : QStringLiteral(" Could not connect to ")) +
-                    ad.AddressEntry);
+        ctx.display(
+            when +
+            (ok ? QStringLiteral(" Connected OK to ") : QStringLiteral(" Could not connect to ")) +
+            ad.AddressEntry);
     }
     return !m.NoAdsConnected;
 }
@@ -57,7 +59,8 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
         if (!adapters.open(ad)) {
             if (other) return MeterCheck::OtherMetersMissing;
             ctx.displayEvent(QStringLiteral(" Could Not connect to ") + ad.AddressEntry);
-            for (const QString& label : ad.MLabel) SetStatus(ctx, label, -1);
+            for (const QString& label : ad.MLabel)
+                SetStatus(ctx, label, -1);
             allOk = false;
             continue;
         }
@@ -69,8 +72,8 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
                 if (other) {
                     value = comms.getValuesOTH(j, k);
                 } else {
-                    fillRequest(comms.Device_Value, ad.Number[size_t(k)], m.P.Param1stRegs[n], m.P.ParamRegCounts[n],
-                                m.P.ParamNumFormats[n], m.P.ParamFnCodes[n]);
+                    fillRequest(comms.Device_Value, ad.Number[size_t(k)], m.P.Param1stRegs[n],
+                                m.P.ParamRegCounts[n], m.P.ParamNumFormats[n], m.P.ParamFnCodes[n]);
                     value = adapters.read(ad);
                 }
                 if (value == NoValue) {
@@ -91,7 +94,8 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
                             QStringLiteral("Error - Meter ") + label +
                             QStringLiteral(" is reporting flow units of: ") + reported + m.CRLF +
                             QStringLiteral(" Corvane is logging flows in: ") + logged + m.CRLF +
-                            QStringLiteral("Please change the units the meter is sending to ") + logged);
+                            QStringLiteral("Please change the units the meter is sending to ") +
+                            logged);
                         return MeterCheck::UnitsWrong;
                     }
                     m.ZLMFlowUnits = logged;
@@ -148,9 +152,10 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
     bool unconfigured = false;
     for (const Ad& ad : m.Ads) {
         if (ad.AdConfigured || ad.isDeleted()) continue;
-        ctx.prompts.showMessage(QStringLiteral("New Adapter ") + ad.AddressEntry +
-                                QStringLiteral(" has not been configured.  ") +
-                                QStringLiteral("Please return to the Config Form and run Test Connections"));
+        ctx.prompts.showMessage(
+            QStringLiteral("New Adapter ") + ad.AddressEntry +
+            QStringLiteral(" has not been configured.  ") +
+            QStringLiteral("Please return to the Config Form and run Test Connections"));
         unconfigured = true;
     }
     if (unconfigured) return fail(m, QStringLiteral("An adapter has not been configured"));
@@ -174,33 +179,39 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
     case MeterCheck::UnitsWrong:
         return fail(m, QStringLiteral("A meter reports other flow units"));
     case MeterCheck::OtherMetersMissing:
-        ctx.prompts.showMessage(QStringLiteral("Cannot open file \"OtherMeters.txt\". No such file or directory"));
+        ctx.prompts.showMessage(
+            QStringLiteral("Cannot open file \"OtherMeters.txt\". No such file or directory"));
         return fail(m, QStringLiteral("OtherMeters.txt missing"));
     case MeterCheck::Done:
         break;
     }
     if (reads == 0) {
-        ctx.prompts.showMessage(QStringLiteral("Could not read any meters!  Please check") + m.CRLF +
-                                QStringLiteral("Meter / Param Selection and Adapter / Meter Config.") +
-                                m.CRLF + QStringLiteral("Correct any errors and try again"));
+        ctx.prompts.showMessage(
+            QStringLiteral("Could not read any meters!  Please check") + m.CRLF +
+            QStringLiteral("Meter / Param Selection and Adapter / Meter Config.") + m.CRLF +
+            QStringLiteral("Correct any errors and try again"));
         return fail(m, QStringLiteral("Could not read any meters!"));
     }
     if (!InitialiseLogFiles(ctx))
         return fail(m, QStringLiteral("Log files not ready: ") + m.LastFileInitError);
     m.OnlineFailure.clear();
     controls.prepareStatusWindows();
-    ctx.display(m.CRLF + m.FS.timestamp(stamp) +
-                (allOk ? QStringLiteral(" Meters OK")
-                       : QStringLiteral(" Meters NOT OK!  Either: Go offline and sort out the meters, "
-                                        "or carry on regardless!")));
+    ctx.display(
+        m.CRLF + m.FS.timestamp(stamp) +
+        (allOk ? QStringLiteral(" Meters OK")
+               : QStringLiteral(" Meters NOT OK!  Either: Go offline and sort out the meters, "
+                                "or carry on regardless!")));
     ctx.displayEvent(QStringLiteral("  Corvane Online"));
 
     QDir(m.UsersDirectory).mkpath(QStringLiteral("Export"));
     CountExportFiles(ctx);
     const qint64 kb = FileSize(m.userFile(CombinedLogName)) / 1000;
     if (kb > 4999) {
-        WriteErrors(ctx, QStringLiteral("Warning - Consider Start New Log Files - Current Log File is large (KB) -   "),
-                    QString::number(kb), 1);
+        WriteErrors(
+            ctx,
+            QStringLiteral(
+                "Warning - Consider Start New Log Files - Current Log File is large (KB) -   "),
+            QString::number(kb), 1);
     }
     return true;
 }

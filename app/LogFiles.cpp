@@ -15,38 +15,52 @@ QString significant(const LocaleFormat& fs, double value, int digits) {
     // Round to the significant digits first, then lay the result out.
     const double rounded = QString::number(value, 'e', digits - 1).toDouble();
     const double magnitude = std::fabs(rounded);
-    const int intDigits = magnitude < 1.0 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+    const int intDigits =
+        magnitude < 1.0 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
     QString text = intDigits > digits ? QString::number(rounded, 'E', digits - 1)
                                       : QString::number(rounded, 'f', 2);
     if (fs.decimalSep() != QChar('.')) text.replace(QChar('.'), fs.decimalSep());
     return text;
 }
 
-QString unitsField(const Model& m) { return QChar('{') + m.ZLMFlowUnits + QChar('}'); }
+QString unitsField(const Model& m) {
+    return QChar('{') + m.ZLMFlowUnits + QChar('}');
+}
 
 QString headerLine(const QString& first, const QStringList& labels, const QString& units) {
     QString line = first + QChar('\t');
-    for (const QString& l : labels) line += l + QChar('\t');
+    for (const QString& l : labels)
+        line += l + QChar('\t');
     if (!units.isEmpty()) line += units + QChar('\t');
     return line;
 }
 
-QString firstLine(const QString& path) { return TextFile::readFirstLine(path).value_or(QString()); }
+QString firstLine(const QString& path) {
+    return TextFile::readFirstLine(path).value_or(QString());
+}
 
 // The generations the logs and the diagnostics files move to together.
 const QStringList kGenerationFiles{QStringLiteral("ZLMCD2009"), QStringLiteral("ZLMUD2009"),
-                                   QStringLiteral("PLDiagnostic"), QStringLiteral("CommsDiagnostic")};
+                                   QStringLiteral("PLDiagnostic"),
+                                   QStringLiteral("CommsDiagnostic")};
 } // namespace
 
-QString formatTimestamp(const LocaleFormat& fs, double serial) { return fs.fixed(serial, 6); }
+QString formatTimestamp(const LocaleFormat& fs, double serial) {
+    return fs.fixed(serial, 6);
+}
 
-QString formatLogValue(const LocaleFormat& fs, double value) { return significant(fs, value, 7); }
+QString formatLogValue(const LocaleFormat& fs, double value) {
+    return significant(fs, value, 7);
+}
 
-QString formatUsageValue(const LocaleFormat& fs, double value) { return significant(fs, value, 11); }
+QString formatUsageValue(const LocaleFormat& fs, double value) {
+    return significant(fs, value, 11);
+}
 
 QStringList meterLabels(const Model& m) {
     QStringList labels;
-    for (const AdMeter& a : m.AdMeters) labels << a.MLabel;
+    for (const AdMeter& a : m.AdMeters)
+        labels << a.MLabel;
     return labels;
 }
 
@@ -93,7 +107,8 @@ bool RenameLogFiles(AppContext& ctx) {
         }
         return false;
     };
-    while (taken(n)) ++n;
+    while (taken(n))
+        ++n;
     const QString gen = QString::number(n) + QStringLiteral(".txt");
     bool ok = true;
     for (const QString& base : kGenerationFiles) {
@@ -124,9 +139,9 @@ bool InitialiseLogFiles(AppContext& ctx) {
     QString cause;
     const QString notMoved = QStringLiteral("the logs could not be moved to a new generation");
     if (QFileInfo::exists(combined)) {
-        const bool keep = !m.NewLogChecked && headerMatches(firstLine(combined), meterLabels(m)) &&
-                          (!QFileInfo::exists(usage) ||
-                           headerMatches(firstLine(usage), usageLabels(m)));
+        const bool keep =
+            !m.NewLogChecked && headerMatches(firstLine(combined), meterLabels(m)) &&
+            (!QFileInfo::exists(usage) || headerMatches(firstLine(usage), usageLabels(m)));
         if (keep) {
             fresh = false;
             if (!QFileInfo::exists(usage) && m.WriteUsage)
@@ -144,7 +159,8 @@ bool InitialiseLogFiles(AppContext& ctx) {
         ok = !QFileInfo::exists(combined) && !(m.WriteUsage && QFileInfo::exists(usage));
         if (!ok) cause = notMoved;
         if (ok) ok = TextFile::appendLine(combined, combinedHeader(m), true, &cause);
-        if (ok && m.WriteUsage) ok = TextFile::appendLine(usage, usageHeader(m, true), true, &cause);
+        if (ok && m.WriteUsage)
+            ok = TextFile::appendLine(usage, usageHeader(m, true), true, &cause);
     }
     if (!ok) {
         // An unattended start retries every interval: the same failure is told once.
@@ -175,7 +191,8 @@ QString exportLine(double roundTime, const QString& label, const QString& valueT
 bool CountExportFiles(AppContext& ctx) {
     const QDir exportDir(ctx.m.userFile(QStringLiteral("Export")));
     const qsizetype count =
-        exportDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size();
+        exportDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+            .size();
     if (count - 1 > 500) {
         WriteErrors(ctx, QStringLiteral("Warning - Export directory contains many files: "),
                     QString::number(count - 1), 1);

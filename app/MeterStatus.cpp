@@ -5,7 +5,8 @@
 void SetStatus(AppContext& ctx, const QString& MLabel, double FlowOrPress) {
     Model& m = ctx.m;
     int i = 0;
-    while (i < m.MeterCount && m.AdMeters[size_t(i)].MLabel != MLabel) ++i;
+    while (i < m.MeterCount && m.AdMeters[size_t(i)].MLabel != MLabel)
+        ++i;
     if (i >= m.MeterCount || size_t(i) >= m.MeterStatusArray.size()) {
         WriteErrors(ctx, QStringLiteral("SetStatus could not locate"), MLabel, 2);
         return;
@@ -30,8 +31,7 @@ void SetStatus(AppContext& ctx, const QString& MLabel, double FlowOrPress) {
         return;
     }
     const bool wasOut = status == StatusRed || status == StatusBlue || status == StatusYellow;
-    const bool lookedAt =
-        ctx.views().isGraphWindowVisible() && ctx.views().isGraphShowing(MLabel);
+    const bool lookedAt = ctx.views().isGraphWindowVisible() && ctx.views().isGraphShowing(MLabel);
     status = wasOut && !lookedAt ? StatusYellow : StatusWhite;
 }
 

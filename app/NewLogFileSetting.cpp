@@ -3,7 +3,9 @@
 #include "base/TextFile.h"
 
 namespace {
-QString settingPath(const Model& m) { return m.userFile(QStringLiteral("NewLogFileData.txt")); }
+QString settingPath(const Model& m) {
+    return m.userFile(QStringLiteral("NewLogFileData.txt"));
+}
 } // namespace
 
 int readNewLogFileInterval(const Model& m) {
@@ -24,7 +26,8 @@ bool SNLFEveryExit(AppContext& ctx, const QString& text) {
         // files after every round, so it is refused like any other bad text.
         const int hours = t.toInt(&valid);
         valid = valid && hours > 0;
-        if (valid) m.NewLogFileInterval = hours;
+        if (valid)
+            m.NewLogFileInterval = hours;
         else
             ctx.prompts.showMessage(text + QStringLiteral(": Invalid New Log File interval ") +
                                     QStringLiteral("- must be integer, zero or blank"));

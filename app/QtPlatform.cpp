@@ -8,9 +8,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QSocketNotifier>
 #include <QThread>
 
 #include <csignal>
@@ -30,7 +30,8 @@ QtPrompts::QtPrompts() : logPath_(qEnvironmentVariable("CORVANE_PROMPT_LOG")) {}
 
 bool QtPrompts::logged(const QString& kind, const QString& text) {
     if (logPath_.isEmpty()) return false;
-    TextFile::appendLine(logPath_, kind + QStringLiteral(": ") + dialogText(text).replace(QChar('\n'), QChar('|')));
+    TextFile::appendLine(logPath_, kind + QStringLiteral(": ") +
+                                       dialogText(text).replace(QChar('\n'), QChar('|')));
     return true;
 }
 
@@ -99,9 +100,13 @@ void QtPrompts::cancelAll() {
     }
 }
 
-void SystemClock::sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+void SystemClock::sleepMs(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
 
-void QtEventLoop::processEvents() { QCoreApplication::processEvents(); }
+void QtEventLoop::processEvents() {
+    QCoreApplication::processEvents();
+}
 
 void QtEventLoop::requestQuit() {
     quit_ = true;

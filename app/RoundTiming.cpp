@@ -52,9 +52,12 @@ int clampedTimeout(double ms) {
 
 OnlineTimeouts onlineTimeouts(int LogIntervalVal, int AdCount, int MeterCount) {
     double t = 0;
-    if (LogIntervalVal < 0) t = -double(LogIntervalVal);
-    else if (LogIntervalVal > 0) t = double(LogIntervalVal) * 60000;
-    else t = -std::nearbyint(MeterCount / 2.0 * 1000);
+    if (LogIntervalVal < 0)
+        t = -double(LogIntervalVal);
+    else if (LogIntervalVal > 0)
+        t = double(LogIntervalVal) * 60000;
+    else
+        t = -std::nearbyint(MeterCount / 2.0 * 1000);
     // Without adapters or meters there is nothing to share out: the shortest time-outs.
     return {AdCount > 0 ? clampedTimeout(t / AdCount) : 200,
             MeterCount > 0 ? clampedTimeout(t / (MeterCount * 1.1)) : 200};

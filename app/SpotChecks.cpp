@@ -48,8 +48,8 @@ void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
                 if (!m.WriteUsage || n < 0 || p.ParamCNames[n].isEmpty()) continue;
                 factor = p.ParamCFactors[n];
                 if (connected && !other) {
-                    fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.ParamC1stRegs[n], p.ParamCRegCounts[n],
-                                p.ParamCNumFormats[n], p.ParamCFnCodes[n]);
+                    fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.ParamC1stRegs[n],
+                                p.ParamCRegCounts[n], p.ParamCNumFormats[n], p.ParamCFnCodes[n]);
                     value = adapters.read(ad);
                 }
             } else {
@@ -61,13 +61,16 @@ void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
                 if (connected && other) {
                     value = comms_.getValuesOTH(j, k);
                 } else if (connected) {
-                    fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.Param1stRegs[s], p.ParamRegCounts[s],
-                                p.ParamNumFormats[s], p.ParamFnCodes[s]);
+                    fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.Param1stRegs[s],
+                                p.ParamRegCounts[s], p.ParamNumFormats[s], p.ParamFnCodes[s]);
                     value = adapters.read(ad);
                 }
             }
-            if (value != NoValue) DisplayValues(ctx_, ctx_.now(), label, MyWhat, float(value * factor));
-            else DisplayValues(ctx_, ctx_.now(), label, QStringLiteral("Invalid response"), NoValueSingle);
+            if (value != NoValue)
+                DisplayValues(ctx_, ctx_.now(), label, MyWhat, float(value * factor));
+            else
+                DisplayValues(ctx_, ctx_.now(), label, QStringLiteral("Invalid response"),
+                              NoValueSingle);
         }
         adapters.close(ad);
     }

@@ -13,7 +13,9 @@
 namespace {
 const QString kDirectoryFile = QStringLiteral("CVDirectory.txt");
 
-bool isExistingDir(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+bool isExistingDir(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
 } // namespace
 
 PlatformFolders platformFolders(const QString& executableDir) {
@@ -68,9 +70,9 @@ bool ReadDirectoryFile(AppContext& ctx) {
         }
         m.UsersDirectory = lines->isEmpty() ? QString() : lines->first();
         if (!isExistingDir(m.UsersDirectory)) {
-            ctx.prompts.showMessage(QStringLiteral("Error - selected directory (") +
-                                    m.UsersDirectory +
-                                    QStringLiteral(") does not exist!  Select an existing directory"));
+            ctx.prompts.showMessage(
+                QStringLiteral("Error - selected directory (") + m.UsersDirectory +
+                QStringLiteral(") does not exist!  Select an existing directory"));
             m.UsersDirectory.clear();
             DirectorySelectionClick(ctx);
             return false;
@@ -99,12 +101,14 @@ bool WriteStartLines(AppContext& ctx) {
 }
 
 void WriteTerminatedLine(AppContext& ctx) {
-    ctx.appendDiagnostics({ctx.timestamp() + QChar(' ') + VersionText() + QStringLiteral(" terminated")});
+    ctx.appendDiagnostics(
+        {ctx.timestamp() + QChar(' ') + VersionText() + QStringLiteral(" terminated")});
 }
 
 QStringList welcomeBoxLines() {
     QStringList lines;
-    for (int i = 0; i < 9; ++i) lines << QString(55, QChar(' '));
+    for (int i = 0; i < 9; ++i)
+        lines << QString(55, QChar(' '));
     lines << QStringLiteral("     **************************************************")
           << QStringLiteral("     *                                                *")
           << QStringLiteral("     *              Welcome, new user!                *")

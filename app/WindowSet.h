@@ -2,9 +2,9 @@
 // Every window of the program, created once at start-up in a fixed order and kept until
 // the program ends.
 
-#include "base/AppContext.h"
 #include "app/QtPlatform.h"
 #include "app/Startup.h"
+#include "base/AppContext.h"
 #include "base/WinPos.h"
 
 #include <QStringList>

@@ -3,12 +3,12 @@
 #include "access/PasswordFile.h"
 #include "app/ConfigReader.h"
 #include "app/DataLogger.h"
-#include "base/ErrorAccounting.h"
 #include "app/GoingOnline.h"
-#include "base/MessageArea.h"
 #include "app/NewLogFileSetting.h"
 #include "app/QtPlatform.h"
 #include "app/SpotChecks.h"
+#include "base/ErrorAccounting.h"
+#include "base/MessageArea.h"
 #include "base/Version.h"
 #include "base/WinPos.h"
 #include "comms/ZLMLoggerCoreForm.h"
@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -27,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QHeaderView>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -134,7 +134,8 @@ void TZLMLoggerUIF::buildControls() {
     LoggerGoing->setVisible(false);
 
     Label7 = label(central, QStringLiteral("Current Directory:"));
-    Directorylbl = label(central, QString(), QStringLiteral("Double-click to open in File Explorer"));
+    Directorylbl =
+        label(central, QString(), QStringLiteral("Double-click to open in File Explorer"));
     Directorylbl->installEventFilter(this);
     SMSOnOff = label(central, QStringLiteral("SMS Messaging is OFF"),
                      QStringLiteral("Set in Options / Warning Messages"));
@@ -142,11 +143,14 @@ void TZLMLoggerUIF::buildControls() {
     CurrentErrors = label(central, QString());
     MaxErrors = label(central, QString());
     lblErrorPeriod = label(central, QString());
-    for (QLabel* l : {CurrentErrors, MaxErrors, lblErrorPeriod}) l->setVisible(false);
-    Version = label(central, VersionText(), QStringLiteral("Quote version number in correspondence"));
+    for (QLabel* l : {CurrentErrors, MaxErrors, lblErrorPeriod})
+        l->setVisible(false);
+    Version =
+        label(central, VersionText(), QStringLiteral("Quote version number in correspondence"));
     Weblinkslbl = label(central, QStringLiteral("Web Links:"));
-    CVimg = label(central, QString(),
-                  QStringLiteral("Click: link to the start of web-based documentation for this Form."));
+    CVimg =
+        label(central, QString(),
+              QStringLiteral("Click: link to the start of web-based documentation for this Form."));
     CVimg->setPixmap(badge(QStringLiteral("CV"), QColor(0x1f, 0x5f, 0xa8)));
     zlmimg = label(central, QString(), QStringLiteral("Click: link to the Zelmark Inc. website"));
     zlmimg->setPixmap(badge(QStringLiteral("ZLM"), QColor(0x2e, 0x7d, 0x32)));
@@ -210,7 +214,8 @@ void TZLMLoggerUIF::buildControls() {
     bottom->addSpacing(16);
     bottom->addWidget(ParityLbl);
     bottom->addStretch();
-    for (QLabel* l : {CurrentErrors, MaxErrors, lblErrorPeriod}) bottom->addWidget(l);
+    for (QLabel* l : {CurrentErrors, MaxErrors, lblErrorPeriod})
+        bottom->addWidget(l);
     bottom->addWidget(Version);
     bottom->addSpacing(16);
     bottom->addWidget(Weblinkslbl);
@@ -234,9 +239,10 @@ void TZLMLoggerUIF::buildMenu() {
     };
     Line = menuBar()->addMenu(QStringLiteral("Line"));
     Line->setToolTipsVisible(true);
-    menuOnLine = item(Line, QStringLiteral("OnLine"),
-                      QStringLiteral("Set Corvane online.  Test connections to adapters and meters.  "
-                                     "Affects menu options available."));
+    menuOnLine =
+        item(Line, QStringLiteral("OnLine"),
+             QStringLiteral("Set Corvane online.  Test connections to adapters and meters.  "
+                            "Affects menu options available."));
     menuOffline = item(Line, QStringLiteral("OffLine"),
                        QStringLiteral("Set Corvane offline.  Affects menu options available."));
     menuOnLine->setCheckable(true);
@@ -254,8 +260,9 @@ void TZLMLoggerUIF::buildMenu() {
     connect(Options, &QMenu::aboutToShow, this, &TZLMLoggerUIF::OptionsClick);
     DirectorySelection = item(Options, QStringLiteral("Directory Selection"),
                               QStringLiteral("Select the directory for Corvane files"));
-    DeviceSelection = item(Options, QStringLiteral("Meter / Param Selection"),
-                           QStringLiteral("Identify the meters and their parameters on your system"));
+    DeviceSelection =
+        item(Options, QStringLiteral("Meter / Param Selection"),
+             QStringLiteral("Identify the meters and their parameters on your system"));
     PLConfigMI = item(Options, QStringLiteral("Adapter / Meter Config"),
                       QStringLiteral("Set or adjust the meter / adapter configuration and logging "
                                      "parameters"));
@@ -274,9 +281,10 @@ void TZLMLoggerUIF::buildMenu() {
     SMSMessaging1 = item(Options, QStringLiteral("Warning Messages"), QString());
 
     // Commands whose windows are not part of the program yet stay unavailable.
-    notYetAvailable_ = {DirectorySelection, DeviceSelection, PLConfigMI, MeterConfig,
-                        SCBoardAdapterCheck1, SMSMessaging1};
-    for (QAction* a : std::as_const(notYetAvailable_)) a->setEnabled(false);
+    notYetAvailable_ = {DirectorySelection, DeviceSelection,      PLConfigMI,
+                        MeterConfig,        SCBoardAdapterCheck1, SMSMessaging1};
+    for (QAction* a : std::as_const(notYetAvailable_))
+        a->setEnabled(false);
 }
 
 void TZLMLoggerUIF::enable(QAction* command, bool on) {
@@ -441,8 +449,8 @@ void TZLMLoggerUIF::setOnlineState(bool online) {
     enable(Options->menuAction(), true);
     enable(MeterConfig, online);
     enable(MeterStatus, online);
-    for (QAction* a : {PLConfigMI, DeviceSelection, DirectorySelection, GraphOldLogs,
-                       SCBoardAdapterCheck1})
+    for (QAction* a :
+         {PLConfigMI, DeviceSelection, DirectorySelection, GraphOldLogs, SCBoardAdapterCheck1})
         enable(a, !online);
     ExistingLog->setEnabled(!online);
     NewLog->setEnabled(!online);
@@ -494,7 +502,9 @@ void TZLMLoggerUIF::SNLFEveryExit() {
     checkingInterval_ = false;
 }
 
-void TZLMLoggerUIF::MeterStatusClick() { ctx_.views().ShowMeterStatus(); }
+void TZLMLoggerUIF::MeterStatusClick() {
+    ctx_.views().ShowMeterStatus();
+}
 
 void TZLMLoggerUIF::GraphOldLogsClick() {
     // The file list shows its details, the name column wide enough for a log's name.
@@ -506,7 +516,9 @@ void TZLMLoggerUIF::GraphOldLogsClick() {
     ctx_.views().GraphOldLog(OpenDialog1->selectedFiles().first());
 }
 
-void TZLMLoggerUIF::prepareStatusWindows() { MeterStatusClick(); }
+void TZLMLoggerUIF::prepareStatusWindows() {
+    MeterStatusClick();
+}
 
 void TZLMLoggerUIF::terminationRequested() {
     if (m_.Logging || m_.InLoggingLoop) {
@@ -518,26 +530,40 @@ void TZLMLoggerUIF::terminationRequested() {
     }
     m_.UnattendedStart = false;
     // Still settling the user directory: there is nothing to close the normal way yet.
-    if (m_.UsersDirectory.isEmpty()) ctx_.events.requestQuit();
-    else close();
+    if (m_.UsersDirectory.isEmpty())
+        ctx_.events.requestQuit();
+    else
+        close();
 }
 
-bool TZLMLoggerUIF::logToScreen() const { return LogToScreen->isChecked(); }
+bool TZLMLoggerUIF::logToScreen() const {
+    return LogToScreen->isChecked();
+}
 
-void TZLMLoggerUIF::setLoggerGoing(bool on) { LoggerGoing->setVisible(on); }
+void TZLMLoggerUIF::setLoggerGoing(bool on) {
+    LoggerGoing->setVisible(on);
+}
 
-void TZLMLoggerUIF::setStartLogEnabled(bool on) { StartLog->setEnabled(on); }
+void TZLMLoggerUIF::setStartLogEnabled(bool on) {
+    StartLog->setEnabled(on);
+}
 
 void TZLMLoggerUIF::setLogOptionsEnabled(bool on) {
     ExistingLog->setEnabled(on);
     NewLog->setEnabled(on);
 }
 
-void TZLMLoggerUIF::setRenumberingEnabled(bool on) { enable(MeterConfig, on); }
+void TZLMLoggerUIF::setRenumberingEnabled(bool on) {
+    enable(MeterConfig, on);
+}
 
-void TZLMLoggerUIF::setOptionsEnabled(bool on) { Options->menuAction()->setEnabled(on); }
+void TZLMLoggerUIF::setOptionsEnabled(bool on) {
+    Options->menuAction()->setEnabled(on);
+}
 
-void TZLMLoggerUIF::showFlowUnits() { ZLMFlowUnits->setText(m_.ZLMFlowUnits); }
+void TZLMLoggerUIF::showFlowUnits() {
+    ZLMFlowUnits->setText(m_.ZLMFlowUnits);
+}
 
 void TZLMLoggerUIF::LineClick() {
     menuOnLine->setEnabled(!m_.Logging && !m_.InLoggingLoop);

@@ -1,9 +1,9 @@
 #pragma once
 // The main window: message area, logging controls, the directory and the main menu.
 
-#include "base/AppContext.h"
 #include "app/LoggerControls.h"
 #include "app/Startup.h"
+#include "base/AppContext.h"
 #include "config/MeterLibrary.h"
 
 #include <QMainWindow>

@@ -1,8 +1,8 @@
-#include "base/AppContext.h"
 #include "app/QtPlatform.h"
 #include "app/Startup.h"
 #include "app/WindowSet.h"
 #include "app/ZLMLoggerUIF.h"
+#include "base/AppContext.h"
 
 #include <QApplication>
 

@@ -4,13 +4,21 @@
 #include "base/MessageArea.h"
 #include "base/TextFile.h"
 
-double AppContext::nowSerial() { return toDaySerial(clock.now()); }
+double AppContext::nowSerial() {
+    return toDaySerial(clock.now());
+}
 
-QString AppContext::timestamp() { return m.FS.timestamp(clock.now()); }
+QString AppContext::timestamp() {
+    return m.FS.timestamp(clock.now());
+}
 
-void AppContext::display(const QString& text) { DisplayString(memo, text); }
+void AppContext::display(const QString& text) {
+    DisplayString(memo, text);
+}
 
-void AppContext::displayEvent(const QString& text) { display(m.CRLF + timestamp() + text); }
+void AppContext::displayEvent(const QString& text) {
+    display(m.CRLF + timestamp() + text);
+}
 
 bool AppContext::appendDiagnostics(const QStringList& lines) {
     return TextFile::appendLines(diagnosticsPath(), lines);

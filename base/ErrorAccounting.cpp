@@ -9,8 +9,8 @@ bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, in
     QStringList lines;
 
     if (DateTimeDiff(m.ErrorPeriodStart, now) > qint64(ErrorPeriodHours) * 3600000) {
-        const QString reset = stamp + QStringLiteral(" Error count reset - was ") +
-                              QString::number(m.ErrorCount);
+        const QString reset =
+            stamp + QStringLiteral(" Error count reset - was ") + QString::number(m.ErrorCount);
         lines << reset;
         ctx.display(m.CRLF + reset);
         m.ErrorPeriodStart = now;

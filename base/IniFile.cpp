@@ -80,7 +80,8 @@ bool IniFile::contains(const QString& section, const QString& key) const {
 QStringList IniFile::keys(const QString& section) const {
     QStringList out;
     if (const Section* s = find(section)) {
-        for (const auto& e : s->entries) out << e.first;
+        for (const auto& e : s->entries)
+            out << e.first;
     }
     return out;
 }
@@ -100,7 +101,8 @@ bool IniFile::save(const QString& path) const {
     for (const Section& s : sections_) {
         if (!lines.isEmpty()) lines << QString();
         lines << QChar('[') + s.name + QChar(']');
-        for (const auto& e : s.entries) lines << e.first + QChar('=') + e.second;
+        for (const auto& e : s.entries)
+            lines << e.first + QChar('=') + e.second;
     }
     return TextFile::writeLines(path, lines);
 }

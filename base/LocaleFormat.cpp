@@ -51,7 +51,8 @@ QString LocaleFormat::grouped(double value, int decimals, int width) const {
     const QString plain = QString::number(std::fabs(value), 'f', decimals);
     const qsizetype point = plain.indexOf(QChar('.'));
     QString intPart = point < 0 ? plain : plain.left(point);
-    for (qsizetype i = intPart.size() - 3; i > 0; i -= 3) intPart.insert(i, group_);
+    for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
+        intPart.insert(i, group_);
     QString text = intPart;
     if (point >= 0) text += dec_ + plain.mid(point + 1);
     const bool nonZero = std::any_of(plain.begin(), plain.end(),

@@ -5,8 +5,10 @@
 void Ad::sizeMeters() {
     const auto n = static_cast<size_t>(MeterCount);
     auto sizeList = [this](QStringList& l) {
-        while (l.size() > MeterCount) l.removeLast();
-        while (l.size() < MeterCount) l.append(QString());
+        while (l.size() > MeterCount)
+            l.removeLast();
+        while (l.size() < MeterCount)
+            l.append(QString());
     };
     sizeList(MPType);
     sizeList(MeterStatus);
@@ -16,7 +18,9 @@ void Ad::sizeMeters() {
     ULim.resize(n);
 }
 
-QString Model::userFile(const QString& name) const { return QDir(UsersDirectory).filePath(name); }
+QString Model::userFile(const QString& name) const {
+    return QDir(UsersDirectory).filePath(name);
+}
 
 int Model::firstParamRow(const QString& MPType) const {
     for (int n = 0; n < Sel.CVMLConfigCount && n < ParamSlots; ++n) {

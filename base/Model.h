@@ -12,7 +12,6 @@
 #include <array>
 #include <vector>
 
-
 // A lower limit of -10000 with an upper limit of 10000 means "no limits set".
 inline constexpr double NoLowerLimit = -10000.0;
 inline constexpr double NoUpperLimit = 10000.0;
@@ -179,10 +178,10 @@ struct Model {
     int LogIntervalVal = 0; // >0 minutes, <0 minus milliseconds, 0 only without meters
     int LogIntMin = 0, LogIntSec = 0, LogIntMSec = 0;
     int TestLogInterval = 0;
-    QString LogEconDisplay;   // the log economy text as shown on the main window
+    QString LogEconDisplay; // the log economy text as shown on the main window
     QString LogIntervalLabelText = QStringLiteral("Log Interval"); // LogIntervalLabel's caption
-    QString LogIntervalText;  // the interval's number in that unit, shown in LogInterval
-    QString ZLMFlowUnits;     // flow units shown on the main window
+    QString LogIntervalText; // the interval's number in that unit, shown in LogInterval
+    QString ZLMFlowUnits;    // flow units shown on the main window
     bool NoAdsConnected = true;
     bool StatusSet = false;
     int ErrorCount = 10;

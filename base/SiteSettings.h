@@ -20,9 +20,9 @@ public:
     QString serialDevice(int comNumber) const;
     int baud = 9600; // [SerialPorts] Baud: the bit rate of baud code 5
 
-    int modbusTcpPort = 502;   // [ModbusTcp] Port
-    QString altPortAddress;    // [ModbusTcp] AltPortAddress: the one adapter on AltPort
-    int altPort = 503;         // [ModbusTcp] AltPort
+    int modbusTcpPort = 502; // [ModbusTcp] Port
+    QString altPortAddress;  // [ModbusTcp] AltPortAddress: the one adapter on AltPort
+    int altPort = 503;       // [ModbusTcp] AltPort
     int tcpPortFor(const QString& address) const;
 
     QString defaultPassword = QStringLiteral("Quintarbel"); // [Security] DefaultPassword

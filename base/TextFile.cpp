@@ -38,7 +38,8 @@ std::optional<QString> readFirstLine(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     QByteArray line = f.readLine();
     if (f.error() != QFileDevice::NoError) return std::nullopt;
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
     return decode(line);
 }
 
@@ -46,7 +47,8 @@ namespace {
 bool writeAll(int fd, const QByteArray& data) {
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        const ssize_t n =
+            ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -78,7 +80,9 @@ QByteArray oneLine(const QString& line) {
     return bytes;
 }
 
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 } // namespace
 
 bool appendLines(const QString& path, const QStringList& lines, bool durable, QString* error) {

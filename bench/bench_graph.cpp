@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     std::printf("slowest of %d meters plotted: %.3f s\n", Plotted, slowest);
     std::printf("first frame drawn: %.3f s (%d meters, %lld points each)\n", graphTime, Plotted,
                 qint64(points));
-    if (chart.Chart1->graphCount() != 3 * Plotted || points < (lines - 1) * 99 / 100 || frame.isNull()) {
+    if (chart.Chart1->graphCount() != 3 * Plotted || points < (lines - 1) * 99 / 100 ||
+        frame.isNull()) {
         std::printf("the graph is not complete\n");
         return 1;
     }

@@ -63,14 +63,17 @@ int main(int argc, char** argv) {
 
     TempDir user;
     user.write("CVMLConfig.txt", {"V2.25", "FALSE", "FALSE", "1", "1", "20", "0", "L"});
-    QStringList config{"Ad2.nn", QString::number(-intervalMs), "0", "200", "200",
-                       QString::number(kAdapters.size())};
+    QStringList config{"Ad2.nn", QString::number(-intervalMs),     "0", "200",
+                       "200",    QString::number(kAdapters.size())};
     int number = 0;
     for (qsizetype a = 0; a < kAdapters.size(); ++a) {
-        config << "TCP" << "Local" << "TRUE" << QString(" %1 : ").arg(QChar(char('A' + a))) + kAdapters[a]
+        config << "TCP"
+               << "Local"
+               << "TRUE" << QString(" %1 : ").arg(QChar(char('A' + a))) + kAdapters[a]
                << QString::number(MetersPerAdapter);
         for (int k = 1; k <= MetersPerAdapter; ++k)
-            config << "1" << QString::number(k) << "-10000" << "10000" << QString("M%1").arg(++number);
+            config << "1" << QString::number(k) << "-10000"
+                   << "10000" << QString("M%1").arg(++number);
     }
     user.write("AdConfig.txt", config);
 
@@ -96,7 +99,8 @@ int main(int argc, char** argv) {
     LoggerControls controls;
     TZLMLoggerCoreForm comms(ctx);
     if (!GoOnline(ctx, comms, controls)) {
-        std::fprintf(stderr, "could not go online: %s\n", qPrintable(t.prompts.messages.join('\n')));
+        std::fprintf(stderr, "could not go online: %s\n",
+                     qPrintable(t.prompts.messages.join('\n')));
         return 1;
     }
     DataLogger logger(ctx, comms, controls);
@@ -118,13 +122,15 @@ int main(int argc, char** argv) {
     }
     const QStringList lines = user.lines(CombinedLogName);
     double sum = 0;
-    for (double d : delays) sum += d;
+    for (double d : delays)
+        sum += d;
     const double worst = delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end());
     int emptyFields = 0;
-    for (qsizetype n = 1; n < lines.size(); ++n) emptyFields += int(lines[n].count("\t\t"));
+    for (qsizetype n = 1; n < lines.size(); ++n)
+        emptyFields += int(lines[n].count("\t\t"));
 
-    std::printf("meters: %d  interval: %d ms  run: %d s\n", int(kAdapters.size()) * MetersPerAdapter,
-                intervalMs, seconds);
+    std::printf("meters: %d  interval: %d ms  run: %d s\n",
+                int(kAdapters.size()) * MetersPerAdapter, intervalMs, seconds);
     std::printf("rounds: %zu  (expected about %d)\n", delays.size(), seconds * 1000 / intervalMs);
     std::printf("empty fields: %d\n", emptyFields);
     std::printf("mean start delay: %.1f ms\n", delays.empty() ? 0.0 : sum / double(delays.size()));

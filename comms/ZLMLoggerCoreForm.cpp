@@ -93,7 +93,8 @@ bool TZLMLoggerCoreForm::DisConnectIP(const QString&) {
 
 bool TZLMLoggerCoreForm::openClient(const QString& host, const QString& messageAddress) {
     Client = std::make_unique<TcpClient>();
-    if (Client->connectTo(host, static_cast<quint16>(ctx_.site.tcpPortFor(host)), ctx_.m.ConnectTO)) {
+    if (Client->connectTo(host, static_cast<quint16>(ctx_.site.tcpPortFor(host)),
+                          ctx_.m.ConnectTO)) {
         sourceAnswered(host);
         return true;
     }

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 
 namespace {
-QString parityPath(const Model& m) { return m.userFile(QStringLiteral("ParityFile.txt")); }
+QString parityPath(const Model& m) {
+    return m.userFile(QStringLiteral("ParityFile.txt"));
+}
 
 void setParity(Model& m, const QString& text) {
     m.SysParity = text;

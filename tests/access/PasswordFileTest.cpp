@@ -19,7 +19,8 @@ TEST(PasswordFile, ScramblingRoundTripsAndHidesThePassword) {
 TEST(PasswordFile, StoredPasswordReadsBack) {
     TempDir dir;
     TestApp app(dir.path());
-    for (const QString& pw : {NoPasswordConstant, QString("Quintarbel"), QString("Blank"), QString()}) {
+    for (const QString& pw :
+         {NoPasswordConstant, QString("Quintarbel"), QString("Blank"), QString()}) {
         ASSERT_TRUE(WritePWFile(app.ctx, pw));
         EXPECT_FALSE(dir.readRaw("PLPW.txt").contains("Supplement"));
         EXPECT_EQ(ReadPWFile(app.ctx), pw == "Blank" ? QString() : pw);

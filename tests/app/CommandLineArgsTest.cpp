@@ -11,7 +11,9 @@ struct Case {
     bool stopLogFirst;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.params.join(' ').toStdString() << '"'; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << '"' << c.params.join(' ').toStdString() << '"';
+}
 
 class CommandLineTest : public ::testing::TestWithParam<Case> {};
 
@@ -27,16 +29,21 @@ TEST_P(CommandLineTest, Table) {
 INSTANTIATE_TEST_SUITE_P(
     Switches, CommandLineTest,
     ::testing::Values(
-        Case{{}, false, false, "", false},
-        Case{{"/StartLog"}, true, false, "", false},
+        Case{{}, false, false, "", false}, Case{{"/StartLog"}, true, false, "", false},
         Case{{"/eTroveFiles"}, false, true, "", false},
         Case{{"/startlog"}, false, false, "", false}, // compared exactly
         Case{{"--help"}, false, false, "", false},
         Case{{"/StartLog", "/eTroveFiles"}, true, true, "", false},
         Case{{"/eTroveFiles", "/StartLog"}, true, true, "", false},
-        Case{{"/StartLog", "/StartLog"}, false, false,
-             "Invalid command line parameters: /StartLog, /StartLog", true},
-        Case{{"/eTroveFiles", "x"}, false, false, "Invalid command line parameters: /eTroveFiles, x",
+        Case{{"/StartLog", "/StartLog"},
+             false,
+             false,
+             "Invalid command line parameters: /StartLog, /StartLog",
+             true},
+        Case{{"/eTroveFiles", "x"},
+             false,
+             false,
+             "Invalid command line parameters: /eTroveFiles, x",
              false},
         Case{{"x", "/StartLog"}, false, false, "", false},
         Case{{"a", "b", "c"}, false, false, "Invalid command line parameter count: 3", false}));

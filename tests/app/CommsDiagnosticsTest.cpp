@@ -23,15 +23,17 @@ protected:
 TEST_F(CommsDiagnosticsTest, OutageIsRecordedOnceAndClosedWhenTheMeterAnswers) {
     StartDstatus(app.ctx, at(9, 0, 0));
     UpdateDstatus(app.ctx, "M1", true, at(9, 1, 0));
-    for (int round = 3; round <= 7; ++round) UpdateDstatus(app.ctx, "M1", false, at(9, round, 0));
+    for (int round = 3; round <= 7; ++round)
+        UpdateDstatus(app.ctx, "M1", false, at(9, round, 0));
     UpdateDstatus(app.ctx, "M1", true, at(9, 8, 0));
     FinaliseDstatus(app.ctx, at(9, 9, 0));
 
-    EXPECT_EQ(dir.lines("CommsDiagnostic.txt"),
-              QStringList({kHeader, "", "New Logging Start",
-                           "M1" + QString(16, ' ') + "\t01/06/2022 09:03:00\t01/06/2022 09:08:00\t300",
-                           "Logging Period" + QString(6, ' ') +
-                               "\t01/06/2022 09:00:00\t01/06/2022 09:09:00\t540"}));
+    EXPECT_EQ(
+        dir.lines("CommsDiagnostic.txt"),
+        QStringList({kHeader, "", "New Logging Start",
+                     "M1" + QString(16, ' ') + "\t01/06/2022 09:03:00\t01/06/2022 09:08:00\t300",
+                     "Logging Period" + QString(6, ' ') +
+                         "\t01/06/2022 09:00:00\t01/06/2022 09:09:00\t540"}));
     const QStringList log = dir.lines("PLDiagnostic.txt");
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[0].endsWith("\tNot OK\tM1"));
@@ -48,7 +50,8 @@ TEST_F(CommsDiagnosticsTest, OpenOutagesAtTheEndGetBlankEndAndPaddingFollowsTheL
 
     const QStringList lines = dir.lines("CommsDiagnostic.txt");
     ASSERT_EQ(lines.size(), 6);
-    EXPECT_EQ(lines[3], "M2" + QString(16, ' ') + "\t01/06/2022 09:00:00\t" + QString(20, ' ') + "\t120");
+    EXPECT_EQ(lines[3],
+              "M2" + QString(16, ' ') + "\t01/06/2022 09:00:00\t" + QString(20, ' ') + "\t120");
     EXPECT_EQ(lines[4], longLabel + "\t01/06/2022 09:00:30\t" + QString(20, ' ') + "\t90");
 }
 

@@ -21,20 +21,23 @@ struct Meter {
 
 QStringList adapterLines(const QString& type, const QString& entry, const std::vector<Meter>& ms) {
     QStringList l{type, "Local", "TRUE", entry, QString::number(ms.size())};
-    for (const Meter& m : ms) l << m.type << QString::number(m.number) << m.lLim << m.uLim << m.label;
+    for (const Meter& m : ms)
+        l << m.type << QString::number(m.number) << m.lLim << m.uLim << m.label;
     return l;
 }
 
 QStringList configFile(const QString& interval, const std::vector<QStringList>& adapters) {
     QStringList l{"Ad2.nn", interval, "5", "180", "300", QString::number(adapters.size())};
-    for (const QStringList& a : adapters) l += a;
+    for (const QStringList& a : adapters)
+        l += a;
     return l;
 }
 
 // n meters of MPID 1 on one serial adapter.
 QStringList metersFile(const QString& interval, int n) {
     std::vector<Meter> ms;
-    for (int i = 1; i <= n; ++i) ms.push_back({"1", i, "-10000", "10000", QString("M%1").arg(i)});
+    for (int i = 1; i <= n; ++i)
+        ms.push_back({"1", i, "-10000", "10000", QString("M%1").arg(i)});
     return configFile(interval, {adapterLines("COM", " A : COM1", ms)});
 }
 
@@ -97,10 +100,11 @@ TEST(ConfigReader, FillsTheModelAndKeepsItsArraysInStep) {
     ReaderEnv env;
     env.m.MaxLabelLength = 3;
     const QStringList file = configFile(
-        "5", {adapterLines("COM", " A : COM3",
-                           {{"1", 7, "-10000", "10000", "LongLabel7"}, {"X", 8, "2.5", "10", "B8"}}),
-              adapterLines("TCP", " B : 10.0.0.9", {}),
-              adapterLines("TCP", " C : 10.0.0.7", {{"P", 9, "0", "100", "C9"}})});
+        "5",
+        {adapterLines("COM", " A : COM3",
+                      {{"1", 7, "-10000", "10000", "LongLabel7"}, {"X", 8, "2.5", "10", "B8"}}),
+         adapterLines("TCP", " B : 10.0.0.9", {}),
+         adapterLines("TCP", " C : 10.0.0.7", {{"P", 9, "0", "100", "C9"}})});
     ASSERT_TRUE(env.read(file));
     const Model& m = env.m;
     EXPECT_EQ(m.AdCount, 3);
@@ -147,10 +151,11 @@ TEST(ConfigReader, SlotsInUseFollowTheMetersAndParameterNames) {
     p.ParamInUse[2] = true;
     p.ParamCInUse[2] = true;
     // Two meters of type 1, one of type 2: slot 3 has the same name as slot 0.
-    ASSERT_TRUE(env.read(configFile(
-        "5", {adapterLines("COM", " A : COM1",
-                           {{"1", 1, "0", "1", "a"}, {"1", 2, "0", "1", "b"},
-                            {"2", 3, "0", "1", "c"}, {"7", 4, "0", "1", "d"}})})));
+    ASSERT_TRUE(env.read(configFile("5", {adapterLines("COM", " A : COM1",
+                                                       {{"1", 1, "0", "1", "a"},
+                                                        {"1", 2, "0", "1", "b"},
+                                                        {"2", 3, "0", "1", "c"},
+                                                        {"7", 4, "0", "1", "d"}})})));
     EXPECT_EQ((std::array{p.ParamInUse[0], p.ParamInUse[1], p.ParamInUse[2], p.ParamInUse[3]}),
               (std::array{true, true, false, false}));
     // The cumulative flags are set for every slot with meters and never cleared here.
@@ -163,8 +168,8 @@ TEST(ConfigReader, LimitsAreReadInTheLocalesFormat) {
         ReaderEnv env;
         env.m.FS = LocaleFormat(sep);
         const QString lim = QString("-2") + sep + "5";
-        ASSERT_TRUE(env.read(configFile(
-            "5", {adapterLines("COM", " A : COM1", {{"1", 1, lim, "1e3", "a"}})})));
+        ASSERT_TRUE(env.read(
+            configFile("5", {adapterLines("COM", " A : COM1", {{"1", 1, lim, "1e3", "a"}})})));
         EXPECT_EQ(env.m.MeterLLim[0], -2.5);
         EXPECT_EQ(env.m.MeterULim[0], 1000);
     }
@@ -187,8 +192,7 @@ TEST(ConfigReader, UnusableFilesLeaveTheModelAsItWas) {
     for (const Row& r :
          {Row{"missing", std::nullopt, {}},
           Row{"old layout", QStringList{"TRUE", "FALSE", "SCFM", "PSI", "5"}, {OldFormat}},
-          Row{"empty", QStringList{}, {OldFormat}},
-          Row{"cut short", cut, {ConfigError}},
+          Row{"empty", QStringList{}, {OldFormat}}, Row{"cut short", cut, {ConfigError}},
           Row{"version only", QStringList{"Ad2.nn"}, {ConfigError}},
           Row{"not a number", badNumber, {ConfigError}},
           Row{"count beyond the file", tooMany, {ConfigError}},

@@ -18,14 +18,12 @@ TEST(LogNumbers, FormatsFollowTheirSignificantDigits) {
         QString combined;
         QString usage;
     };
-    for (const Row& r : {Row{12345678.9, "1.234568E+07", "12345678.90"},
-                         Row{1234.5678, "1234.57", "1234.57"},
-                         Row{0.123456789, "0.12", "0.12"},
-                         Row{-42.0, "-42.00", "-42.00"},
-                         Row{0.0, "0.00", "0.00"},
-                         Row{9999999.96, "1.000000E+07", "9999999.96"},
-                         Row{1234567.85, "1234568.00", "1234567.85"},
-                         Row{123456789012.0, "1.234568E+11", "1.2345678901E+11"}}) {
+    for (const Row& r :
+         {Row{12345678.9, "1.234568E+07", "12345678.90"}, Row{1234.5678, "1234.57", "1234.57"},
+          Row{0.123456789, "0.12", "0.12"}, Row{-42.0, "-42.00", "-42.00"},
+          Row{0.0, "0.00", "0.00"}, Row{9999999.96, "1.000000E+07", "9999999.96"},
+          Row{1234567.85, "1234568.00", "1234567.85"},
+          Row{123456789012.0, "1.234568E+11", "1.2345678901E+11"}}) {
         EXPECT_EQ(formatLogValue(point, r.value), r.combined) << r.value;
         EXPECT_EQ(formatUsageValue(point, r.value), r.usage) << r.value;
     }
@@ -39,14 +37,13 @@ TEST(LogHeader, MatchesLabelsAndIgnoresTheUnitsField) {
         QString header;
         bool match;
     };
-    for (const Row& r : {Row{"CombDateTime\tA1\tB2\t{scfm}\t", true},
-                         Row{"CombDateTime\tB2\tA1\t", true},     // units removed by hand
-                         Row{"CombDateTime\tA1\tB2", true},       // last TAB missing
-                         Row{"CombDateTime\tA1\tB3\t{scfm}\t", false}, // a label renamed
-                         Row{"CombDateTime\tA1\t{scfm}\t", false},     // a meter added since
-                         Row{"CombDateTime\tA1\tB2\tC3\t", false},
-                         Row{"CombDateTime", false},
-                         Row{"", false}}) {
+    for (const Row& r :
+         {Row{"CombDateTime\tA1\tB2\t{scfm}\t", true},
+          Row{"CombDateTime\tB2\tA1\t", true},          // units removed by hand
+          Row{"CombDateTime\tA1\tB2", true},            // last TAB missing
+          Row{"CombDateTime\tA1\tB3\t{scfm}\t", false}, // a label renamed
+          Row{"CombDateTime\tA1\t{scfm}\t", false},     // a meter added since
+          Row{"CombDateTime\tA1\tB2\tC3\t", false}, Row{"CombDateTime", false}, Row{"", false}}) {
         EXPECT_EQ(headerMatches(r.header, labels), r.match) << r.header.toStdString();
     }
 }
@@ -91,7 +88,8 @@ TEST_F(LogFilesTest, ChangedConfigurationMovesEverythingToTheNextGeneration) {
     dir.write("AdConfigOldFromCV.txt", {"Ad2.nn", "previous"});
 
     ASSERT_TRUE(InitialiseLogFiles(app.ctx));
-    EXPECT_EQ(dir.lines("ZLMCD20093.txt"), QStringList({"CombDateTime\tA1\t{scfm}\t", "44713.1\t1.00\t"}));
+    EXPECT_EQ(dir.lines("ZLMCD20093.txt"),
+              QStringList({"CombDateTime\tA1\t{scfm}\t", "44713.1\t1.00\t"}));
     EXPECT_EQ(dir.lines("ZLMUD20093.txt"), QStringList({"UsageDateTime\tA1\t{scfm}\t"}));
     EXPECT_EQ(dir.lines("PLDiagnostic3.txt"), QStringList({"diag"}));
     EXPECT_EQ(dir.lines("CommsDiagnostic3.txt"), QStringList({"comms"}));
@@ -141,10 +139,11 @@ TEST_F(LogFilesTest, ExportNamesAndLines) {
 
 TEST_F(LogFilesTest, ManyExportFilesGiveAWarning) {
     QDir().mkpath(dir.file("Export"));
-    for (int i = 0; i < 502; ++i) dir.write("Export/FD" + QString::number(i) + ".txt", {});
+    for (int i = 0; i < 502; ++i)
+        dir.write("Export/FD" + QString::number(i) + ".txt", {});
     CountExportFiles(app.ctx);
-    EXPECT_TRUE(app.memo.lines.last().endsWith(
-        " Warning - Export directory contains many files:  501"));
+    EXPECT_TRUE(
+        app.memo.lines.last().endsWith(" Warning - Export directory contains many files:  501"));
     EXPECT_EQ(FileSize(dir.file("Export/FD1.txt")), 0);
     EXPECT_EQ(FileSize(dir.file("nothing.txt")), -1);
 }

@@ -50,8 +50,7 @@ TEST(RoundTiming, OnlineTimeoutsFromTheInterval) {
                          Row{-500, 1, 5, 500, 200},    // RTOLI raised from 91
                          Row{-5000, 2, 3, 2000, 1515}, // 2500 capped; 5000/3.3 = 1515.15
                          Row{-401, 2, 1, 200, 365},    // 200.5 rounds to even 200 → raised
-                         Row{-1100, 5, 1, 220, 1000},
-                         Row{-3000, 0, 0, 200, 200}}) {
+                         Row{-1100, 5, 1, 220, 1000}, Row{-3000, 0, 0, 200, 200}}) {
         const OnlineTimeouts t = onlineTimeouts(r.code, r.adapters, r.meters);
         EXPECT_EQ(t.ConnectTO, r.connectTO) << r.code;
         EXPECT_EQ(t.RTOLI, r.rtoli) << r.code;
@@ -66,15 +65,14 @@ TEST(LogEconomy, DecidesWhenALineIsWritten) {
         QString economy;
         bool changed;
     };
-    for (const Row& r : {Row{{104}, {100}, "5", false},      // 4 % < 5 %
-                         Row{{106}, {100}, "5", true},
-                         Row{{105}, {100}, "5", false}, // the bias keeps an exact 5 % below
-                         Row{{94}, {100}, "5", true},
-                         Row{{100, 7}, {100, 0}, "5", true}, // was 0, now not
-                         Row{{0, 3}, {0, 3}, "50", false},
-                         Row{{100}, {100}, "0", true},       // "0" writes every round
-                         Row{{100}, {100}, "abc", true},     // unreadable economy
-                         Row{{102}, {100}, "2,5", false}}) {
+    for (const Row& r :
+         {Row{{104}, {100}, "5", false}, // 4 % < 5 %
+          Row{{106}, {100}, "5", true},
+          Row{{105}, {100}, "5", false}, // the bias keeps an exact 5 % below
+          Row{{94}, {100}, "5", true}, Row{{100, 7}, {100, 0}, "5", true}, // was 0, now not
+          Row{{0, 3}, {0, 3}, "50", false}, Row{{100}, {100}, "0", true},  // "0" writes every round
+          Row{{100}, {100}, "abc", true},                                  // unreadable economy
+          Row{{102}, {100}, "2,5", false}}) {
         const LocaleFormat& fs = r.economy.contains(',') ? comma : point;
         EXPECT_EQ(valuesChanged(r.current, r.last, r.economy, fs), r.changed)
             << r.economy.toStdString() << " " << r.current[0];
@@ -99,10 +97,10 @@ TEST_F(MeterStatusTest, ColoursFollowTheLimits) {
         unsigned colour;
         int ool, noData;
     };
-    for (const Row& r : {Row{30, StatusWhite, 0, 0}, Row{10, StatusWhite, 0, 0}, Row{50, StatusWhite, 0, 0},
-                         Row{50.5, StatusRed, 1, 0}, Row{30, StatusYellow, 0, 0},
-                         Row{9, StatusBlue, 1, 0}, Row{NoValue, StatusCyan, 0, 1},
-                         Row{30, StatusWhite, 0, 0}}) {
+    for (const Row& r :
+         {Row{30, StatusWhite, 0, 0}, Row{10, StatusWhite, 0, 0}, Row{50, StatusWhite, 0, 0},
+          Row{50.5, StatusRed, 1, 0}, Row{30, StatusYellow, 0, 0}, Row{9, StatusBlue, 1, 0},
+          Row{NoValue, StatusCyan, 0, 1}, Row{30, StatusWhite, 0, 0}}) {
         app.m.MetersOOL = app.m.MetersNoData = 0;
         SetStatus(app.ctx, "P1", r.value);
         EXPECT_EQ(status(0), r.colour) << r.value;
@@ -136,9 +134,10 @@ TEST_F(MeterStatusTest, ValuesShowWithGroupedDigits) {
     DisplayValues(app.ctx, t, "P1", "Pressure {bar}  ", 1234.5f);
     DisplayValues(app.ctx, t, "P1", "  ", 5.0f);
     DisplayValues(app.ctx, t, "P1", "  ", NoValueSingle);
-    EXPECT_EQ(app.memo.lines, QStringList({"01/06/2022 08:30:15  Meter P1  Pressure {bar}   = 1,234.50",
-                                           "01/06/2022 08:30:15  Meter P1     =    5.00",
-                                           "01/06/2022 08:30:15  No value returned from meter P1"}));
+    EXPECT_EQ(app.memo.lines,
+              QStringList({"01/06/2022 08:30:15  Meter P1  Pressure {bar}   = 1,234.50",
+                           "01/06/2022 08:30:15  Meter P1     =    5.00",
+                           "01/06/2022 08:30:15  No value returned from meter P1"}));
     app.m.FS = LocaleFormat(QChar(','), QChar('.'), QChar(':'), QChar('.'));
     EXPECT_EQ(app.m.FS.grouped(-1234567.891, 2, 7), "-1.234.567,89");
 }

@@ -1,17 +1,17 @@
 // Going online and logging against meter-sim: a network adapter on loopback and a serial
 // adapter on meter-sim's pty, real files in a temporary user directory.
 #include "app/DataLogger.h"
-#include "base/ErrorAccounting.h"
 #include "app/GoingOnline.h"
 #include "app/LogFiles.h"
 #include "app/SpotChecks.h"
+#include "base/ErrorAccounting.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
 
 #include "sim/support/MeterSimProcess.h"
 #include "support/FileSizeLimit.h"
-#include "support/TestPaths.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 #include "support/TestPlatform.h"
 
 #include <QDir>
@@ -19,8 +19,8 @@
 #include <QRegularExpression>
 
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 const QString kTcp = "127.0.0.23";
@@ -43,10 +43,10 @@ protected:
         QDir().mkpath(user.path());
         writeSelection();
         writeConfig("0", "-300");
-        sim = std::make_unique<MeterSimProcess>(
-            QStringList{"--library", sourceFile("data/CVML.txt"), "--config", user.file("AdConfig.txt"),
-                        "--tcp-port", "0", "--pty-link", links.file("COM"), "--telnet-port", "-1",
-                        "--step-ms", "0", "--start-step", "40"});
+        sim = std::make_unique<MeterSimProcess>(QStringList{
+            "--library", sourceFile("data/CVML.txt"), "--config", user.file("AdConfig.txt"),
+            "--tcp-port", "0", "--pty-link", links.file("COM"), "--telnet-port", "-1", "--step-ms",
+            "0", "--start-step", "40"});
         ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
         progData.write("Corvane.ini", {"[SerialPorts]", "COM1=" + links.file("COM1"), "[ModbusTcp]",
                                        "Port=" + QString::number(sim->tcpPort(kTcp))});
@@ -61,22 +61,22 @@ protected:
     }
 
     void writeSelection() {
-        user.write("CVMLConfig.txt", {"V2.25", "TRUE", "FALSE", "3", "1", "30", "31", "20", "0", "L", "R", "R"});
+        user.write("CVMLConfig.txt",
+                   {"V2.25", "TRUE", "FALSE", "3", "1", "30", "31", "20", "0", "L", "R", "R"});
     }
     // Two adapters: flow meters 1 and 2 and a pressure meter 3 on the network adapter, a
     // flow meter 5 and a temperature meter 6 on COM1. Meter 2 may be given another type
     // and label.
-    void writeConfig(const QString& economy, const QString& interval,
-                     const QString& type2 = "1", const QString& label2 = "Flow2") {
+    void writeConfig(const QString& economy, const QString& interval, const QString& type2 = "1",
+                     const QString& label2 = "Flow2") {
         user.write("AdConfig.txt",
-                   {"Ad2.nn", interval, economy, "200", "200", "2",
-                    "TCP", "Local", "TRUE", " A : " + kTcp, "3",
-                    "1", "1", "-10000", "10000", "Flow1",
-                    type2, "2", "-10000", "10000", label2,
-                    "30", "3", "0", "5", "Press3",
-                    "COM", "Local", "TRUE", " B : COM1", "2",
-                    "1", "5", "-10000", "10000", "Flow5",
-                    "31", "6", "-10000", "10000", "Temp6"});
+                   {"Ad2.nn", interval, economy,  "200",          "200",   "2",
+                    "TCP",    "Local",  "TRUE",   " A : " + kTcp, "3",     "1",
+                    "1",      "-10000", "10000",  "Flow1",        type2,   "2",
+                    "-10000", "10000",  label2,   "30",           "3",     "0",
+                    "5",      "Press3", "COM",    "Local",        "TRUE",  " B : COM1",
+                    "2",      "1",      "5",      "-10000",       "10000", "Flow5",
+                    "31",     "6",      "-10000", "10000",        "Temp6"});
     }
 
     // Logs until the hook stops it; `rounds` rounds unless the test's hook ends it sooner.
@@ -91,7 +91,8 @@ protected:
     QStringList combined() const { return user.lines(CombinedLogName); }
     QStringList fields(const QString& line) const { return line.split('\t'); }
     QString simValue(const QString& adapter, int meter, int fn, int reg) {
-        const QString answer = sim->command(QString("get %1 %2 %3 %4").arg(adapter).arg(meter).arg(fn).arg(reg));
+        const QString answer =
+            sim->command(QString("get %1 %2 %3 %4").arg(adapter).arg(meter).arg(fn).arg(reg));
         return answer.section(' ', 1, 1);
     }
 
@@ -129,11 +130,13 @@ TEST_F(LoggingRunTest, OnlineThenEveryRoundLogsEveryMeterOnSchedule) {
     EXPECT_EQ(row[6], "");
     // Rounds start one interval apart.
     for (int i = 2; i < lines.size(); ++i) {
-        const double gapMs = (fields(lines[i])[0].toDouble() - fields(lines[i - 1])[0].toDouble()) * 86400000.0;
+        const double gapMs =
+            (fields(lines[i])[0].toDouble() - fields(lines[i - 1])[0].toDouble()) * 86400000.0;
         EXPECT_NEAR(gapMs, 300, 60) << i;
     }
     EXPECT_EQ(user.lines(UsageLogName).size(), 5);
-    EXPECT_EQ(fields(user.lines(UsageLogName)[0]), QStringList({"UsageDateTime", "Flow1", "Flow2", "Flow5", "{scfm}", ""}));
+    EXPECT_EQ(fields(user.lines(UsageLogName)[0]),
+              QStringList({"UsageDateTime", "Flow1", "Flow2", "Flow5", "{scfm}", ""}));
     EXPECT_FALSE(user.exists("LoggerIsRunning.txt"));
     EXPECT_EQ(hook.starts, QStringList({"start", "stop"}));
     const QStringList comms = user.lines("CommsDiagnostic.txt");
@@ -154,14 +157,17 @@ TEST_F(LoggingRunTest, AMeterThatStopsAnsweringLeavesEmptyFieldsAndOneOutage) {
     });
     const QStringList lines = combined();
     ASSERT_EQ(lines.size(), 6);
-    for (int i : {1, 4, 5}) EXPECT_FALSE(fields(lines[i])[2].isEmpty()) << i;
-    for (int i : {2, 3}) EXPECT_TRUE(fields(lines[i])[2].isEmpty()) << i;
+    for (int i : {1, 4, 5})
+        EXPECT_FALSE(fields(lines[i])[2].isEmpty()) << i;
+    for (int i : {2, 3})
+        EXPECT_TRUE(fields(lines[i])[2].isEmpty()) << i;
     ASSERT_EQ(statusInRound3.size(), 5u);
     EXPECT_EQ(statusInRound3[1], StatusCyan);
     EXPECT_EQ(statusInRound3[0], StatusMagenta); // no limits set
     EXPECT_EQ(m.MeterStatusArray[1], StatusMagenta);
 
-    const QStringList outages = user.lines("CommsDiagnostic.txt").filter(QRegularExpression("^Flow2 "));
+    const QStringList outages =
+        user.lines("CommsDiagnostic.txt").filter(QRegularExpression("^Flow2 "));
     ASSERT_EQ(outages.size(), 1);
     EXPECT_TRUE(outages[0].endsWith("\t0") || outages[0].endsWith("\t1"));
     const QString diag = user.lines("PLDiagnostic.txt").join('\n');
@@ -179,7 +185,8 @@ TEST_F(LoggingRunTest, HeldBackLinesAreWrittenBeforeAChangeAndAtTheEnd) {
     });
     const QStringList lines = combined();
     QStringList flow1;
-    for (int i = 1; i < lines.size(); ++i) flow1 << fields(lines[i])[1];
+    for (int i = 1; i < lines.size(); ++i)
+        flow1 << fields(lines[i])[1];
     // Round 1 (first), round 2 (0 → 100), round 3 held then written before round 4
     // (106), rounds 5 and 6 held; the last one is written when logging stops.
     EXPECT_EQ(flow1, QStringList({fields(lines[1])[1], "100.00", "104.00", "106.00", "106.00"}));
@@ -232,7 +239,8 @@ TEST_F(LoggingRunTest, ANewLogFileStartThatFailsIsCountedAndLoggingGoesOn) {
     const QStringList lines = combined();
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], "CombDateTime\tFlow1\tFlow2\tPress3\tFlow5\tTemp6\t{scfm}\t");
-    for (const QString& line : lines.mid(1)) EXPECT_EQ(fields(line).size(), 7);
+    for (const QString& line : lines.mid(1))
+        EXPECT_EQ(fields(line).size(), 7);
     EXPECT_FALSE(events.quit);
 }
 
@@ -325,7 +333,8 @@ TEST_F(LoggingRunTest, AnAdapterLostBeforeTheMeterCheckStillGoesOnlineNotOk) {
     const QString shown = memo.lines.join('\n');
     EXPECT_TRUE(shown.contains(" Could not connect to  B : COM1"));
     EXPECT_TRUE(shown.contains(" Could Not connect to  B : COM1"));
-    EXPECT_TRUE(shown.contains(" Meters NOT OK!  Either: Go offline and sort out the meters, or carry on regardless!"));
+    EXPECT_TRUE(shown.contains(
+        " Meters NOT OK!  Either: Go offline and sort out the meters, or carry on regardless!"));
     EXPECT_TRUE(memo.lines.last().endsWith("  Corvane Online"));
     EXPECT_TRUE(user.exists(CombinedLogName));
 }

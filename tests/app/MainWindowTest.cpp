@@ -1,6 +1,6 @@
 #include "app/WindowSet.h"
-#include "base/Version.h"
 #include "app/ZLMLoggerUIF.h"
+#include "base/Version.h"
 
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -9,10 +9,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
-#include <QMenu>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -122,8 +122,9 @@ TEST_F(MainWindowTest, WithoutSavedPositionsTheWindowIsCentred) {
 TEST_F(MainWindowTest, ADiagnosticsLogThatCannotBeWrittenEndsTheProgram) {
     QDir().mkpath(user("PLDiagnostic.txt")); // a folder where the log should be
     ProgramRun run(folders);
-    EXPECT_EQ(run.prompts.messages,
-              QStringList({"Diagnostic file read error - Application closing.  Please contact Zelmark"}));
+    EXPECT_EQ(
+        run.prompts.messages,
+        QStringList({"Diagnostic file read error - Application closing.  Please contact Zelmark"}));
     EXPECT_TRUE(run.events.quit);
 }
 
@@ -152,7 +153,9 @@ TEST_F(MainWindowTest, InvokePasswordStoresTheDefaultOnce) {
 TEST_F(MainWindowTest, TheLineMenuTicksOnlyTheStateThereIs) {
     ProgramRun run(folders);
     TZLMLoggerUIF& w = run.main();
-    auto ticks = [&] { return std::make_pair(w.menuOnLine->isChecked(), w.menuOffline->isChecked()); };
+    auto ticks = [&] {
+        return std::make_pair(w.menuOnLine->isChecked(), w.menuOffline->isChecked());
+    };
     // No configuration: going online fails, and the click must not leave "OnLine" ticked.
     w.menuOnLine->trigger();
     EXPECT_EQ(ticks(), std::make_pair(false, true));
@@ -182,7 +185,11 @@ TEST_F(MainWindowTest, UnusableSiteSettingsAreNamedOnceAtStart) {
                     {"[ModbusTcp]", "Port=abc", "[SerialPorts]", "Baud=12345"});
     ProgramRun run(folders);
     const QStringList diag = root.lines("docs/Zelmark/Corvane/PLDiagnostic.txt");
-    EXPECT_EQ(diag.filter("Corvane.ini: [ModbusTcp] Port=abc is not a usable value - 502 used").size(), 1);
-    EXPECT_EQ(diag.filter("Corvane.ini: [SerialPorts] Baud=12345 is not a usable value - 9600 used").size(), 1);
+    EXPECT_EQ(
+        diag.filter("Corvane.ini: [ModbusTcp] Port=abc is not a usable value - 502 used").size(),
+        1);
+    EXPECT_EQ(diag.filter("Corvane.ini: [SerialPorts] Baud=12345 is not a usable value - 9600 used")
+                  .size(),
+              1);
 }
 } // namespace

@@ -2,8 +2,8 @@
 // against meter-sim (a network adapter on loopback and a serial adapter on a pty), stopped
 // from outside by deleting LoggerIsRunning.txt or by a signal, with meters failing and the
 // disk filling up underneath it.
-#include "sim/support/MeterSimProcess.h"
 #include "base/Version.h"
+#include "sim/support/MeterSimProcess.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -30,16 +30,20 @@ protected:
     // log interval as stored (negative: milliseconds).
     void start(const QString& economy, const QStringList& simArgs,
                const QString& interval = "-300") {
-        user.write("CVMLConfig.txt", {"V2.25", "TRUE", "FALSE", "2", "1", "31", "20", "0", "L", "R"});
-        user.write("AdConfig.txt", {"Ad2.nn", interval, economy, "200", "200", "2",
-                                    "TCP", "Local", "TRUE", " A : " + kTcp, "2",
-                                    "1", "1", "-10000", "10000", "F1",
-                                    "1", "2", "-10000", "10000", "F2",
-                                    "COM", "Local", "TRUE", " B : COM1", "1",
-                                    "31", "7", "-10000", "10000", "T7"});
-        sim = std::make_unique<MeterSimProcess>(QStringList{
-            "--library", sourceFile("data/CVML.txt"), "--config", user.file("AdConfig.txt"),
-            "--tcp-port", "0", "--pty-link", home.file("COM"), "--telnet-port", "-1"} + simArgs);
+        user.write("CVMLConfig.txt",
+                   {"V2.25", "TRUE", "FALSE", "2", "1", "31", "20", "0", "L", "R"});
+        user.write("AdConfig.txt", {"Ad2.nn", interval, economy, "200",    "200",
+                                    "2",      "TCP",    "Local", "TRUE",   " A : " + kTcp,
+                                    "2",      "1",      "1",     "-10000", "10000",
+                                    "F1",     "1",      "2",     "-10000", "10000",
+                                    "F2",     "COM",    "Local", "TRUE",   " B : COM1",
+                                    "1",      "31",     "7",     "-10000", "10000",
+                                    "T7"});
+        sim = std::make_unique<MeterSimProcess>(
+            QStringList{"--library", sourceFile("data/CVML.txt"), "--config",
+                        user.file("AdConfig.txt"), "--tcp-port", "0", "--pty-link",
+                        home.file("COM"), "--telnet-port", "-1"} +
+            simArgs);
         ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
         home.write("all/Zelmark/Corvane/CVDirectory.txt", {user.path() + '/'});
         home.write("all/Zelmark/Corvane/Corvane.ini",
@@ -86,7 +90,8 @@ protected:
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             if (bytes[i] != '\r' && bytes[i] != '\n') continue;
             ASSERT_TRUE(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                << name << " line " << line << ": " << bytes.mid(start, i - start + 2).toStdString();
+                << name << " line " << line << ": "
+                << bytes.mid(start, i - start + 2).toStdString();
             ++i;
             start = i + 1;
             ++line;
@@ -117,7 +122,8 @@ TEST_F(StartLogEndToEnd, LogsUnattendedThroughAnOutageAndEndsWhenTheFlagFileGoes
     EXPECT_EQ(corvane.exitCode(), 0);
 
     // No dialog on the unattended path.
-    EXPECT_TRUE(home.lines("prompts.log").isEmpty()) << home.lines("prompts.log").join('\n').toStdString();
+    EXPECT_TRUE(home.lines("prompts.log").isEmpty())
+        << home.lines("prompts.log").join('\n').toStdString();
 
     const QStringList lines = user.lines("ZLMCD2009.txt");
     int emptyF2 = 0;
@@ -150,7 +156,8 @@ TEST_F(StartLogEndToEnd, UnchangedValuesAreHeldBackAndTheLastOneWrittenAtTheEnd)
     ASSERT_TRUE(waitForLines(2));
     // Let several rounds pass, counted by the usage log, which gets a line every round.
     const QDeadlineTimer deadline(20000);
-    while (user.lines("ZLMUD2009.txt").size() < 6 && !deadline.hasExpired()) corvane.waitForFinished(50);
+    while (user.lines("ZLMUD2009.txt").size() < 6 && !deadline.hasExpired())
+        corvane.waitForFinished(50);
     EXPECT_EQ(user.lines("ZLMCD2009.txt").size(), 2); // only the first round so far
     QFile::remove(user.file("LoggerIsRunning.txt"));
     ASSERT_TRUE(corvane.waitForFinished(15000));
@@ -169,7 +176,8 @@ TEST_F(StartLogEndToEnd, ATornLastLineIsEndedBeforeTheNextRoundIsAppended) {
     ASSERT_TRUE(corvane.waitForFinished(15000));
     const QStringList lines = user.lines("ZLMCD2009.txt");
     EXPECT_EQ(lines[1], "46000.5\t1.00\t2.");
-    for (int i = 2; i < lines.size(); ++i) EXPECT_EQ(lines[i].split('\t').size(), 5) << i;
+    for (int i = 2; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].split('\t').size(), 5) << i;
 }
 
 TEST_F(StartLogEndToEnd, SigtermStopsLoggingAsTheFlagFileDoesAndEndsCleanly) {
@@ -233,8 +241,11 @@ TEST_F(StartLogEndToEnd, InstantFailuresAreNotRetriedBackToBackNorLoggedAtEachTr
     const QStringList diag = user.lines("PLDiagnostic.txt");
     EXPECT_EQ(diag.filter("No response from Meter 2").size(), 1);
     EXPECT_EQ(diag.filter("\tIO Error reading device values").size(), 1);
-    EXPECT_EQ(diag.filter(QRegularExpression("meter 1: IO Error reading.*until it answered again")).size(), 1);
-    EXPECT_EQ(diag.filter(QRegularExpression("meter 2: No response.*so far; still failing")).size(), 1);
+    EXPECT_EQ(diag.filter(QRegularExpression("meter 1: IO Error reading.*until it answered again"))
+                  .size(),
+              1);
+    EXPECT_EQ(diag.filter(QRegularExpression("meter 2: No response.*so far; still failing")).size(),
+              1);
     for (const char* name : {"PLDiagnostic.txt", "CommsDiagnostic.txt"})
         expectCrLfLines(user.readRaw(name), name);
 }
@@ -242,7 +253,8 @@ TEST_F(StartLogEndToEnd, InstantFailuresAreNotRetriedBackToBackNorLoggedAtEachTr
 TEST_F(StartLogEndToEnd, AFullDiskLeavesOnlyWholeLinesNamesTheCauseAndLoggingResumes) {
     // Months of readings already logged, so the combined log is by far the largest file.
     QStringList history{"CombDateTime\tF1\tF2\tT7\t{scfm}\t"};
-    for (int i = 0; i < 2000; ++i) history << QString("45000.%1\t1.00\t2.00\t20.00\t").arg(i, 6, 10, QChar('0'));
+    for (int i = 0; i < 2000; ++i)
+        history << QString("45000.%1\t1.00\t2.00\t20.00\t").arg(i, 6, 10, QChar('0'));
     user.write("ZLMCD2009.txt", history);
     corvane.start(buildBinary("corvane"), {"/StartLog"});
     ASSERT_TRUE(waitForLines(history.size() + 2));
@@ -261,10 +273,13 @@ TEST_F(StartLogEndToEnd, AFullDiskLeavesOnlyWholeLinesNamesTheCauseAndLoggingRes
     expectCleanEnd();
 
     const QStringList lines = user.lines("ZLMCD2009.txt");
-    for (int i = 1; i < lines.size(); ++i) ASSERT_EQ(lines[i].split('\t').size(), 5) << i << " " << lines[i].toStdString();
+    for (int i = 1; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i].split('\t').size(), 5) << i << " " << lines[i].toStdString();
     expectCrLfLines(user.readRaw("ZLMCD2009.txt"), "ZLMCD2009.txt");
     const QStringList diag = user.lines("PLDiagnostic.txt");
-    EXPECT_FALSE(diag.filter(QRegularExpression("\tFile error writing current values\tMCV: File too large$")).isEmpty())
+    EXPECT_FALSE(
+        diag.filter(QRegularExpression("\tFile error writing current values\tMCV: File too large$"))
+            .isEmpty())
         << diag.join('\n').toStdString();
 }
 
@@ -272,7 +287,8 @@ TEST_F(StartLogEndToEnd, AnUnattendedStartOnAFullDiskTriesEachIntervalAndLogsOnc
     // The user directory on a small file system of this test's own, in a mount namespace of
     // its own (the programs it starts see the same).
     sim.reset();
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         GTEST_SKIP() << "no mount namespace here";
     const QByteArray mountPoint = QFile::encodeName(user.path());
     ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=256k"), 0);
@@ -288,14 +304,16 @@ TEST_F(StartLogEndToEnd, AnUnattendedStartOnAFullDiskTriesEachIntervalAndLogsOnc
         QFile filler(user.file("filler"));
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {}
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
     }
     corvane.start(buildBinary("corvane"), {"/StartLog"});
     auto tries = [&] { return user.lines("PLDiagnostic.txt").filter("OnLine: ConnectTO").size(); };
     ASSERT_TRUE(waitFor([&] { return tries() >= 3; }))
         << user.lines("PLDiagnostic.txt").join('\n').toStdString();
     const QStringList diag = user.lines("PLDiagnostic.txt");
-    EXPECT_EQ(diag.filter("\tUnknown Error in File Initialisation\tNo space left on device").size(), 1)
+    EXPECT_EQ(diag.filter("\tUnknown Error in File Initialisation\tNo space left on device").size(),
+              1)
         << diag.join('\n').toStdString();
     EXPECT_EQ(diag.filter("Unattended start could not go online").size(), 1);
     EXPECT_FALSE(user.exists("ZLMCD2009.txt")) << "no empty log is left behind";
@@ -305,6 +323,7 @@ TEST_F(StartLogEndToEnd, AnUnattendedStartOnAFullDiskTriesEachIntervalAndLogsOnc
     QFile::remove(user.file("LoggerIsRunning.txt"));
     expectCleanEnd();
     EXPECT_EQ(user.lines("ZLMCD2009.txt")[0], "CombDateTime\tF1\tF2\tT7\t{scfm}\t");
-    EXPECT_TRUE(home.lines("prompts.log").isEmpty()) << home.lines("prompts.log").join('\n').toStdString();
+    EXPECT_TRUE(home.lines("prompts.log").isEmpty())
+        << home.lines("prompts.log").join('\n').toStdString();
 }
 } // namespace

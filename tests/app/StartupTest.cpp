@@ -87,8 +87,9 @@ TEST_F(StartupTest, UnreadableDirectoryFileEndsTheProgram) {
     QDir().mkpath(directoryFile()); // exists, but cannot be read as a file
     ASSERT_TRUE(NewlyInstalled(app.ctx, folders));
     EXPECT_FALSE(ReadDirectoryFile(app.ctx));
-    EXPECT_EQ(app.prompts.messages,
-              QStringList({"Directory file read error - Application closing.  Please contact Zelmark"}));
+    EXPECT_EQ(
+        app.prompts.messages,
+        QStringList({"Directory file read error - Application closing.  Please contact Zelmark"}));
     EXPECT_TRUE(app.events.quit);
 }
 
@@ -119,7 +120,8 @@ TEST(StartupText, LongDirectoriesAreShortenedForTheLabel) {
 TEST(StartupText, WelcomeBoxIsNineBlankLinesAndTenBoxLines) {
     const QStringList lines = welcomeBoxLines();
     ASSERT_EQ(lines.size(), 19);
-    for (const QString& l : lines) EXPECT_EQ(l.size(), 55) << l.toStdString();
+    for (const QString& l : lines)
+        EXPECT_EQ(l.size(), 55) << l.toStdString();
     EXPECT_EQ(lines[11], "     *              Welcome, new user!                *");
 }
 
@@ -147,6 +149,7 @@ TEST(StartupFolders, AllUsersProfileAndDocumentsComeFromTheEnvironment) {
     EXPECT_EQ(f.allUsersProfile, dir.file("programdata"));
     EXPECT_EQ(f.documents, dir.file("Documents"));
     EXPECT_EQ(f.mainDirectory, dir.file("bin/data"));
-    EXPECT_EQ(platformFolders(dir.file("prefix/bin")).mainDirectory, dir.file("prefix/share/corvane"));
+    EXPECT_EQ(platformFolders(dir.file("prefix/bin")).mainDirectory,
+              dir.file("prefix/share/corvane"));
 }
 } // namespace

@@ -21,6 +21,5 @@ TEST(DateTimeDiff, MillisecondsAcrossMidnightAndLongRuns) {
     EXPECT_EQ(DateTimeDiff(toDaySerial(before), toDaySerial(after)), 200);
     EXPECT_EQ(DateTimeDiff(toDaySerial(after), toDaySerial(before)), -200);
     // Sixty days do not fit a 32-bit millisecond count; the difference stays exact.
-    EXPECT_EQ(DateTimeDiff(toDaySerial(before), toDaySerial(before.addDays(60))),
-              60LL * 86400000);
+    EXPECT_EQ(DateTimeDiff(toDaySerial(before), toDaySerial(before.addDays(60))), 60LL * 86400000);
 }

@@ -10,7 +10,9 @@ struct Case {
     QStringList after;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DisplayStringTest : public ::testing::TestWithParam<Case> {};
 
@@ -32,7 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PendingPieceEndsLineBeforeBreak", {"a"}, "b" + LFCR + "c", {"ab", "c"}},
         Case{"CarriageReturnsDropped", {""}, "x\ry\r", {"xy"}},
         Case{"TabAndControlBecomeSpaces", {""}, QString("a\tb") + QChar(7) + "c", {"a b c"}},
-        Case{"NonAsciiBecomesSpace", {""}, QString::fromUtf8("5\xc2\xb0" "C"), {"5 C"}},
+        Case{"NonAsciiBecomesSpace",
+             {""},
+             QString::fromUtf8("5\xc2\xb0"
+                               "C"),
+             {"5 C"}},
         Case{"TrailingBreakLeavesEmptyLine", {"a"}, "b\n", {"ab", ""}},
         Case{"TwoBreaksGiveEmptyLineBetween", {"a"}, "\n\nz", {"a", "", "z"}},
         Case{"EmptyAreaFirstTextStartsFirstLine", {}, "hello", {"hello"}},

@@ -18,10 +18,11 @@ TEST_F(ErrorAccountingTest, LevelsChooseLogMessageAreaAndCount) {
     ASSERT_TRUE(WriteErrors(app.ctx, "shown", "d1", 1));
     ASSERT_TRUE(WriteErrors(app.ctx, "counted", "d2", 2));
 
-    EXPECT_EQ(log(), QStringList({"01/06/2022 08:30:15\tquiet\td0", "01/06/2022 08:30:15\tshown\td1",
-                                  "01/06/2022 08:30:15\tcounted\td2"}));
-    EXPECT_EQ(app.memo.lines, QStringList({"01/06/2022 08:30:15 shown d1",
-                                           "01/06/2022 08:30:15 counted d2"}));
+    EXPECT_EQ(log(),
+              QStringList({"01/06/2022 08:30:15\tquiet\td0", "01/06/2022 08:30:15\tshown\td1",
+                           "01/06/2022 08:30:15\tcounted\td2"}));
+    EXPECT_EQ(app.memo.lines,
+              QStringList({"01/06/2022 08:30:15 shown d1", "01/06/2022 08:30:15 counted d2"}));
     EXPECT_EQ(app.m.ErrorCount, 11); // the count starts at 10
 }
 
@@ -45,7 +46,8 @@ TEST_F(ErrorAccountingTest, FirstCallAfterAnHourResetsTheCountEvenUncounted) {
 
 TEST_F(ErrorAccountingTest, FiveHundredthCountedErrorStopsLoggingAndEndsTheProgram) {
     app.m.Logging = true;
-    for (int i = 0; i < 489; ++i) ASSERT_TRUE(WriteErrors(app.ctx, "Not OK", QString::number(i), 2));
+    for (int i = 0; i < 489; ++i)
+        ASSERT_TRUE(WriteErrors(app.ctx, "Not OK", QString::number(i), 2));
     EXPECT_FALSE(app.events.quit);
     EXPECT_TRUE(app.m.Logging);
 

@@ -21,11 +21,10 @@ TEST(LocaleFormat, NumbersReadBackInTheirOwnLocaleOnly) {
         bool ok;
         double value;
     };
-    for (const Row& r : {Row{point, "2.5", true, 2.5}, Row{point, " -3 ", true, -3},
-                         Row{point, "2,5", false, 0}, Row{point, "1,000", false, 0},
-                         Row{comma, "2,5", true, 2.5}, Row{comma, "2.5", false, 0},
-                         Row{point, "", false, 0}, Row{point, "nan", false, 0},
-                         Row{point, "abc", false, 0}}) {
+    for (const Row& r :
+         {Row{point, "2.5", true, 2.5}, Row{point, " -3 ", true, -3}, Row{point, "2,5", false, 0},
+          Row{point, "1,000", false, 0}, Row{comma, "2,5", true, 2.5}, Row{comma, "2.5", false, 0},
+          Row{point, "", false, 0}, Row{point, "nan", false, 0}, Row{point, "abc", false, 0}}) {
         double v = 0;
         EXPECT_EQ(r.fmt.parseDouble(r.text, v), r.ok) << r.text.toStdString();
         if (r.ok) {
@@ -38,9 +37,11 @@ TEST(LocaleFormat, PlainNumbersKeepTheExponentForTheExtremesAndReadBackExactly) 
     const LocaleFormat point;
     const LocaleFormat comma(QChar(','));
     const std::pair<double, const char*> rows[] = {
-        {1000000, "1000000"}, {0.0001, "0.0001"},       {-10000, "-10000"},
-        {0.1, "0.1"},         {123456.789, "123456.789"}, {99999999999999.9, "99999999999999.9"},
-        {0.00001, "1e-05"},   {1e15, "1e+15"},           {2.5e-7, "2.5e-07"}};
+        {1000000, "1000000"},       {0.0001, "0.0001"},
+        {-10000, "-10000"},         {0.1, "0.1"},
+        {123456.789, "123456.789"}, {99999999999999.9, "99999999999999.9"},
+        {0.00001, "1e-05"},         {1e15, "1e+15"},
+        {2.5e-7, "2.5e-07"}};
     for (const auto& [v, text] : rows) {
         EXPECT_EQ(point.plain(v), text) << text;
         double back = 0;

@@ -15,5 +15,6 @@ TEST(LogHeader, ColumnsAfterTheTimeColumn) {
         {"CombDateTime", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Row& r : rows) EXPECT_EQ(headerColumns(r.header), r.columns) << r.header.toStdString();
+    for (const Row& r : rows)
+        EXPECT_EQ(headerColumns(r.header), r.columns) << r.header.toStdString();
 }

@@ -18,7 +18,8 @@ TEST(TextFile, ReadsUtf8AndOldLatin1Leniently) {
     TempDir dir;
     dir.writeRaw("utf8.txt", "Z\xc3\xbcrich\r\nb");
     dir.writeRaw("latin1.txt", "Z\xfcrich\nb\rc");
-    EXPECT_EQ(TextFile::readLines(dir.file("utf8.txt")), QStringList({QString::fromUtf8("Zürich"), "b"}));
+    EXPECT_EQ(TextFile::readLines(dir.file("utf8.txt")),
+              QStringList({QString::fromUtf8("Zürich"), "b"}));
     EXPECT_EQ(TextFile::readLines(dir.file("latin1.txt")),
               QStringList({QString::fromUtf8("Zürich"), "b", "c"}));
     EXPECT_FALSE(TextFile::readLines(dir.file("missing.txt")).has_value());
@@ -45,7 +46,8 @@ TEST(TextFile, AnAppendThatDoesNotFitLeavesOnlyWholeLinesAndSaysWhy) {
         EXPECT_EQ(why, "File too large");
         EXPECT_EQ(dir.readRaw("log.txt"), "header\r\n");
         // A file the append created is not left behind empty.
-        EXPECT_FALSE(TextFile::appendLine(dir.file("new.txt"), QString(30, QChar('x')), true, &why));
+        EXPECT_FALSE(
+            TextFile::appendLine(dir.file("new.txt"), QString(30, QChar('x')), true, &why));
         EXPECT_FALSE(dir.exists("new.txt"));
     }
     ASSERT_TRUE(TextFile::appendLine(dir.file("log.txt"), "next", true));

@@ -161,7 +161,8 @@ TEST(ModbusFrameTest, TcpReplyChecks) {
     };
     for (const Case& c : cases) {
         const TcpReplyCheck got = checkTcpReply(hex(c.header), hex(c.body), c.request);
-        EXPECT_EQ(got.error, c.expected.error) << c.what << ": " << toString(got.error).toStdString();
+        EXPECT_EQ(got.error, c.expected.error)
+            << c.what << ": " << toString(got.error).toStdString();
         EXPECT_EQ(got.exceptionCode, c.expected.exceptionCode) << c.what;
     }
 }

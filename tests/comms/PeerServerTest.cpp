@@ -17,7 +17,9 @@ struct Peer {
     bool tcp;
 };
 
-void PrintTo(const Peer& p, std::ostream* os) { *os << p.name << (p.tcp ? " tcp" : " rtu"); }
+void PrintTo(const Peer& p, std::ostream* os) {
+    *os << p.name << (p.tcp ? " tcp" : " rtu");
+}
 
 // A peer server process, ready once it printed "ready".
 class PeerProcess {

@@ -1,5 +1,5 @@
-#include "base/SiteSettings.h"
 #include "comms/SerialLibrary.h"
+#include "base/SiteSettings.h"
 
 #include "sim/support/SocatPair.h"
 #include "support/TempDir.h"

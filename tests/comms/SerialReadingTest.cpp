@@ -306,7 +306,8 @@ TEST_F(CommsFixture, OpeningAPortReportsWhyItCannotOncePerOutage) {
         EXPECT_FALSE(core.ConnectToPort(1)) << "there, but no serial line";
     }
     EXPECT_EQ(app.m.PortLabel, "COM2");
-    EXPECT_EQ(logged(), QStringList({"Cannot find Port - \tCOM1", "Cannot open Port - \tCOM2  /dev/null"}));
+    EXPECT_EQ(logged(),
+              QStringList({"Cannot find Port - \tCOM1", "Cannot open Port - \tCOM2  /dev/null"}));
     EXPECT_EQ(app.m.ErrorCount, 12);
 }
 
@@ -319,7 +320,8 @@ TEST_F(ScriptedSerialTest, SecondOpenOfAPortAndStopBitCodes) {
         app.m.TempStopBits = wanted;
         ASSERT_TRUE(core.ConnectToPort(1));
         termios line{};
-        const int fd = ::open(QFile::encodeName(pair.a()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        const int fd =
+            ::open(QFile::encodeName(pair.a()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
         ASSERT_EQ(::tcgetattr(fd, &line), 0);
         ::close(fd);
         EXPECT_EQ((line.c_cflag & CSTOPB) != 0, wanted == 2) << wanted;

@@ -280,8 +280,7 @@ TEST_F(TcpReadingTest, LostAdapterWhileLoggingStopsTheLoggingLoop) {
 
     ASSERT_EQ(sim->command("back " + Adapter), "ok");
     core.getValuesIP(core.Device_Value);
-    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0))
-        << "the next request reconnects by itself";
+    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0)) << "the next request reconnects by itself";
 }
 
 TEST_F(CommsFixture, ConnectingToNoAdapterWhileNotLogging) {

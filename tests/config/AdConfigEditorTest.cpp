@@ -14,12 +14,13 @@
 namespace {
 // A configuration with two adapters and three meters; limits in the given locale.
 QStringList sampleConfig(const QString& interval = "0", QChar sep = QChar('.')) {
-    QStringList lines{"Ad2.nn", interval, "5", "250", "300", "2",
-                      "COM", "Local", "TRUE", " A : COM3", "2",
-                      "1", "7", "-10000", "10000", "A007_1",
-                      "X", "8", "2.5", "10", "A008_X",
-                      "TCP", "", "false", " C : 192.168.1.55", "1",
-                      "3", "12", "0", "150.25", "C012_3"};
+    QStringList lines{"Ad2.nn", interval, "5",     "250",    "300",
+                      "2",      "COM",    "Local", "TRUE",   " A : COM3",
+                      "2",      "1",      "7",     "-10000", "10000",
+                      "A007_1", "X",      "8",     "2.5",    "10",
+                      "A008_X", "TCP",    "",      "false",  " C : 192.168.1.55",
+                      "1",      "3",      "12",    "0",      "150.25",
+                      "C012_3"};
     for (QString& l : lines)
         if (l == "2.5" || l == "150.25") l.replace(QChar('.'), sep);
     return lines;
@@ -27,20 +28,20 @@ QStringList sampleConfig(const QString& interval = "0", QChar sep = QChar('.')) 
 
 // One COM adapter with n meters of MPID 1.
 QStringList configWithMeters(const QString& interval, int n) {
-    QStringList lines{"Ad2.nn", interval, "0", "200", "200", "1",
-                      "COM", "Local", "TRUE", " A : COM1", QString::number(n)};
+    QStringList lines{
+        "Ad2.nn",    interval,          "0", "200", "200", "1", "COM", "Local", "TRUE",
+        " A : COM1", QString::number(n)};
     for (int i = 1; i <= n; ++i)
-        lines << "1" << QString::number(i) << "-10000" << "10000" << QString("M%1").arg(i);
+        lines << "1" << QString::number(i) << "-10000"
+              << "10000" << QString("M%1").arg(i);
     return lines;
 }
 
 // The old layout: no version line, two Booleans and two unit schemes first.
 QStringList oldConfig() {
-    return {"TRUE", "TRUE", "SCFM", "PSI", "30", "10", "150", "400", "1",
-            "COM", "Local", "TRUE", " A : COM1", "3",
-            "X", "5", "0", "100", "A005",
-            "R", "6", "-10000", "10000", "A006",
-            "5", "7", "-10000", "10000", "A007"};
+    return {"TRUE",  "TRUE",   "SCFM",      "PSI",  "30", "10", "150",    "400",   "1",    "COM",
+            "Local", "TRUE",   " A : COM1", "3",    "X",  "5",  "0",      "100",   "A005", "R",
+            "6",     "-10000", "10000",     "A006", "5",  "7",  "-10000", "10000", "A007"};
 }
 
 struct EditorEnv {
@@ -139,8 +140,8 @@ TEST(AdConfigEditor, NoUsableFileLeavesTheFirstUseState) {
         EXPECT_TRUE(env.messages().isEmpty());
         EXPECT_FALSE(env.ed.ConfigValid);
     }
-    for (const QStringList& file :
-         {QStringList{}, QStringList{"", "0"}, QStringList{"Ad2.nn", "1", "0", "200", "200", "0"}}) {
+    for (const QStringList& file : {QStringList{}, QStringList{"", "0"},
+                                    QStringList{"Ad2.nn", "1", "0", "200", "200", "0"}}) {
         EditorEnv env;
         env.writeConfig(file);
         EXPECT_FALSE(env.ed.ReadConfigFile());
@@ -154,7 +155,8 @@ TEST(AdConfigEditor, DamagedFilesAreRefusedAndLeftAsTheyWere) {
     const QStringList good = sampleConfig();
     std::vector<QStringList> damaged;
     // Cut short after every line.
-    for (int n = 1; n < good.size(); ++n) damaged.push_back(good.mid(0, n));
+    for (int n = 1; n < good.size(); ++n)
+        damaged.push_back(good.mid(0, n));
     // A non-number in every numeric line.
     for (int line : {1, 3, 4, 5, 10, 12, 13, 14, 17, 25, 27}) {
         QStringList bad = good;
@@ -162,8 +164,14 @@ TEST(AdConfigEditor, DamagedFilesAreRefusedAndLeftAsTheyWere) {
         damaged.push_back(bad);
     }
     // Counts larger than the lines that follow, negative, or far too large.
-    for (auto [line, count] : {std::pair{5, "3"}, {5, "-1"}, {5, "2147483647"}, {5, "99999999999"},
-                               {10, "9"}, {10, "-2"}, {25, "2"}, {10, "1e3"}}) {
+    for (auto [line, count] : {std::pair{5, "3"},
+                               {5, "-1"},
+                               {5, "2147483647"},
+                               {5, "99999999999"},
+                               {10, "9"},
+                               {10, "-2"},
+                               {25, "2"},
+                               {10, "1e3"}}) {
         QStringList bad = good;
         bad[line] = count;
         damaged.push_back(bad);
@@ -197,9 +205,10 @@ TEST(AdConfigEditor, WriteChecksComeFirstAndAreAllShownInOrder) {
     env.ed.CAds.resize(1);
     env.ed.CAds[0].AddressEntry = " A : DELETED";
     EXPECT_FALSE(env.ed.WriteConfigFile());
-    EXPECT_EQ(env.messages(),
-              QStringList({"Log interval invalid", "Log economy invalid", "Adapter addresses invalid",
-                           "Labels invalid - duplicates", "No valid adapters - all DELETED!"}));
+    EXPECT_EQ(
+        env.messages(),
+        QStringList({"Log interval invalid", "Log economy invalid", "Adapter addresses invalid",
+                     "Labels invalid - duplicates", "No valid adapters - all DELETED!"}));
     EXPECT_FALSE(env.ed.ConfigValid);
     EXPECT_FALSE(env.ed.ConfigUpdated);
     EXPECT_FALSE(env.dir.exists("AdConfig.txt"));
@@ -253,15 +262,39 @@ TEST(AdConfigEditor, WriteStoresTheCopiesAndMarksTheSlotsInUse) {
               (std::array{true, true, true, false}));
     EXPECT_TRUE(p.ParamCInUse[1]);
 
-    EXPECT_EQ(env.dir.lines("PLDiagnostic.txt"),
-              QStringList({"Updated:       01/06/2022 08:30:15", "S/W Version:   " + VersionText(),
-                           "Config File Values:", "  Log Interval: 2", "  Log Economy: 5",
-                           "  COMRTO: 250", "  TCPRTO: 300", "Log Interval Warning",
-                           "COM", " A : COM3", "Local", "TRUE", "2",
-                           "1", "7", "-10000", "10000", "A007_1",
-                           "7", "8", "2.5", "10", "A008_X",
-                           "TCP", " C : 192.168.1.55", "", "FALSE", "1",
-                           "3", "12", "0", "150.25", "C012_3"}));
+    EXPECT_EQ(env.dir.lines("PLDiagnostic.txt"), QStringList({"Updated:       01/06/2022 08:30:15",
+                                                              "S/W Version:   " + VersionText(),
+                                                              "Config File Values:",
+                                                              "  Log Interval: 2",
+                                                              "  Log Economy: 5",
+                                                              "  COMRTO: 250",
+                                                              "  TCPRTO: 300",
+                                                              "Log Interval Warning",
+                                                              "COM",
+                                                              " A : COM3",
+                                                              "Local",
+                                                              "TRUE",
+                                                              "2",
+                                                              "1",
+                                                              "7",
+                                                              "-10000",
+                                                              "10000",
+                                                              "A007_1",
+                                                              "7",
+                                                              "8",
+                                                              "2.5",
+                                                              "10",
+                                                              "A008_X",
+                                                              "TCP",
+                                                              " C : 192.168.1.55",
+                                                              "",
+                                                              "FALSE",
+                                                              "1",
+                                                              "3",
+                                                              "12",
+                                                              "0",
+                                                              "150.25",
+                                                              "C012_3"}));
 }
 
 TEST(AdConfigEditor, SecondSaveKeepsTheFirstAsBackup) {
@@ -290,7 +323,8 @@ TEST(AdConfigEditor, FailedWriteKeepsThePreviousFileAndSaysSo) {
     env.writeConfig(sampleConfig());
     ASSERT_TRUE(env.ed.ReadConfigFile());
     const QByteArray before = env.dir.readRaw("AdConfig.txt");
-    for (int i = 0; i < 200; ++i) env.ed.CAds[1].MLabel[0] += "long label ";
+    for (int i = 0; i < 200; ++i)
+        env.ed.CAds[1].MLabel[0] += "long label ";
 
     // The disk fills up: no file may grow beyond what the old configuration needs.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -321,7 +355,7 @@ TEST(AdConfigEditor, LimitsReadBackExactlyInTheirLocale) {
         EXPECT_EQ(env.ed.CAds[0].LLim[1], 2.5);
         EXPECT_EQ(env.ed.CAds[1].ULim[0], 150.25);
 
-        const std::vector<double> limits{2.5,  -0.125, 1e-7,    123456.789, 0.333333333333333,
+        const std::vector<double> limits{2.5,  -0.125, 1e-7,  123456.789, 0.333333333333333,
                                          1e21, 1e6,    0.0001};
         Ad& a = env.ed.CAds[0];
         a.MeterCount = static_cast<int>(limits.size());
@@ -362,11 +396,10 @@ TEST(AdConfigEditor, OldLayoutFilesAreReformattedWhateverTheirLetterCase) {
     env.writeConfig(sampleConfig(), "AdConfigOldFromCV.txt");
 
     ASSERT_TRUE(env.ed.ReadConfigFile());
-    const QStringList converted{"Ad2.nn", "30", "10", "150", "400", "1",
-                                "COM", "Local", "TRUE", " A : COM1", "3",
-                                "X", "5", "0", "100", "A005",
-                                "R", "6", "-10000", "10000", "A006",
-                                "5", "7", "-10000", "10000", "A007"};
+    const QStringList converted{"Ad2.nn", "30",   "10",        "150",   "400",    "1",     "COM",
+                                "Local",  "TRUE", " A : COM1", "3",     "X",      "5",     "0",
+                                "100",    "A005", "R",         "6",     "-10000", "10000", "A006",
+                                "5",      "7",    "-10000",    "10000", "A007"};
     EXPECT_EQ(env.config(), converted);
     EXPECT_EQ(env.config("adCONFIG3.txt"), converted);
     EXPECT_EQ(env.config("AdConfig100.txt"), oldConfig());

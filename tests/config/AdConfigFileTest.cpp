@@ -10,12 +10,12 @@ TEST(LogIntervalCode, ShownInTheLargestUnitThatKeepsItWhole) {
         qint64 value;
         const char* unit;
     };
-    for (const Row& r : {Row{-1500, 1500, "milliseconds"}, Row{-2000, 2, "seconds"},
-                         Row{-3000, 3, "seconds"}, Row{-60000, 1, "minutes"},
-                         Row{-120000, 2, "minutes"}, Row{-61500, 61500, "milliseconds"},
-                         Row{-90000, 90, "seconds"}, Row{90, 90, "minutes"}, Row{120, 2, "hours"},
-                         Row{1, 1, "minutes"}, Row{0, 0, "minutes"},
-                         Row{-2147483648LL, 2147483648LL, "milliseconds"}}) {
+    for (const Row& r :
+         {Row{-1500, 1500, "milliseconds"}, Row{-2000, 2, "seconds"}, Row{-3000, 3, "seconds"},
+          Row{-60000, 1, "minutes"}, Row{-120000, 2, "minutes"}, Row{-61500, 61500, "milliseconds"},
+          Row{-90000, 90, "seconds"}, Row{90, 90, "minutes"}, Row{120, 2, "hours"},
+          Row{1, 1, "minutes"}, Row{0, 0, "minutes"},
+          Row{-2147483648LL, 2147483648LL, "milliseconds"}}) {
         const LogIntervalShown s = showLogInterval(r.code);
         EXPECT_EQ(s.value, r.value) << r.code;
         EXPECT_EQ(s.unit, r.unit) << r.code;
@@ -31,15 +31,14 @@ TEST(LogIntervalCode, EnteredValueAndUnitBecomeTheCode) {
         const char* unit;
         std::optional<int> code;
     };
-    for (const Row& r : {Row{"2", "seconds", -2000}, Row{"2", "hours", 120},
-                         Row{"250", "milliseconds", -250}, Row{"90", "minutes", 90},
-                         Row{" 5 ", "minutes", 5}, Row{"0", "minutes", 0},
-                         Row{"2.5", "seconds", std::nullopt}, Row{"-1", "minutes", std::nullopt},
-                         Row{"x", "minutes", std::nullopt}, Row{"", "minutes", std::nullopt},
-                         Row{"5", "days", std::nullopt}, Row{"5", "Minutes", std::nullopt},
-                         Row{"3000000", "seconds", std::nullopt},
-                         Row{"2147483647", "hours", std::nullopt},
-                         Row{"2147483647", "milliseconds", -2147483647}}) {
+    for (const Row& r :
+         {Row{"2", "seconds", -2000}, Row{"2", "hours", 120}, Row{"250", "milliseconds", -250},
+          Row{"90", "minutes", 90}, Row{" 5 ", "minutes", 5}, Row{"0", "minutes", 0},
+          Row{"2.5", "seconds", std::nullopt}, Row{"-1", "minutes", std::nullopt},
+          Row{"x", "minutes", std::nullopt}, Row{"", "minutes", std::nullopt},
+          Row{"5", "days", std::nullopt}, Row{"5", "Minutes", std::nullopt},
+          Row{"3000000", "seconds", std::nullopt}, Row{"2147483647", "hours", std::nullopt},
+          Row{"2147483647", "milliseconds", -2147483647}}) {
         EXPECT_EQ(logIntervalCode(r.value, r.unit), r.code) << r.value << " " << r.unit;
     }
 }
@@ -71,13 +70,13 @@ TEST(LineReader, BooleansAreReadLeniently) {
         const LocaleFormat& fs;
         std::optional<bool> value;
     };
-    for (const Row& r : {Row{"TRUE", point, true}, Row{"true", point, true},
-                         Row{"False", point, false}, Row{"fAlSe", point, false},
-                         Row{"-1", point, true}, Row{"0", point, false}, Row{"2", point, true},
-                         Row{"0.0", point, false}, Row{"0,5", comma, true},
-                         Row{"0.5", comma, std::nullopt}, Row{"yes", point, std::nullopt},
-                         Row{"T", point, std::nullopt}, Row{"", point, std::nullopt},
-                         Row{" TRUE", point, std::nullopt}}) {
+    for (const Row& r :
+         {Row{"TRUE", point, true}, Row{"true", point, true}, Row{"False", point, false},
+          Row{"fAlSe", point, false}, Row{"-1", point, true}, Row{"0", point, false},
+          Row{"2", point, true}, Row{"0.0", point, false}, Row{"0,5", comma, true},
+          Row{"0.5", comma, std::nullopt}, Row{"yes", point, std::nullopt},
+          Row{"T", point, std::nullopt}, Row{"", point, std::nullopt},
+          Row{" TRUE", point, std::nullopt}}) {
         bool b = false;
         const bool ok = parseBool(r.text, b, r.fs);
         EXPECT_EQ(ok ? std::optional<bool>(b) : std::nullopt, r.value) << r.text;

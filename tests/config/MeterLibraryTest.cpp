@@ -12,25 +12,91 @@ namespace {
 // A library row: every field followed by a TAB.
 QString tabbed(const QStringList& fields) {
     QString row;
-    for (const QString& f : fields) row += f + QChar('\t');
+    for (const QString& f : fields)
+        row += f + QChar('\t');
     return row;
 }
 
 const QStringList TestRows{
-    tabbed({"1", "ZLM FM-100 Flow Meter", "1", "4", "5", "1", "F", "10", "Flow", "4", "0", "1", "F",
-            "scfm", "0.1", "Usage", "4", "1", "2", "F", "scf", "1"}),
-    tabbed({"2", "ZLM FM-100 Flow Meter", "1", "4", "5", "1", "F", "10", "Flow", "4", "0", "1", "F",
-            "NM3Min", "0.1", "Usage", "4", "1", "2", "F", "NM3", "1"}),
-    tabbed({"3", "Brenmoor PX-300", "10", "", "", "", "", "", "Pressure", "3", "0", "2", "E", "psig",
-            "0.5", "", "", "", "", "", "", ""}),
-    tabbed({"4", "Brenmoor PX-300", "10", "", "", "", "", "", "Pressure", "3", "0", "2", "E", "barg",
-            "0.01", "", "", "", "", "", "", ""}),
-    tabbed({"5", "Aldmere TX-40", "11", "3", "20", "1", "F", "33", "Temperature", "3", "0", "1",
-            "N", "degC", "0.1", "", "", "", "", "", "", ""}),
-    tabbed({"6", "Broken row", "12", "", "", "", "", "", "Power", "4", "x", "2", "E", "kW", "1",
-            "", "", "", "", "", "", ""}),
-    tabbed({"2", "Second row with MPID 2", "13", "", "", "", "", "", "Other", "4", "9", "1", "F",
-            "m", "1", "", "", "", "", "", "", ""}),
+    tabbed({"1",    "ZLM FM-100 Flow Meter",
+            "1",    "4",
+            "5",    "1",
+            "F",    "10",
+            "Flow", "4",
+            "0",    "1",
+            "F",    "scfm",
+            "0.1",  "Usage",
+            "4",    "1",
+            "2",    "F",
+            "scf",  "1"}),
+    tabbed({"2",    "ZLM FM-100 Flow Meter",
+            "1",    "4",
+            "5",    "1",
+            "F",    "10",
+            "Flow", "4",
+            "0",    "1",
+            "F",    "NM3Min",
+            "0.1",  "Usage",
+            "4",    "1",
+            "2",    "F",
+            "NM3",  "1"}),
+    tabbed({"3",        "Brenmoor PX-300",
+            "10",       "",
+            "",         "",
+            "",         "",
+            "Pressure", "3",
+            "0",        "2",
+            "E",        "psig",
+            "0.5",      "",
+            "",         "",
+            "",         "",
+            "",         ""}),
+    tabbed({"4",        "Brenmoor PX-300",
+            "10",       "",
+            "",         "",
+            "",         "",
+            "Pressure", "3",
+            "0",        "2",
+            "E",        "barg",
+            "0.01",     "",
+            "",         "",
+            "",         "",
+            "",         ""}),
+    tabbed({"5",
+            "Aldmere TX-40",
+            "11",
+            "3",
+            "20",
+            "1",
+            "F",
+            "33",
+            "Temperature",
+            "3",
+            "0",
+            "1",
+            "N",
+            "degC",
+            "0.1",
+            "",
+            "",
+            "",
+            "",
+            "",
+            "",
+            ""}),
+    tabbed({"6", "Broken row", "12", "",  "", "", "", "", "Power", "4", "x",
+            "2", "E",          "kW", "1", "", "", "", "", "",      "",  ""}),
+    tabbed({"2",     "Second row with MPID 2",
+            "13",    "",
+            "",      "",
+            "",      "",
+            "Other", "4",
+            "9",     "1",
+            "F",     "m",
+            "1",     "",
+            "",      "",
+            "",      "",
+            "",      ""}),
 };
 
 const QString Missing = "CVMLConfig file missing - default values set.";
@@ -60,7 +126,8 @@ struct LibraryEnv {
 
 TEST(MeterLibrary, RowsSplitIntoTwentyTwoTabTerminatedFields) {
     QStringList full;
-    for (int i = 0; i < 22; ++i) full << QString::number(i);
+    for (int i = 0; i < 22; ++i)
+        full << QString::number(i);
     EXPECT_EQ(MeterLibrary::splitRow(tabbed(full)), full);
 
     // With only 21 TABs the last field is empty; text after the last TAB is ignored.
@@ -155,9 +222,9 @@ TEST(MeterLibrary, OptionLinesAreLenientBooleans) {
         const char* text;
         std::optional<bool> value; // nullopt: the file is unreadable
     };
-    for (const Row& r : {Row{"TRUE", true}, Row{"true", true}, Row{"False", false},
-                         Row{"-1", true}, Row{"0", false}, Row{"7", true},
-                         Row{"yes", std::nullopt}, Row{"", std::nullopt}}) {
+    for (const Row& r :
+         {Row{"TRUE", true}, Row{"true", true}, Row{"False", false}, Row{"-1", true},
+          Row{"0", false}, Row{"7", true}, Row{"yes", std::nullopt}, Row{"", std::nullopt}}) {
         LibraryEnv env;
         env.writeSelection({"V2.25", "FALSE", r.text, "1", "2", "20", "1", "R"});
         env.lib.ReadCVMLFiles();
@@ -233,18 +300,16 @@ TEST(MeterLibrary, SelectionMayEndAfterTheMpidsOrTheUnits) {
 }
 
 TEST(MeterLibrary, UnreadableSelectionIsReplacedByTheDefaults) {
-    for (const QStringList& file : {
-             QStringList{"V2.25", "TRUE", "FALSE", "11", "1", "2", "3", "4", "5", "1", "2", "3", "4",
-                         "5", "1", "20", "0"},          // more than ten picks
-             QStringList{"V2.25", "TRUE", "FALSE", "0", "20", "0"}, // no pick at all
-             QStringList{"V2.25", "TRUE", "FALSE", "-3"},
-             QStringList{"V2.25", "TRUE", "FALSE", "two", "1", "2"},
-             QStringList{"V2.25", "TRUE", "FALSE", "3", "1", "2"},     // count beyond the file
-             QStringList{"V2.25", "TRUE", "FALSE", "1", "1", "warm", "0"},
-             QStringList{"V2.25", "TRUE", "FALSE", "1", "1", "20"},    // cut inside the units
-             QStringList{"V2.25", "TRUE"},
-             QStringList{"V2.25"},
-             QStringList{}}) {
+    for (const QStringList& file :
+         {QStringList{"V2.25", "TRUE", "FALSE", "11", "1", "2", "3", "4", "5", "1", "2", "3", "4",
+                      "5", "1", "20", "0"},                      // more than ten picks
+          QStringList{"V2.25", "TRUE", "FALSE", "0", "20", "0"}, // no pick at all
+          QStringList{"V2.25", "TRUE", "FALSE", "-3"},
+          QStringList{"V2.25", "TRUE", "FALSE", "two", "1", "2"},
+          QStringList{"V2.25", "TRUE", "FALSE", "3", "1", "2"}, // count beyond the file
+          QStringList{"V2.25", "TRUE", "FALSE", "1", "1", "warm", "0"},
+          QStringList{"V2.25", "TRUE", "FALSE", "1", "1", "20"}, // cut inside the units
+          QStringList{"V2.25", "TRUE"}, QStringList{"V2.25"}, QStringList{}}) {
         LibraryEnv env;
         env.writeSelection(file);
         EXPECT_TRUE(env.lib.ReadCVMLFiles()) << file.join(",").toStdString();
@@ -363,11 +428,12 @@ TEST(MeterLibrary, WrittenSelectionReadsBackInBothLocales) {
         EXPECT_TRUE(m.Sel.ConfigWritten);
         EXPECT_EQ(env.selection(), QStringList({"V2.25", "FALSE", "TRUE", "3", "1", "3", "5", "25",
                                                 "2", "R", "L", "R"}));
-        EXPECT_EQ(env.diagnostics(),
-                  QStringList({"Updated:       01:06:2022:08:30:15", "S/W Version:   " + VersionText(),
-                               "CVML Version:   2.22", "Device Config Values:", "WriteUsage: 0",
-                               "WriteOracle: -1", "UnitsSelection: 2", "UnitsTemperature: 25",
-                               "3", "1\t", "3\t", "5\t"}));
+        EXPECT_EQ(
+            env.diagnostics(),
+            QStringList({"Updated:       01:06:2022:08:30:15", "S/W Version:   " + VersionText(),
+                         "CVML Version:   2.22", "Device Config Values:", "WriteUsage: 0",
+                         "WriteOracle: -1", "UnitsSelection: 2", "UnitsTemperature: 25", "3", "1\t",
+                         "3\t", "5\t"}));
         // The write re-read both files: the tables and the Old copies follow the file.
         EXPECT_EQ(m.P.ParamMPTypes[2], "5");
         EXPECT_EQ(m.Sel.OldCVMLConfigCount, 3);

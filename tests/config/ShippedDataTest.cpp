@@ -17,15 +17,35 @@
 #include <set>
 
 namespace {
-QString dataDir() { return sourceFile("data"); }
+QString dataDir() {
+    return sourceFile("data");
+}
 
 QStringList dataLines(const QString& name) {
     return TextFile::readLines(QDir(dataDir()).filePath(name)).value_or(QStringList{});
 }
 
-enum Col { MPID = 0, Desc = 1, Group = 2, IDFn = 3, IDCode = 7, Param = 8, Fn = 9, Reg = 10,
-           Count = 11, Format = 12, Units = 13, Factor = 14, CName = 15, CFn = 16, CReg = 17,
-           CCount = 18, CFormat = 19, CUnits = 20, CFactor = 21 };
+enum Col {
+    MPID = 0,
+    Desc = 1,
+    Group = 2,
+    IDFn = 3,
+    IDCode = 7,
+    Param = 8,
+    Fn = 9,
+    Reg = 10,
+    Count = 11,
+    Format = 12,
+    Units = 13,
+    Factor = 14,
+    CName = 15,
+    CFn = 16,
+    CReg = 17,
+    CCount = 18,
+    CFormat = 19,
+    CUnits = 20,
+    CFactor = 21
+};
 
 const QStringList SystemFlowUnits{"scfm", "NM3Min", "NM3Hr"};
 
@@ -108,9 +128,8 @@ TEST_F(ShippedLibrary, FirstPickRowsAreTheMakersFlowMeters) {
 
 TEST_F(ShippedLibrary, FlowTypesCarryTheSystemFlowUnits) {
     const std::map<int, QString> flowTypes{
-        {1, "scfm"},    {6, "scfm"},    {21, "scfm"},  {25, "scfm"},  {2, "NM3Min"},
-        {7, "NM3Min"},  {22, "NM3Min"}, {26, "NM3Min"}, {3, "NM3Hr"}, {8, "NM3Hr"},
-        {23, "NM3Hr"},  {27, "NM3Hr"}};
+        {1, "scfm"},    {6, "scfm"},    {21, "scfm"}, {25, "scfm"}, {2, "NM3Min"}, {7, "NM3Min"},
+        {22, "NM3Min"}, {26, "NM3Min"}, {3, "NM3Hr"}, {8, "NM3Hr"}, {23, "NM3Hr"}, {27, "NM3Hr"}};
     for (int n = 1; n <= int(rows.size()); ++n) {
         const auto type = flowTypes.find(n);
         if (type != flowTypes.end()) {
@@ -131,13 +150,15 @@ TEST_F(ShippedLibrary, FlowGroupsHoldTheFlowTriples) {
         for (int n = 1; n <= int(rows.size()); ++n)
             if (row(n)[Group] == group) found.push_back(n);
         EXPECT_EQ(found, members) << "group " << group.toStdString();
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(row(members[k])[Units], SystemFlowUnits[k]);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(row(members[k])[Units], SystemFlowUnits[k]);
     }
 }
 
 TEST_F(ShippedLibrary, GroupsAreTheSameMeasurementInDifferentUnits) {
     std::map<QString, std::vector<int>> groups;
-    for (int n = 1; n <= int(rows.size()); ++n) groups[row(n)[Group]].push_back(n);
+    for (int n = 1; n <= int(rows.size()); ++n)
+        groups[row(n)[Group]].push_back(n);
     for (const auto& [group, members] : groups) {
         std::set<QString> units;
         for (int n : members) {
@@ -219,8 +240,10 @@ TEST_F(ShippedLibrary, PressureAndTemperatureMetersInCommonUnits) {
             otherMakers = true;
         if (r[Count] == "2" && r[Format] == "E") floats = true;
     }
-    for (const char* u : {"psig", "barg", "kPa"}) EXPECT_TRUE(pressure.count(u)) << u;
-    for (const char* u : {"degC", "degF"}) EXPECT_TRUE(temperature.count(u)) << u;
+    for (const char* u : {"psig", "barg", "kPa"})
+        EXPECT_TRUE(pressure.count(u)) << u;
+    for (const char* u : {"degC", "degF"})
+        EXPECT_TRUE(temperature.count(u)) << u;
     EXPECT_TRUE(otherMakers);
     EXPECT_TRUE(floats);
 }

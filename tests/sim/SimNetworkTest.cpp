@@ -153,7 +153,8 @@ TEST_F(SimNetworkTest, FaultsShapeTheAnswer) {
 
 TEST_F(SimNetworkTest, AFlakyMeterDropsOutEveryOtherWindow) {
     meter(6).fault = Fault{FaultKind::Flaky, 10};
-    for (const auto& [step, silent] : {std::pair{0, false}, {9, false}, {10, true}, {19, true}, {20, false}}) {
+    for (const auto& [step, silent] :
+         {std::pair{0, false}, {9, false}, {10, true}, {19, true}, {20, false}}) {
         net.freezeAt(step);
         EXPECT_EQ(ask(6, 4, 0, 1).silent, silent) << step;
     }

@@ -8,13 +8,18 @@
 
 #include <gtest/gtest.h>
 
-TempDir::TempDir() { EXPECT_TRUE(dir_.isValid()); }
+TempDir::TempDir() {
+    EXPECT_TRUE(dir_.isValid());
+}
 
-QString TempDir::file(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+QString TempDir::file(const QString& name) const {
+    return QDir(dir_.path()).filePath(name);
+}
 
 void TempDir::write(const QString& name, const QStringList& lines) const {
     QByteArray bytes;
-    for (const QString& l : lines) bytes += l.toUtf8() + "\r\n";
+    for (const QString& l : lines)
+        bytes += l.toUtf8() + "\r\n";
     writeRaw(name, bytes);
 }
 
@@ -34,4 +39,6 @@ QStringList TempDir::lines(const QString& name) const {
     return TextFile::readLines(file(name)).value_or(QStringList{});
 }
 
-bool TempDir::exists(const QString& name) const { return QFileInfo::exists(file(name)); }
+bool TempDir::exists(const QString& name) const {
+    return QFileInfo::exists(file(name));
+}

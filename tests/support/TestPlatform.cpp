@@ -27,11 +27,15 @@ QString TestPrompts::chooseDirectory(const QString& startDir) {
     return directoryAnswer;
 }
 
-QString TestPrompts::chooseOpenFile(const QString&, const QString&) { return fileAnswer; }
+QString TestPrompts::chooseOpenFile(const QString&, const QString&) {
+    return fileAnswer;
+}
 
 TestApp::TestApp(const QString& userDir) {
     if (!userDir.isEmpty()) m.UsersDirectory = QDir(userDir).absolutePath() + QLatin1Char('/');
     m.ErrorPeriodStart = ctx.nowSerial();
 }
 
-void ShiftableClock::sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+void ShiftableClock::sleepMs(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+}

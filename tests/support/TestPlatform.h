@@ -21,11 +21,11 @@ public:
     QString chooseDirectory(const QString& startDir) override;
     QString chooseOpenFile(const QString& startDir, const QString& filter) override;
 
-    QStringList messages;         // every text shown, in order
-    QStringList notices;          // every text shown without waiting, in order
-    QStringList directoryStarts;  // where each directory choice started
-    std::deque<bool> answers;     // OK/Yes answers in order; true when exhausted
-    QString directoryAnswer;      // the directory the user picks (empty: cancel)
+    QStringList messages;        // every text shown, in order
+    QStringList notices;         // every text shown without waiting, in order
+    QStringList directoryStarts; // where each directory choice started
+    std::deque<bool> answers;    // OK/Yes answers in order; true when exhausted
+    QString directoryAnswer;     // the directory the user picks (empty: cancel)
     QString fileAnswer;
 };
 

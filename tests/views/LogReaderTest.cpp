@@ -19,7 +19,9 @@ protected:
         addMeter(app.m, a, "M2", "30", 2);
         selectParams(app.m, {{"1", ""}, {"30", ""}});
         saveConfig(app.m.Ads);
-        reader.readConfigFile = [this](const QString& name) { return ReadConfigFile(app.ctx, name); };
+        reader.readConfigFile = [this](const QString& name) {
+            return ReadConfigFile(app.ctx, name);
+        };
     }
     // The configuration file the header read loads.
     void saveConfig(const std::vector<Ad>& ads, const QString& name = "AdConfig.txt") {

@@ -10,15 +10,15 @@
 #include "views/LoggingWindows.h"
 #include "views/MeterStatusForm.h"
 
-#include "base/DaySerial.h"
+#include "ViewsFixture.h"
 #include "app/LogFiles.h"
 #include "app/MeterStatus.h"
+#include "base/DaySerial.h"
 #include "base/TextFile.h"
 #include "base/WinPos.h"
 #include "config/AdConfigFile.h"
 #include "support/ModelBuilder.h"
 #include "support/TestPlatform.h"
-#include "ViewsFixture.h"
 
 #include <QApplication>
 #include <QDir>
