@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libfast-float-dev
     libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll
     socat xvfb xauth imagemagick espeak-ng sox
+    clang-format git
     fonts-dejavu-core
 )
 
