@@ -18,9 +18,7 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     ZLMLoggerUIF->attachComms(*ZLMLoggerCoreForm);
     MeterStatusForm = std::make_unique<TMeterStatusForm>(ctx, WinPos);
     ChartForm = std::make_unique<TChartForm>(ctx, WinPos);
-    ChartForm->Reader.readConfigFile = [&ctx](const QString& name) {
-        return ReadConfigFile(ctx, name);
-    };
+    ChartForm->readConfigFile = [&ctx](const QString& name) { return ReadConfigFile(ctx, name); };
     MeterStatusForm->ChartForm = ChartForm.get();
     AllMeters = std::make_unique<TAllMeters>(ctx, WinPos);
     Views = std::make_unique<LoggingWindows>(ctx, *MeterStatusForm, *ChartForm, *AllMeters);

@@ -84,7 +84,7 @@ QPushButton* button(QWidget* parent, const QString& text, const QString& hint) {
 }
 } // namespace
 
-const std::array<QColor, 8> TChartForm::MyColours{
+const std::array<QColor, PlotSeries::MaxSeries> TChartForm::MyColours{
     QColor(255, 0, 0),   QColor(128, 128, 128), QColor(0, 128, 0),   QColor(255, 0, 255),
     QColor(0, 255, 255), QColor(0, 0, 128),     QColor(128, 0, 128), QColor(128, 0, 0)};
 
@@ -305,6 +305,7 @@ void TChartForm::setUpChart() {
 // ---- the log -------------------------------------------------------------------------
 
 bool TChartForm::ReadLogFileHeaders(const QString& LogFileName) {
+    if (readConfigFile) loadLogConfig(ctx_, LogFileName, readConfigFile);
     const bool ok = Reader.ReadLogFileHeaders(LogFileName);
     setListIndex(AddMeter, -1);
     updatingLists_ = true;
@@ -327,20 +328,18 @@ void TChartForm::AddMetersToCombo() {
 
 void TChartForm::FormShow() {
     guarded(ctx_, QStringLiteral("Error in: TChartForm.FormShow: "), 2, [&] {
-        YAxisMaxV = YRAxisMaxV = Reader.XAxisMaxV = NoMaxPlotted;
-        YAxisMinV = YRAxisMinV = Reader.XAxisMinV = NoMinPlotted;
-        Reader.OldMetersInPlot = Reader.MetersInPlot.mid(0, Reader.MetersInPlotCount);
-        Reader.OldMetersInPlotCount = Reader.MetersInPlotCount;
-        for (int p = Reader.MetersInPlotCount - 1; p >= 0; --p) {
-            setListIndex(DeleteMeter, DeleteMeter->findText(Reader.MetersInPlot[p]));
+        Reader.XAxisMaxV = NoMaxPlotted;
+        Reader.XAxisMinV = NoMinPlotted;
+        OldMetersInPlot = Plot.labels();
+        for (int p = Plot.count() - 1; p >= 0; --p) {
+            setListIndex(DeleteMeter, DeleteMeter->findText(Plot.at(p).label));
             DeleteMeterChange();
         }
         updatingLists_ = true;
         AddMeter->clear();
         DeleteMeter->clear();
         updatingLists_ = false;
-        Reader.MetersInPlot.clear();
-        Reader.MetersInPlotCount = 0;
+        Plot.clear();
         Reader.PointCount = 0;
         History.resetCounters();
         Scrolling = DoneFirst = false;
@@ -353,7 +352,6 @@ void TChartForm::FormShow() {
 
         ReadLogFileHeaders(m_.CombLogFileName);
         LogFileHasData = Reader.ReadLogFileData(m_.CombLogFileName);
-        LAxisCount = RAxisCount = 0;
     });
 }
 
@@ -372,7 +370,7 @@ bool TChartForm::sideOf(const QString& ParamType, Side& side) const {
 }
 
 bool TChartForm::isPlotted(const QString& MLabel) const {
-    return Reader.MetersInPlot.mid(0, Reader.MetersInPlotCount).contains(MLabel);
+    return Plot.contains(MLabel);
 }
 
 void TChartForm::showDrawError() {
@@ -405,13 +403,6 @@ QCPGraph* TChartForm::addSeries(QCPAxis* valueAxis, const QColor& colour, bool m
     return g;
 }
 
-void TChartForm::widen(bool left, double value) {
-    double& lo = left ? YAxisMinV : YRAxisMinV;
-    double& hi = left ? YAxisMaxV : YRAxisMaxV;
-    lo = std::min(lo, value);
-    hi = std::max(hi, value);
-}
-
 void TChartForm::DrawGraph(const QString& MLabel) {
     guarded(ctx_, QStringLiteral("Error in: DrawGraph: "), 2, [&] {
         if (!LogFileHasData) {
@@ -437,42 +428,33 @@ void TChartForm::DrawGraph(const QString& MLabel) {
             DeleteMeterChange();
             return;
         }
-        if (Reader.MetersInPlotCount >= int(MyColours.size())) {
+        const bool left = side.left();
+        const int slot = Plot.add(MLabel, left);
+        if (slot < 0) {
             ctx_.prompts.showMessage(QStringLiteral("Maximum meters in plot is ") +
-                                     QString::number(MyColours.size()) +
+                                     QString::number(PlotSeries::MaxSeries) +
                                      QStringLiteral(".  Please delete one before adding another."));
             return;
         }
-        size_t colour = 0;
-        while (ColourUsed[colour])
-            ++colour;
-        ColourUsed[colour] = true;
-
-        const bool left = side.left();
-        if (left) {
-            LAxisCount += 1;
+        const QColor colour = MyColours[size_t(Plot.at(slot).colour)];
+        if (left)
             Chart1->yAxis->setLabel(withAxisTitle(Chart1->yAxis->label(), "L: ", side.name));
-        } else if (side.axis == QStringLiteral("R")) {
-            RAxisCount += 1;
+        else if (side.axis == QStringLiteral("R"))
             Chart1->yAxis2->setLabel(withAxisTitle(Chart1->yAxis2->label(), "R: ", side.name));
-        }
         QCPAxis* valueAxis = left ? Chart1->yAxis : Chart1->yAxis2;
-        QCPGraph* main = addSeries(valueAxis, MyColours[colour], true, left);
+        QCPGraph* main = addSeries(valueAxis, colour, true, left);
         main->setName(MLabel);
-        QCPGraph* low = addSeries(valueAxis, MyColours[colour], false, left);
-        QCPGraph* high = addSeries(valueAxis, MyColours[colour], false, left);
-        high->setPen(QPen(MyColours[colour], 2));
+        QCPGraph* low = addSeries(valueAxis, colour, false, left);
+        QCPGraph* high = addSeries(valueAxis, colour, false, left);
+        high->setPen(QPen(colour, 2));
 
-        const int slot = Reader.MetersInPlotCount;
-        Reader.MetersInPlot.append(MLabel);
-        SetULLimits(0);
-        plotPoints(main, low, high, r, slot, left);
+        SetULLimits();
+        plotPoints(main, low, high, r, slot);
 
-        if (Reader.MetersInPlotCount == 0) {
+        if (Plot.count() == 1) {
             for (QPushButton* b : {AutoScale, DoubleX, DoubleY})
                 b->setEnabled(true);
         }
-        Reader.MetersInPlotCount += 1;
         updatingLists_ = true;
         DeleteMeter->addItem(MLabel);
         updatingLists_ = false;
@@ -480,13 +462,13 @@ void TChartForm::DrawGraph(const QString& MLabel) {
         DeleteMeter->setEnabled(true);
         removeFromList(AddMeter, MLabel);
         AddMeter->setEnabled(AddMeter->count() > 0);
-        if (Reader.MetersInPlotCount == 1) AutoScaleClick(false);
+        if (Plot.count() == 1) AutoScaleClick(false);
         Chart1->replot();
     });
 }
 
-void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const TYRec& r, int slot,
-                            bool left) {
+void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const TYRec& r,
+                            int slot) {
     const int P = Reader.PointCount;
     const int start = firstPlottedIndex(P, m_.IsGraphingOldLogs);
     int N = 1;
@@ -512,7 +494,7 @@ void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const
         Reader.Xvals, r.YVals, start, P, N,
         [&](double x, double y) {
             points.append(QCPGraphData(secs(x), y));
-            widen(left, y);
+            Plot.widen(slot, y);
             lastPlotted = x;
         },
         [&](double x) { points.append(QCPGraphData(secs(x), qQNaN())); });
@@ -542,29 +524,21 @@ void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const
         averagedOverText(m_.FS, AverageOveredt->text(), N, m_.Logging, lastPlotted));
     if (!m_.IsGraphingOldLogs && P > LivePointLimit) Reader.keepLatest(LivePointLimit);
 
+    // The limits belong to what the series shows: its axis takes them in.
     const size_t pos = size_t(r.MeterPosition);
-    if (m_.MeterLLim.at(pos) != NoLowerLimit) {
-        double& lo = left ? YAxisMinV : YRAxisMinV;
-        lo = std::min(lo, m_.MeterLLim.at(pos));
-    }
-    if (m_.MeterULim.at(pos) != NoUpperLimit) {
-        double& hi = left ? YAxisMaxV : YRAxisMaxV;
-        hi = std::max(hi, m_.MeterULim.at(pos));
-    }
-    if (YAxisMaxV == YAxisMinV) YAxisMaxV += 1;
-    if (YRAxisMaxV == YRAxisMinV) YRAxisMaxV += 1;
+    if (m_.MeterLLim.at(pos) != NoLowerLimit) Plot.widen(slot, m_.MeterLLim.at(pos));
+    if (m_.MeterULim.at(pos) != NoUpperLimit) Plot.widen(slot, m_.MeterULim.at(pos));
     if (Reader.XAxisMaxV == Reader.XAxisMinV) Reader.XAxisMaxV += 1.0 / 86400;
     const double lastTime = Reader.PointCount > 0 ? Reader.Xvals[size_t(Reader.PointCount) - 1] : 0;
     LastPointInView = Reader.XAxisMaxV >= lastTime;
     LastPointXVal = lastTime;
 }
 
-bool TChartForm::SetULLimits(int MIPCOffset) {
+bool TChartForm::SetULLimits() {
     return guarded(ctx_, QStringLiteral("Error in: SetULLimits"), 2, [&] {
-        const int plotted = Reader.MetersInPlotCount - MIPCOffset + 1;
         std::vector<double> lows, highs;
-        for (int r = 0; r < plotted; ++r) {
-            const int rec = Reader.FindYRecPos(Reader.MetersInPlot.at(r));
+        for (int r = 0; r < Plot.count(); ++r) {
+            const int rec = Reader.FindYRecPos(Plot.at(r).label);
             if (rec < 0) throw std::runtime_error("meter not in the log");
             const size_t pos = size_t(Reader.Yrecs[size_t(rec)].MeterPosition);
             lows.push_back(m_.MeterLLim.at(pos));
@@ -589,34 +563,14 @@ void TChartForm::DeleteMeterChange() {
         setListIndex(DeleteMeter, -1);
         DeleteMeter->setEnabled(DeleteMeter->count() > 0);
 
-        Side side;
-        const int rec = Reader.FindYRecPos(L);
-        if (rec >= 0) sideOf(Reader.Yrecs[size_t(rec)].ParamType, side);
-        const int p = int(Reader.MetersInPlot.mid(0, Reader.MetersInPlotCount).indexOf(L));
+        const int p = Plot.indexOf(L);
         if (p < 0) return;
-        const QColor colour = Chart1->graph(3 * p)->pen().color();
-        for (size_t c = 0; c < MyColours.size(); ++c) {
-            if (MyColours[c] == colour) ColourUsed[c] = false;
-        }
         for (int k = 0; k < 3; ++k)
             Chart1->removeGraph(3 * p);
-        Reader.MetersInPlot.removeAt(p);
-        Reader.MetersInPlotCount -= 1;
-        if (side.left())
-            LAxisCount -= 1;
-        else if (side.axis == QStringLiteral("R"))
-            RAxisCount -= 1;
-        SetULLimits(1);
-        if (LAxisCount == 0) {
-            YAxisMaxV = NoMaxPlotted;
-            YAxisMinV = NoMinPlotted;
-            Chart1->yAxis->setLabel(QString());
-        }
-        if (RAxisCount == 0) {
-            YRAxisMaxV = NoMaxPlotted;
-            YRAxisMinV = NoMinPlotted;
-            Chart1->yAxis2->setLabel(QString());
-        }
+        Plot.remove(L);
+        SetULLimits();
+        if (Plot.countOn(true) == 0) Chart1->yAxis->setLabel(QString());
+        if (Plot.countOn(false) == 0) Chart1->yAxis2->setLabel(QString());
         if (Chart1->graphCount() == 0) {
             DoneFirst = false;
             History.resetCounters();
@@ -636,14 +590,12 @@ void TChartForm::AddAPoint(const QString& MLabel, double Xn, double Yn) {
         Reader.storeLivePoint(rec, Xn, Yn);
         if (Reader.PointCount == 0) hide();
 
-        const int p = int(Reader.MetersInPlot.mid(0, Reader.MetersInPlotCount).indexOf(MLabel));
+        const int p = Plot.indexOf(MLabel);
         if (p >= 0 && Yn != NoValue) {
             Chart1->graph(3 * p)->addData(secs(Xn), Yn);
             Reader.XAxisMaxV = Xn;
             const TYRec& r = Reader.Yrecs[size_t(rec)];
-            Side side;
-            sideOf(r.ParamType, side);
-            widen(side.left(), Yn);
+            Plot.widen(p, Yn);
             const size_t pos = size_t(r.MeterPosition);
             if (m_.MeterLLim.at(pos) != NoLowerLimit)
                 Chart1->graph(3 * p + 1)->addData(secs(Xn), m_.MeterLLimG.at(size_t(p)));
@@ -714,8 +666,10 @@ void TChartForm::ScaleAxis(QCPAxis* Axis, double aMin, double aMax) {
 
 void TChartForm::AutoScaleClick(bool fromButton) {
     guarded(ctx_, QStringLiteral("Error in: AutoScaleClick: "), 2, [&] {
-        if (YAxisMaxV != NoMaxPlotted) ScaleAxis(Chart1->yAxis, YAxisMinV, YAxisMaxV);
-        if (YRAxisMaxV != NoMaxPlotted) ScaleAxis(Chart1->yAxis2, YRAxisMinV, YRAxisMaxV);
+        for (const bool left : {true, false}) {
+            const PlotSeries::Range r = Plot.axisRange(left);
+            if (!r.empty()) ScaleAxis(left ? Chart1->yAxis : Chart1->yAxis2, r.lo, r.hi);
+        }
         ScaleAxis(Chart1->xAxis, secs(Reader.XAxisMinV), secs(Reader.XAxisMaxV));
         Chart1->replot();
         if (fromButton) ViewAdded();
@@ -726,10 +680,10 @@ void TChartForm::Chart1ClickAxis(QCPAxis* axis) {
     guarded(ctx_, QStringLiteral("Error in: Chart1ClickAxis: "), 2, [&] {
         if (axis == Chart1->xAxis)
             ScaleAxis(axis, secs(Reader.XAxisMinV), secs(Reader.XAxisMaxV));
-        else if (axis == Chart1->yAxis && YAxisMaxV != NoMaxPlotted)
-            ScaleAxis(axis, YAxisMinV, YAxisMaxV);
-        else if (axis == Chart1->yAxis2 && YRAxisMaxV != NoMaxPlotted)
-            ScaleAxis(axis, YRAxisMinV, YRAxisMaxV);
+        else if (axis == Chart1->yAxis || axis == Chart1->yAxis2) {
+            const PlotSeries::Range r = Plot.axisRange(axis == Chart1->yAxis);
+            if (!r.empty()) ScaleAxis(axis, r.lo, r.hi);
+        }
         Chart1->replot();
         ViewAdded();
     });
@@ -936,7 +890,7 @@ void TChartForm::ChangeDotsLines() {
     guarded(ctx_, QStringLiteral("Error in: ChangeDotsLines: "), 2, [&] {
         const AxisView view = History.at(History.PanZoomCount);
         FormShow();
-        const QStringList again = Reader.OldMetersInPlot;
+        const QStringList again = OldMetersInPlot;
         redrawMeters(again);
         if (!again.isEmpty()) applyView(view);
     });
@@ -949,7 +903,7 @@ void TChartForm::AverageOverbtnClick() {
         return;
     }
     FormShow();
-    redrawMeters(Reader.OldMetersInPlot);
+    redrawMeters(OldMetersInPlot);
     ViewAdded();
     BackBtnClick();
 }

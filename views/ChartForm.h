@@ -6,12 +6,14 @@
 
 #include "base/AppContext.h"
 #include "views/LogReader.h"
+#include "views/PlotSeries.h"
 #include "views/ViewHistory.h"
 
 #include <QColor>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QCPAxis;
@@ -42,8 +44,8 @@ public:
     void DrawGraph(const QString& MLabel);
     // A live reading (-999999: the meter gave none).
     void AddAPoint(const QString& MLabel, double Xn, double Yn);
-    // Graph limits of plot slots 0 to MetersInPlotCount - MIPCOffset.
-    bool SetULLimits(int MIPCOffset);
+    // Graph limits of every plotted meter: equal limits drawn apart so each stays visible.
+    bool SetULLimits();
     // Removes the meter named in DeleteMeter.
     void DeleteMeterChange();
     // The controls that re-read the log, usable only between logging rounds.
@@ -110,14 +112,17 @@ public:
     QLabel* Label4;
     QPlainTextEdit* HintsMemo;
 
+    // How an adapter configuration file is read into the runtime model (the one an old
+    // log was written under); the application, which owns that reader, supplies it.
+    std::function<bool(const QString& AdConfigFileName)> readConfigFile;
+
     LogReader Reader;
+    PlotSeries Plot;
+    // The meters drawn before the window was last rebuilt, so they can be drawn again.
+    QStringList OldMetersInPlot;
     ViewHistory History;
 
-    static const std::array<QColor, 8> MyColours;
-    std::array<bool, 8> ColourUsed{};
-    double YAxisMaxV = -100000, YAxisMinV = 100000;
-    double YRAxisMaxV = -100000, YRAxisMinV = 100000;
-    int LAxisCount = 0, RAxisCount = 0;
+    static const std::array<QColor, PlotSeries::MaxSeries> MyColours;
     bool LastPointInView = false;
     double LastPointXVal = 0;
     int DotLineSize = 3;
@@ -141,9 +146,7 @@ private:
     void setUpChart();
     bool sideOf(const QString& ParamType, Side& side) const;
     QCPGraph* addSeries(QCPAxis* valueAxis, const QColor& colour, bool main, bool left);
-    void plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const TYRec& rec, int slot,
-                    bool left);
-    void widen(bool left, double value);
+    void plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const TYRec& rec, int slot);
     AxisView currentView() const;
     void applyView(const AxisView& v);
     void updateHistoryButtons();

@@ -104,7 +104,6 @@ QString LogReader::pathOf(const QString& fileName) const {
 
 bool LogReader::ReadLogFileHeaders(const QString& LogFileName) {
     try {
-        loadCompanionConfig(LogFileName);
         const std::optional<QString> header = TextFile::readFirstLine(pathOf(LogFileName));
         if (!header) return false;
         return readHeaderColumns(*header);
@@ -115,17 +114,18 @@ bool LogReader::ReadLogFileHeaders(const QString& LogFileName) {
     }
 }
 
-void LogReader::loadCompanionConfig(const QString& LogFileName) {
+void loadLogConfig(AppContext& ctx, const QString& LogFileName,
+                   const std::function<bool(const QString& AdConfigFileName)>& readConfigFile) {
     // The companion is kept beside its log, which for the current log is the user directory.
     const QString name = companionConfigName(LogFileName);
-    const QString companion = QFileInfo(pathOf(LogFileName)).dir().filePath(name);
-    if (!readConfigFile) return;
+    const QString log = QDir(ctx.m.UsersDirectory).filePath(LogFileName);
+    const QString companion = QFileInfo(log).dir().filePath(name);
     if (QFileInfo::exists(companion)) {
         readConfigFile(companion);
         return;
     }
-    ctx_.prompts.showMessage(QStringLiteral("Config File ") + name +
-                             QStringLiteral(" not found - using current config values"));
+    ctx.prompts.showMessage(QStringLiteral("Config File ") + name +
+                            QStringLiteral(" not found - using current config values"));
     readConfigFile(QStringLiteral("AdConfig.txt"));
 }
 

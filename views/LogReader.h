@@ -25,17 +25,18 @@ struct TYRec {
 // its first 8 characters.
 QString companionConfigName(const QString& logFileName);
 
+// Loads the configuration the log was written under into the runtime model through
+// readConfigFile: its companion beside it, else (after a message) AdConfig.txt.
+void loadLogConfig(AppContext& ctx, const QString& LogFileName,
+                   const std::function<bool(const QString& AdConfigFileName)>& readConfigFile);
+
 class LogReader {
 public:
     explicit LogReader(AppContext& ctx) : ctx_(ctx) {}
 
-    // How an adapter configuration file (AdConfig.txt, or a copy kept beside an old log) is
-    // read into the runtime model; the application, which owns that reader, supplies it.
-    std::function<bool(const QString& AdConfigFileName)> readConfigFile;
-
-    // Loads the log's companion configuration into the runtime model (AdConfig.txt when
-    // there is none), then turns the header's columns into records up to the braced units
-    // column. True when every column is a configured meter.
+    // Turns the header's columns into records up to the braced units column, each with its
+    // meter's type and position in the configuration the model holds. True when every
+    // column is a configured meter.
     bool ReadLogFileHeaders(const QString& LogFileName);
     // Reads every complete data line; true when there was at least one.
     bool ReadLogFileData(const QString& LogFileName);
@@ -57,16 +58,8 @@ public:
     double XAxisMaxV = -100000;
     double OldXn = 0;
 
-    // The meters drawn in the graph window, in the order they were added, and those drawn
-    // before it was last shown (so they can be drawn again).
-    QStringList MetersInPlot;
-    int MetersInPlotCount = 0;
-    QStringList OldMetersInPlot;
-    int OldMetersInPlotCount = 0;
-
 private:
     QString pathOf(const QString& fileName) const;
-    void loadCompanionConfig(const QString& LogFileName);
     bool readHeaderColumns(const QString& header);
     bool addRecord(const QString& label);
     void sizeValues(TYRec& rec, size_t n) const;

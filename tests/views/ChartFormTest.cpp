@@ -51,7 +51,7 @@ std::vector<double> breaks(const QCPGraph* g) {
 }
 class ChartFormTest : public ::testing::Test, public ViewsSetup {
 protected:
-    ChartFormTest() { readConfigsAsTheProgramDoes(chart.Reader, app.ctx); }
+    ChartFormTest() { readConfigsAsTheProgramDoes(chart.readConfigFile, app.ctx); }
     // Meters A (left), B (right), C (right, another parameter), each value = line + column.
     void standardLog(int lines = 10) {
         configure({{"A", "1", 50, 150}, {"B", "30"}, {"C", "40", 50, NoUpperLimit}});
@@ -176,9 +176,9 @@ TEST_F(ChartFormTest, MissingValuesNeverReachAPlotOrAnAxisRange) {
     ASSERT_EQ(breaks(main(0)).size(), 1u);
     EXPECT_NEAR(breaks(main(0))[0], loggedTime(4), 1e-9);
     EXPECT_TRUE(values(main(1)).empty());
-    EXPECT_EQ(chart.YAxisMinV, 102);
-    EXPECT_EQ(chart.YAxisMaxV, 105.5);
-    EXPECT_EQ(chart.YRAxisMaxV, -100000); // nothing on the right
+    EXPECT_EQ(chart.Plot.axisRange(true).lo, 102);
+    EXPECT_EQ(chart.Plot.axisRange(true).hi, 105.5);
+    EXPECT_TRUE(chart.Plot.axisRange(false).empty()); // nothing on the right
     EXPECT_GT(plot().yAxis->range().lower, 100);
 }
 
@@ -200,7 +200,7 @@ TEST_F(ChartFormTest, ANinthMeterIsRefused) {
               QStringList({"Maximum meters in plot is 8.  Please delete one before adding "
                            "another."}));
     EXPECT_EQ(plot().graphCount(), 24);
-    EXPECT_EQ(chart.Reader.MetersInPlotCount, 8);
+    EXPECT_EQ(chart.Plot.count(), 8);
     EXPECT_EQ(items(chart.AddMeter), QStringList({"M9"}));
 
     // Freeing a slot frees its colour for the next meter.
@@ -217,10 +217,9 @@ TEST_F(ChartFormTest, PlottingAPlottedMeterAgainRemovesIt) {
     chart.DrawGraph("A");
     ASSERT_EQ(plot().graphCount(), 3);
     EXPECT_EQ(main(0)->name(), "B");
-    EXPECT_EQ(chart.Reader.MetersInPlot, QStringList({"B"}));
+    EXPECT_EQ(chart.Plot.labels(), QStringList({"B"}));
     EXPECT_TRUE(plot().yAxis->label().isEmpty());
-    EXPECT_EQ(chart.YAxisMaxV, -100000);
-    EXPECT_EQ(chart.YAxisMinV, 100000);
+    EXPECT_TRUE(chart.Plot.axisRange(true).empty());
     EXPECT_EQ(items(chart.AddMeter), QStringList({"A", "C"}));
     EXPECT_EQ(items(chart.DeleteMeter), QStringList({"B"}));
     EXPECT_FALSE(chart.isPlotted("A"));
@@ -237,8 +236,8 @@ TEST_F(ChartFormTest, EqualLimitsOfTwoMetersAreDrawnApart) {
     EXPECT_EQ(values(plot().graph(4)), (std::vector<double>{50.02, 50.02}));
     EXPECT_EQ(values(plot().graph(5)), (std::vector<double>{150.02, 150.02}));
     // The plotted range takes in the limits themselves.
-    EXPECT_EQ(chart.YAxisMinV, 50);
-    EXPECT_EQ(chart.YAxisMaxV, 150);
+    EXPECT_EQ(chart.Plot.axisRange(true).lo, 50);
+    EXPECT_EQ(chart.Plot.axisRange(true).hi, 150);
 }
 
 TEST_F(ChartFormTest, TheLiveGraphKeepsTheLatest3000Lines) {
@@ -272,7 +271,7 @@ TEST_F(ChartFormTest, AMissingLiveReadingAddsNothing) {
     chart.AddAPoint("A", roundTime(4), NoValue);
     EXPECT_EQ(main(0)->data()->size(), 2);
     EXPECT_EQ(plot().graph(1)->data()->size(), 2);
-    EXPECT_EQ(chart.YAxisMaxV, 150);
+    EXPECT_EQ(chart.Plot.axisRange(true).hi, 150);
     EXPECT_EQ(plot().xAxis->range(), x);
     EXPECT_EQ(plot().yAxis->range(), y);
     EXPECT_EQ(chart.Reader.XAxisMaxV, loggedTime(3));
@@ -280,7 +279,7 @@ TEST_F(ChartFormTest, AMissingLiveReadingAddsNothing) {
     chart.AddAPoint("A", roundTime(5), 170);
     EXPECT_EQ(values(main(0)), (std::vector<double>{12, 13, 170}));
     EXPECT_EQ(plot().graph(1)->data()->size(), 3);
-    EXPECT_EQ(chart.YAxisMaxV, 170);
+    EXPECT_EQ(chart.Plot.axisRange(true).hi, 170);
     // An unknown label is a counted error.
     chart.AddAPoint("Z", roundTime(5), 1);
     EXPECT_EQ(app.m.ErrorCount, 11);
@@ -429,7 +428,7 @@ TEST_F(ChartFormTest, DotsLinesAndTheirSize) {
     ASSERT_EQ(plot().graphCount(), 6);
     EXPECT_EQ(main(0)->lineStyle(), QCPGraph::lsLine);
     EXPECT_TRUE(main(0)->scatterStyle().isNone());
-    EXPECT_EQ(chart.Reader.MetersInPlot, QStringList({"A", "B"}));
+    EXPECT_EQ(chart.Plot.labels(), QStringList({"A", "B"}));
 
     chart.rbBoth->setChecked(true);
     chart.rbBothClick();

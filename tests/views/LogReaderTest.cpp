@@ -19,13 +19,16 @@ protected:
         addMeter(app.m, a, "M2", "30", 2);
         selectParams(app.m, {{"1", ""}, {"30", ""}});
         saveConfig(app.m.Ads);
-        reader.readConfigFile = [this](const QString& name) {
-            return ReadConfigFile(app.ctx, name);
-        };
     }
     // The configuration file the header read loads.
     void saveConfig(const std::vector<Ad>& ads, const QString& name = "AdConfig.txt") {
         dir.write(name, AdConfigFile::format("1", "0", 200, 200, ads, app.m.FS));
+    }
+    // The graph window's way: the configuration that wrote the log, then its header.
+    bool readHeaders(const QString& log) {
+        loadLogConfig(app.ctx, log,
+                      [this](const QString& name) { return ReadConfigFile(app.ctx, name); });
+        return reader.ReadLogFileHeaders(log);
     }
     // Writes the log with CR LF line ends.
     void writeLog(const QStringList& lines, const QString& name = "ZLMCD2009.txt") {
@@ -70,7 +73,7 @@ TEST_F(LogReaderTest, HeaderColumnsBecomeRecordsUntilTheUnitsColumn) {
     for (const Row& r : rows) {
         QFile::remove(dir.file("PLDiagnostic.txt"));
         writeLog({r.header});
-        EXPECT_EQ(reader.ReadLogFileHeaders("ZLMCD2009.txt"), r.result) << r.header.toStdString();
+        EXPECT_EQ(readHeaders("ZLMCD2009.txt"), r.result) << r.header.toStdString();
         EXPECT_EQ(labels(), r.records) << r.header.toStdString();
         EXPECT_EQ(reader.Yrecs.size(), size_t(reader.YRecCount));
         const QStringList diag = diagnostics();
@@ -91,7 +94,7 @@ TEST_F(LogReaderTest, RecordsKnowTheirTypeAndPosition) {
     addMeter(app.m, b, "M1", "7", 9);
     saveConfig(app.m.Ads);
     writeLog({"CombDateTime\tM2\tM1\t{scfm}\t"});
-    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     EXPECT_EQ(reader.Yrecs[0].ParamType, "30");
     EXPECT_EQ(reader.Yrecs[0].MeterPosition, 1);
     EXPECT_EQ(reader.Yrecs[1].ParamType, "7");
@@ -102,7 +105,7 @@ TEST_F(LogReaderTest, RecordsKnowTheirTypeAndPosition) {
     QFile::remove(dir.file("AdConfig.txt"));
     app.m.Ads[0].MLabel[1] = "M9";
     writeLog({"CombDateTime\tM1\tM9\t"});
-    EXPECT_FALSE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    EXPECT_FALSE(readHeaders("ZLMCD2009.txt"));
     EXPECT_EQ(app.prompts.messages,
               QStringList({"Config File AdConfig.txt not found - using current config values"}));
     EXPECT_EQ(labels(), QStringList({"M1"}));
@@ -116,7 +119,7 @@ TEST_F(LogReaderTest, AnOldLogIsReadWithTheConfigurationThatWroteIt) {
     addMeter(old, a, "OLD1", "7", 4, 50, 60);
     saveConfig(old.Ads, "AdConfig3.txt");
     writeLog({"CombDateTime\tOLD1\t{NM3Min}\t"}, "ZLMCD20093.txt");
-    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD20093.txt"));
+    ASSERT_TRUE(readHeaders("ZLMCD20093.txt"));
     EXPECT_TRUE(app.prompts.messages.isEmpty());
     EXPECT_EQ(labels(), QStringList({"OLD1"}));
     EXPECT_EQ(reader.Yrecs[0].ParamType, "7");
@@ -129,12 +132,12 @@ TEST_F(LogReaderTest, AnOldLogIsReadWithTheConfigurationThatWroteIt) {
     addMeter(moved, addAdapter(moved, "TCP", " A : 127.0.0.9"), "MOVED", "30", 5);
     saveConfig(moved.Ads, "archive.2021/AdConfig5.txt");
     writeLog({"CombDateTime\tMOVED\t"}, "archive.2021/ZLMCD20095.txt");
-    ASSERT_TRUE(reader.ReadLogFileHeaders(dir.file("archive.2021/ZLMCD20095.txt")));
+    ASSERT_TRUE(readHeaders(dir.file("archive.2021/ZLMCD20095.txt")));
     EXPECT_EQ(labels(), QStringList({"MOVED"}));
 
     // Without its companion the current configuration is used, after a message.
     writeLog({"CombDateTime\tM2\t"}, "ZLMCD20094.txt");
-    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD20094.txt"));
+    ASSERT_TRUE(readHeaders("ZLMCD20094.txt"));
     EXPECT_EQ(app.prompts.messages,
               QStringList({"Config File AdConfig4.txt not found - using current config values"}));
     EXPECT_EQ(labels(), QStringList({"M2"}));
@@ -142,7 +145,7 @@ TEST_F(LogReaderTest, AnOldLogIsReadWithTheConfigurationThatWroteIt) {
 }
 
 TEST_F(LogReaderTest, AMissingLogGivesFalseWithoutAMessage) {
-    EXPECT_FALSE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    EXPECT_FALSE(readHeaders("ZLMCD2009.txt"));
     EXPECT_TRUE(app.prompts.messages.isEmpty());
     EXPECT_FALSE(reader.ReadLogFileData("ZLMCD2009.txt"));
     EXPECT_EQ(reader.PointCount, 0);
@@ -166,7 +169,7 @@ TEST_F(LogReaderTest, DataCellsReadAsValuesMissingOrZero) {
         {"44000.5\t  \t1e3\t\t\t", 44000.5, kMissing, 1000}, // blanks, extra cells
     };
     writeLog({"CombDateTime\tM1\tM2\t{scfm}\t"});
-    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     for (const Row& r : rows) {
         writeLog({"CombDateTime\tM1\tM2\t{scfm}\t", r.line});
         ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt")) << r.line.toStdString();
@@ -181,7 +184,7 @@ TEST_F(LogReaderTest, DataCellsReadAsValuesMissingOrZero) {
 TEST_F(LogReaderTest, NumbersUseTheLocaleDecimalSeparator) {
     app.m.FS = LocaleFormat(QChar(','));
     writeLog({"CombDateTime\tM1\tM2\t", "44000,5\t12,5\t1.5\t"});
-    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
     EXPECT_EQ(reader.Xvals[0], 44000.5);
     EXPECT_EQ(reader.Yrecs[0].YVals[0], 12.5);
@@ -193,7 +196,7 @@ TEST_F(LogReaderTest, ReadsEveryCompleteLineAndSkipsATornLastLine) {
                                   "44000.000000\t1.00\t2.00\t\r\n"
                                   "44000.001000\t3.00\t\t\n" // a line end without CR
                                   "44000.002000\t5.0");      // still being written
-    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
     EXPECT_EQ(reader.PointCount, 2);
     EXPECT_EQ(reader.Xvals, (std::vector<double>{44000.0, 44000.001}));
@@ -213,7 +216,7 @@ TEST_F(LogReaderTest, AHeaderAloneHasNoData) {
                                     QByteArray("CombDateTime\tM1\tM2\t\r\n44000.5\t1\t2\t"),
                                     QByteArray("CombDateTime\tM1\tM2\t")}) {
         dir.writeRaw("ZLMCD2009.txt", bytes);
-        ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+        ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
         EXPECT_FALSE(reader.ReadLogFileData("ZLMCD2009.txt"));
         EXPECT_EQ(reader.PointCount, 0);
     }
@@ -222,7 +225,7 @@ TEST_F(LogReaderTest, AHeaderAloneHasNoData) {
 TEST_F(LogReaderTest, BadTimesShowOneMessageThenACount) {
     writeLog({"CombDateTime\tM1\tM2\t", "44000.5\t1\t2\t", "1/6/2022\t3\t4\t", "\t5\t6\t",
               "44000.7\t7\t8\t", "x\t9\t10\t"});
-    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
     EXPECT_EQ(app.prompts.messages,
               QStringList({"Invalid Date / Time format: 1/6/2022",
@@ -244,7 +247,7 @@ TEST_F(LogReaderTest, BadTimesShowOneMessageThenACount) {
 TEST_F(LogReaderTest, LinesLongerThanTheReadBufferAreWhole) {
     const QString longCell = QString(3 << 20, QChar('7')); // 3 MiB of digits
     writeLog({"CombDateTime\tM1\tM2\t", "44000.5\t" + longCell + "\t2\t", "44000.6\t1\t2\t"});
-    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
     EXPECT_EQ(reader.PointCount, 2);
     EXPECT_EQ(reader.Yrecs[0].YVals[0], 0); // too large for a double: not a number
@@ -271,7 +274,7 @@ TEST(CompanionConfig, NameFollowsTheLogsSuffix) {
 
 TEST_F(LogReaderTest, FindYRecPosIsExactAndNotesAMiss) {
     writeLog({"CombDateTime\tM1\tM2\t"});
-    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     EXPECT_EQ(reader.FindYRecPos("M2"), 1);
     EXPECT_EQ(reader.FindYRecPos("m2"), -1);
     EXPECT_TRUE(diagnostics().last().endsWith("\tLabel not found in Yrecs: \tm2"));
@@ -280,7 +283,7 @@ TEST_F(LogReaderTest, FindYRecPosIsExactAndNotesAMiss) {
 
 TEST_F(LogReaderTest, LivePointsOfOneRoundShareATime) {
     writeLog({"CombDateTime\tM1\tM2\t", "44000.0\t1\t2\t", "44000.1\t3\t4\t"});
-    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
     EXPECT_EQ(reader.storeLivePoint(0, 44000.2, 5), 2);
     EXPECT_EQ(reader.storeLivePoint(1, 44000.2, 6), 2);
@@ -300,13 +303,13 @@ TEST_F(LogReaderTest, LivePointsOfOneRoundShareATime) {
 
 TEST_F(LogReaderTest, ReadingTheHeaderAgainKeepsTheValuesOfKnownMeters) {
     writeLog({"CombDateTime\tM1\tM2\t", "44000.0\t1\t2\t"});
-    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
     const int c = addAdapter(app.m, "TCP", " C : 127.0.0.6");
     addMeter(app.m, c, "M3", "1", 3);
     saveConfig(app.m.Ads);
     writeLog({"CombDateTime\tM3\tM1\tM2\t"});
-    ASSERT_TRUE(reader.ReadLogFileHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     EXPECT_EQ(reader.Yrecs[0].YVals, (std::vector<double>{kMissing}));
     EXPECT_EQ(reader.Yrecs[1].YVals, (std::vector<double>{1}));
     EXPECT_EQ(reader.Yrecs[2].YVals, (std::vector<double>{2}));

@@ -20,7 +20,7 @@ namespace {
 // M1, M2, … with a short live log.
 class StatusWindowsTest : public ::testing::Test, public ViewsSetup {
 protected:
-    StatusWindowsTest() { readConfigsAsTheProgramDoes(chart.Reader, app.ctx); }
+    StatusWindowsTest() { readConfigsAsTheProgramDoes(chart.readConfigFile, app.ctx); }
     void setUpMeters(int meters) {
         QList<Meter> list;
         QStringList labels;
@@ -105,7 +105,7 @@ TEST_F(StatusWindowsTest, AClickPlotsAMeterAndASecondClickRemovesIt) {
     click(status.MeterGrid->viewport(), cellRect(0, 1).center());
     EXPECT_FALSE(chart.isPlotted("M2"));
     click(status.MeterGrid->viewport(), cellRect(0, 4).center()); // an empty cell
-    EXPECT_EQ(chart.Reader.MetersInPlotCount, 0);
+    EXPECT_EQ(chart.Plot.count(), 0);
     EXPECT_TRUE(app.prompts.messages.isEmpty());
 }
 

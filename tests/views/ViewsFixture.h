@@ -18,9 +18,10 @@
 
 #include <functional>
 
-// The graph's reader loads configuration files the way the program has it do.
-inline void readConfigsAsTheProgramDoes(LogReader& reader, AppContext& ctx) {
-    reader.readConfigFile = [&ctx](const QString& name) { return ReadConfigFile(ctx, name); };
+// The graph window loads configuration files the way the program has it do.
+inline void readConfigsAsTheProgramDoes(std::function<bool(const QString&)>& readConfigFile,
+                                        AppContext& ctx) {
+    readConfigFile = [&ctx](const QString& name) { return ReadConfigFile(ctx, name); };
 }
 
 // The first round of the logs below: 1 June 2022 08:00.

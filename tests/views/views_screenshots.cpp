@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     TWinPos winPos(app.prompts);
     TMeterStatusForm status(app.ctx, winPos);
     TChartForm chart(app.ctx, winPos);
-    readConfigsAsTheProgramDoes(chart.Reader, app.ctx);
+    readConfigsAsTheProgramDoes(chart.readConfigFile, app.ctx);
     status.ChartForm = &chart;
     TAllMeters bars(app.ctx, winPos);
     LoggingWindows views(app.ctx, status, chart, bars);
