@@ -328,8 +328,7 @@ void TChartForm::AddMetersToCombo() {
 
 void TChartForm::FormShow() {
     guarded(ctx_, QStringLiteral("Error in: TChartForm.FormShow: "), 2, [&] {
-        Reader.XAxisMaxV = NoMaxPlotted;
-        Reader.XAxisMinV = NoMinPlotted;
+        Plot.time = {};
         OldMetersInPlot = Plot.labels();
         for (int p = Plot.count() - 1; p >= 0; --p) {
             setListIndex(DeleteMeter, DeleteMeter->findText(Plot.at(p).label));
@@ -352,6 +351,7 @@ void TChartForm::FormShow() {
 
         ReadLogFileHeaders(m_.CombLogFileName);
         LogFileHasData = Reader.ReadLogFileData(m_.CombLogFileName);
+        if (LogFileHasData) Plot.time = {Reader.XAxisMinV, Reader.XAxisMaxV};
     });
 }
 
@@ -528,9 +528,9 @@ void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const
     const size_t pos = size_t(r.MeterPosition);
     if (m_.MeterLLim.at(pos) != NoLowerLimit) Plot.widen(slot, m_.MeterLLim.at(pos));
     if (m_.MeterULim.at(pos) != NoUpperLimit) Plot.widen(slot, m_.MeterULim.at(pos));
-    if (Reader.XAxisMaxV == Reader.XAxisMinV) Reader.XAxisMaxV += 1.0 / 86400;
+    if (Plot.time.hi == Plot.time.lo) Plot.time.hi += 1.0 / 86400; // one second wide
     const double lastTime = Reader.PointCount > 0 ? Reader.Xvals[size_t(Reader.PointCount) - 1] : 0;
-    LastPointInView = Reader.XAxisMaxV >= lastTime;
+    LastPointInView = Plot.time.hi >= lastTime;
     LastPointXVal = lastTime;
 }
 
@@ -593,7 +593,7 @@ void TChartForm::AddAPoint(const QString& MLabel, double Xn, double Yn) {
         const int p = Plot.indexOf(MLabel);
         if (p >= 0 && Yn != NoValue) {
             Chart1->graph(3 * p)->addData(secs(Xn), Yn);
-            Reader.XAxisMaxV = Xn;
+            Plot.time.include(Xn);
             const TYRec& r = Reader.Yrecs[size_t(rec)];
             Plot.widen(p, Yn);
             const size_t pos = size_t(r.MeterPosition);
@@ -611,7 +611,7 @@ void TChartForm::AddAPoint(const QString& MLabel, double Xn, double Yn) {
             trimmed = true;
         }
         if (trimmed && !Chart1->graph(0)->data()->isEmpty())
-            Reader.XAxisMinV = serialOf(Chart1->graph(0)->data()->constBegin()->key);
+            Plot.time.lo = serialOf(Chart1->graph(0)->data()->constBegin()->key);
 
         // A missing reading moves no axis, the time axis included.
         if (Yn != NoValue) {
@@ -670,7 +670,7 @@ void TChartForm::AutoScaleClick(bool fromButton) {
             const PlotSeries::Range r = Plot.axisRange(left);
             if (!r.empty()) ScaleAxis(left ? Chart1->yAxis : Chart1->yAxis2, r.lo, r.hi);
         }
-        ScaleAxis(Chart1->xAxis, secs(Reader.XAxisMinV), secs(Reader.XAxisMaxV));
+        if (!Plot.time.empty()) ScaleAxis(Chart1->xAxis, secs(Plot.time.lo), secs(Plot.time.hi));
         Chart1->replot();
         if (fromButton) ViewAdded();
     });
@@ -678,9 +678,9 @@ void TChartForm::AutoScaleClick(bool fromButton) {
 
 void TChartForm::Chart1ClickAxis(QCPAxis* axis) {
     guarded(ctx_, QStringLiteral("Error in: Chart1ClickAxis: "), 2, [&] {
-        if (axis == Chart1->xAxis)
-            ScaleAxis(axis, secs(Reader.XAxisMinV), secs(Reader.XAxisMaxV));
-        else if (axis == Chart1->yAxis || axis == Chart1->yAxis2) {
+        if (axis == Chart1->xAxis) {
+            if (!Plot.time.empty()) ScaleAxis(axis, secs(Plot.time.lo), secs(Plot.time.hi));
+        } else if (axis == Chart1->yAxis || axis == Chart1->yAxis2) {
             const PlotSeries::Range r = Plot.axisRange(axis == Chart1->yAxis);
             if (!r.empty()) ScaleAxis(axis, r.lo, r.hi);
         }

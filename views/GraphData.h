@@ -14,9 +14,6 @@
 
 // The live graph draws no more than the latest this many log lines.
 inline constexpr int LivePointLimit = 3000;
-// "Nothing plotted on this axis" markers of the plotted ranges.
-inline constexpr double NoMaxPlotted = -100000;
-inline constexpr double NoMinPlotted = 100000;
 
 // First log line a newly plotted meter uses: the live graph starts 3001 lines from the end
 // (the first of them only fills the averaging window), an old log at its first line.

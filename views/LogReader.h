@@ -53,9 +53,9 @@ public:
     int YRecCount = 0;
     std::vector<double> Xvals;
     int PointCount = 0;
-    bool XvalsSorted = true; // times never go backwards (a clock change or damage may)
-    double XAxisMinV = 100000;
-    double XAxisMaxV = -100000;
+    bool XvalsSorted = true;    // times never go backwards (a clock change or damage may)
+    double XAxisMinV = 100000;  // the first time read (with a point read)
+    double XAxisMaxV = -100000; // the last time read
     double OldXn = 0;
 
 private:

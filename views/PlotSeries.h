@@ -48,6 +48,9 @@ public:
     // none has a value. A range of one value is one unit tall.
     Range axisRange(bool left) const;
 
+    // The time axis: the log's first to last time as read, then the live readings.
+    Range time;
+
 private:
     std::vector<Series> series_;
 };

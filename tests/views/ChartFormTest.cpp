@@ -258,8 +258,8 @@ TEST_F(ChartFormTest, TheLiveGraphKeepsTheLatest3000Lines) {
     ASSERT_EQ(main(0)->data()->size(), 3000);
     EXPECT_EQ(main(0)->data()->constBegin()->value, 2002);
     EXPECT_EQ((main(0)->data()->constEnd() - 1)->value, 5001);
-    EXPECT_NEAR(chart.Reader.XAxisMinV, loggedTime(2002), 1e-9);
-    EXPECT_EQ(chart.Reader.XAxisMaxV, roundTime(5001));
+    EXPECT_NEAR(chart.Plot.time.lo, loggedTime(2002), 1e-9);
+    EXPECT_EQ(chart.Plot.time.hi, roundTime(5001));
 }
 
 TEST_F(ChartFormTest, AMissingLiveReadingAddsNothing) {
@@ -274,7 +274,7 @@ TEST_F(ChartFormTest, AMissingLiveReadingAddsNothing) {
     EXPECT_EQ(chart.Plot.axisRange(true).hi, 150);
     EXPECT_EQ(plot().xAxis->range(), x);
     EXPECT_EQ(plot().yAxis->range(), y);
-    EXPECT_EQ(chart.Reader.XAxisMaxV, loggedTime(3));
+    EXPECT_EQ(chart.Plot.time.hi, loggedTime(3));
 
     chart.AddAPoint("A", roundTime(5), 170);
     EXPECT_EQ(values(main(0)), (std::vector<double>{12, 13, 170}));
