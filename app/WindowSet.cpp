@@ -4,6 +4,7 @@
 #include "app/ConfigReader.h"
 #include "app/ZLMLoggerUIF.h"
 #include "comms/ZLMLoggerCoreForm.h"
+#include "config/PLAdConfigForm.h"
 #include "views/AllMeters.h"
 #include "views/ChartForm.h"
 #include "views/LoggingWindows.h"
@@ -14,6 +15,8 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     : ctx(ctx), WinPos(ctx.prompts) {
     ZLMLoggerUIF = std::make_unique<TZLMLoggerUIF>(ctx, memo, WinPos);
     ZLMLoggerUIF->FormCreate(folders);
+    PLAdConfigForm = std::make_unique<TPLAdConfigForm>(ctx, WinPos);
+    ZLMLoggerUIF->attachConfigWindow(*PLAdConfigForm);
     ZLMLoggerCoreForm = std::make_unique<TZLMLoggerCoreForm>(ctx);
     ZLMLoggerUIF->attachComms(*ZLMLoggerCoreForm);
     MeterStatusForm = std::make_unique<TMeterStatusForm>(ctx, WinPos);

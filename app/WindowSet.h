@@ -12,6 +12,7 @@
 #include <memory>
 
 class TZLMLoggerUIF;
+class TPLAdConfigForm;
 class TZLMLoggerCoreForm;
 class TMeterStatusForm;
 class TChartForm;
@@ -29,6 +30,7 @@ public:
 
     AppContext& ctx;
     std::unique_ptr<TZLMLoggerUIF> ZLMLoggerUIF;
+    std::unique_ptr<TPLAdConfigForm> PLAdConfigForm;
     std::unique_ptr<TZLMLoggerCoreForm> ZLMLoggerCoreForm;
     std::unique_ptr<TMeterStatusForm> MeterStatusForm;
     std::unique_ptr<TChartForm> ChartForm;

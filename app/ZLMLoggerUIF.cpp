@@ -12,6 +12,7 @@
 #include "base/Version.h"
 #include "base/WinPos.h"
 #include "comms/ZLMLoggerCoreForm.h"
+#include "config/PLAdConfigForm.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -78,6 +79,14 @@ void TZLMLoggerUIF::attachComms(TZLMLoggerCoreForm& comms) {
     comms.onConnectionLostWhileLogging = [this] {
         raise();
         activateWindow();
+    };
+}
+
+void TZLMLoggerUIF::attachConfigWindow(TPLAdConfigForm& config) {
+    config_ = &config;
+    config.Tools.StartLogging = [this] {
+        show();
+        if (menuOnLineClick()) StartLogClick();
     };
 }
 
@@ -269,6 +278,7 @@ void TZLMLoggerUIF::buildMenu() {
     MeterStatus = item(Options, QStringLiteral("Meter Status"),
                        QStringLiteral("Show the All Meters and Meter Status Forms"));
     connect(MeterStatus, &QAction::triggered, this, &TZLMLoggerUIF::MeterStatusClick);
+    connect(PLConfigMI, &QAction::triggered, this, &TZLMLoggerUIF::PLConfigMIClick);
     GraphOldLogs = item(Options, QStringLiteral("Graph Old Logs"),
                         QStringLiteral("Graphs of previous log files"));
     connect(GraphOldLogs, &QAction::triggered, this, &TZLMLoggerUIF::GraphOldLogsClick);
@@ -281,8 +291,8 @@ void TZLMLoggerUIF::buildMenu() {
     SMSMessaging1 = item(Options, QStringLiteral("Warning Messages"), QString());
 
     // Commands whose windows are not part of the program yet stay unavailable.
-    notYetAvailable_ = {DirectorySelection, DeviceSelection,      PLConfigMI,
-                        MeterConfig,        SCBoardAdapterCheck1, SMSMessaging1};
+    notYetAvailable_ = {DirectorySelection, DeviceSelection, MeterConfig, SCBoardAdapterCheck1,
+                        SMSMessaging1};
     for (QAction* a : std::as_const(notYetAvailable_))
         a->setEnabled(false);
 }
@@ -404,6 +414,12 @@ bool TZLMLoggerUIF::menuOnLineClick() {
         return online_;
     }
     if (m_.NewLogFileIntChanged) SNLFEveryExit();
+    if (config_ && config_->isVisible() && config_->hasUnsavedChanges()) {
+        tickLineMenu();
+        ctx_.prompts.showMessage(
+            QStringLiteral("Configuration has changed but values have not been written to file."));
+        return online_;
+    }
     const bool online = comms_ && GoOnline(ctx_, *comms_, *this);
     LogIntervalLabel->setText(m_.LogIntervalLabelText);
     LogInterval->setText(m_.LogIntervalText);
@@ -452,6 +468,7 @@ void TZLMLoggerUIF::setOnlineState(bool online) {
     for (QAction* a :
          {PLConfigMI, DeviceSelection, DirectorySelection, GraphOldLogs, SCBoardAdapterCheck1})
         enable(a, !online);
+    if (config_) config_->setOnline(online);
     ExistingLog->setEnabled(!online);
     NewLog->setEnabled(!online);
     SNLFEvery->setEnabled(!online && NewLog->isChecked());
@@ -504,6 +521,14 @@ void TZLMLoggerUIF::SNLFEveryExit() {
 
 void TZLMLoggerUIF::MeterStatusClick() {
     ctx_.views().ShowMeterStatus();
+}
+
+void TZLMLoggerUIF::PLConfigMIClick() {
+    // The configuration password is asked here once the password window is part of the
+    // program.
+    if (!config_) return;
+    config_->show();
+    config_->raise();
 }
 
 void TZLMLoggerUIF::GraphOldLogsClick() {

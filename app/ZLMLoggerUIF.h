@@ -23,6 +23,7 @@ class QRadioButton;
 class TWinPos;
 class PlainTextArea;
 class TZLMLoggerCoreForm;
+class TPLAdConfigForm;
 class DataLogger;
 class SpotChecks;
 
@@ -34,6 +35,8 @@ public:
 
     // The communications object is created after this window; logging needs it.
     void attachComms(TZLMLoggerCoreForm& comms);
+    // The configuration window, created right after this one.
+    void attachConfigWindow(TPLAdConfigForm& config);
 
     // Start-up: settles the directories, writes the start lines, sets the controls.
     void FormCreate(const PlatformFolders& folders);
@@ -58,6 +61,7 @@ public:
     void NewLogClick();
     void SNLFEveryExit();
     void MeterStatusClick();
+    void PLConfigMIClick();
     void GraphOldLogsClick();
     // A shutdown signal: logging stops the way the external stop file stops it, otherwise
     // the window closes as if the user closed it.
@@ -146,6 +150,7 @@ private:
     TWinPos& winPos_;
     MeterLibrary library_;
     TZLMLoggerCoreForm* comms_ = nullptr;
+    TPLAdConfigForm* config_ = nullptr;
     std::unique_ptr<DataLogger> logger_;
     std::unique_ptr<SpotChecks> spotChecks_;
     QSet<QAction*> notYetAvailable_;

@@ -1,6 +1,7 @@
 #include "app/WindowSet.h"
 #include "app/ZLMLoggerUIF.h"
 #include "base/Version.h"
+#include "config/PLAdConfigForm.h"
 
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -12,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -178,6 +180,21 @@ TEST_F(MainWindowTest, OnLineIsRefusedWhileLogging) {
     run.m.Logging = run.m.InLoggingLoop = false;
     emit w.Line->aboutToShow();
     EXPECT_TRUE(w.menuOnLine->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheConfigurationWindowOpensOfflineAndHoldsBackGoingOnline) {
+    ProgramRun run(folders);
+    TZLMLoggerUIF& w = run.main();
+    ASSERT_TRUE(w.PLConfigMI->isEnabled());
+    w.PLConfigMI->trigger();
+    TPLAdConfigForm& config = *run.windows->PLAdConfigForm;
+    ASSERT_TRUE(config.isVisible());
+    config.LogEcon->setText("5");
+    config.LogEconExit();
+    EXPECT_FALSE(w.menuOnLineClick());
+    EXPECT_EQ(run.prompts.messages.last(),
+              "Configuration has changed but values have not been written to file.");
+    EXPECT_FALSE(w.menuOnLine->isChecked());
 }
 
 TEST_F(MainWindowTest, UnusableSiteSettingsAreNamedOnceAtStart) {

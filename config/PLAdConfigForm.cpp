@@ -1,0 +1,851 @@
+#include "config/PLAdConfigForm.h"
+
+#include "base/Version.h"
+#include "base/WinPos.h"
+#include "config/IntervalAdvice.h"
+#include "config/LabelList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QNetworkInterface>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+const QString kDocsUrl =
+    QStringLiteral("https://www.zelmark.com/corvane/help/adapter-meter-config");
+constexpr int MeterRowsShown = 100;
+constexpr int ScanRows = 50;
+
+// A green, hollow, three-pixel outline laid over a control: the next first-use step.
+class Outline : public QWidget {
+public:
+    Outline(QWidget* window, QWidget* target) : QWidget(window), target_(target) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        target->installEventFilter(this);
+        hide();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+            event->type() == QEvent::Show)
+            place();
+        return false;
+    }
+    void showEvent(QShowEvent*) override {
+        place();
+        raise();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QPen(QColor(0, 160, 0), 3));
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+
+private:
+    void place() {
+        const QPoint at = target_->mapTo(parentWidget(), QPoint(0, 0));
+        setGeometry(QRect(at, target_->size()).adjusted(-4, -4, 4, 4));
+    }
+    QWidget* target_;
+};
+
+QTableWidget* grid(QWidget* parent, int rows, const QStringList& headings,
+                   const QList<int>& widths) {
+    auto* g = new QTableWidget(rows, int(widths.size()), parent);
+    if (headings.isEmpty())
+        g->horizontalHeader()->hide();
+    else
+        g->setHorizontalHeaderLabels(headings);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(20);
+    for (int c = 0; c < widths.size(); ++c)
+        g->setColumnWidth(c, widths[c]);
+    return g;
+}
+
+QString cell(const QTableWidget* g, int row, int column) {
+    const QTableWidgetItem* item = g->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void setCell(QTableWidget* g, int row, int column, const QString& text, bool editable = true) {
+    auto* item = new QTableWidgetItem(text);
+    if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    g->setItem(row, column, item);
+}
+
+QString localAddress() {
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
+    }
+    return QStringLiteral("No TCP/IP Connection");
+}
+
+// A check box the program ticks; the user cannot.
+QCheckBox* stepBox(QWidget* parent, const QString& text) {
+    auto* box = new QCheckBox(text, parent);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+} // namespace
+
+TPLAdConfigForm::TPLAdConfigForm(AppContext& ctx, TWinPos& winPos)
+    : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m), winPos_(winPos), ed_(ctx), library_(ctx) {
+    setWindowTitle(QStringLiteral("Meter / Adapter Configuration"));
+    buildControls();
+    toolsChanged();
+    for (QWidget* s : {ShapeA1, ShapeA2, ShapeB1, ShapeC1, ShapeC2, ShapeC3, ShapeD1})
+        s->hide();
+    PCIPlbl->setText(QStringLiteral("This Computer's IP is:  ") + localAddress());
+    resize(1000, 720);
+}
+
+void TPLAdConfigForm::buildControls() {
+    WarnCaption = new QLabel(QStringLiteral("Take Corvane offline to use this form"), this);
+    WarnCaption->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    WarnCaption->hide();
+    PCIPlbl = new QLabel(this);
+
+    AdAddrsGrid =
+        grid(this, AdapterGrid::Rows,
+             {QStringLiteral("Prefix"), QStringLiteral("AdAddress"), QString()}, {45, 95, 30});
+    AdAddrsGrid->setToolTip(
+        QStringLiteral("Add local IP addresses (eg 192.168.1.55)  or COM ports (eg COM4)"));
+    for (int r = 1; r <= AdapterGrid::Rows; ++r) {
+        setCell(AdAddrsGrid, r - 1, 0, AdapterGrid::prefix(r), false);
+        setCell(AdAddrsGrid, r - 1, 2, QString(), false);
+    }
+    AdAddrsGrid->setMinimumWidth(175);
+    AutoConfig485 = new QCheckBox(QStringLiteral("Configure NET485 adapters"), this);
+    AutoConfig485->setChecked(true);
+    AutoConfig485->setToolTip(QStringLiteral(
+        "Leave this checked if using NET485 devices that are not already configured"));
+    TestConnections = new QPushButton(QStringLiteral("Test Connections"), this);
+    TestConnections->setToolTip(QStringLiteral(
+        "Can the adapter be reached?  This is part of the config - test before leaving this form"));
+    TryConnectLbl = new QLabel(this);
+    TryConnectLbl->setStyleSheet(QStringLiteral("color: red;"));
+    TryConnectLbl->hide();
+
+    SelectAd = new QComboBox(this);
+    SelectAd->setToolTip(QStringLiteral("Meters for the chosen adapter appear in the grid below"));
+    SelectAd->setMinimumWidth(160);
+    AutoScan = new QPushButton(QStringLiteral("Auto Scan"), this);
+    AutoScan->setToolTip(QStringLiteral("Look for all the meters on this adapter"));
+    AbortBtn = new QPushButton(QStringLiteral("Abort Scan"), this);
+    AbortBtn->setToolTip(
+        QStringLiteral("Stop the scan when you are convinced all meters have been found!"));
+    AutoAllrb = new QRadioButton(QStringLiteral("Find All"), this);
+    AutoAllrb->setToolTip(QStringLiteral("Look for all meters"));
+    AutoAllrb->setChecked(true);
+    AutoConfigrb = new QRadioButton(QStringLiteral("Find in Config"), this);
+    AutoConfigrb->setToolTip(QStringLiteral("Look only for meters in the current configuration"));
+    LookingFor = new QLabel(this);
+
+    MetersGrid = grid(this, MeterRowsShown,
+                      {QStringLiteral("No."), QStringLiteral("MPID"), QStringLiteral("LLim"),
+                       QStringLiteral("ULim"), QStringLiteral("Label")},
+                      {30, 45, 40, 40, 110});
+    MetersGrid->setToolTip(
+        QStringLiteral("Meters for the selected adapter.  Add parameters as required."));
+    MetersGrid->setEnabled(false);
+    MetersGrid->setMinimumWidth(290);
+    MetersGrid->horizontalHeader()->setStretchLastSection(true);
+    auto* deleteHint = new QLabel(QStringLiteral("To Delete a meter ..."), this);
+    deleteHint->setToolTip(
+        QStringLiteral("To delete a meter just delete the meter number (not the other values!)"));
+    ScanGrid = grid(this, ScanRows, {QStringLiteral("No."), QStringLiteral("MPID?")}, {40, 40});
+    ScanGrid->setToolTip(QStringLiteral("Meters found during the scan"));
+    ScanGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ScanGrid->setMaximumWidth(100);
+    LabelsGrid = grid(this, 0, {}, {120, 10});
+    LabelsGrid->setToolTip(QStringLiteral(
+        "Sorted list of all current labels.  Duplicates are marked with an asterisk"));
+    LabelsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LabelsGrid->setMaximumWidth(150);
+    DupLabel = new QLabel(QStringLiteral("0"), this);
+    DupLabel->setToolTip(QStringLiteral("There must be zero duplicates!"));
+    CheckGrid = new QPushButton(QStringLiteral("Check / Refresh"), this);
+    CheckGrid->setToolTip(QStringLiteral("Check the Grid values and Refresh the Label List"));
+
+    LogInterval = new QLineEdit(QStringLiteral("1"), this);
+    LogInterval->setToolTip(QStringLiteral("Enter a positive integer value"));
+    LogInterval->setMaximumWidth(70);
+    LogIntUnits = new QComboBox(this);
+    LogIntUnits->addItems({QStringLiteral("milliseconds"), QStringLiteral("seconds"),
+                           QStringLiteral("minutes"), QStringLiteral("hours")});
+    LogIntUnits->setCurrentText(QStringLiteral("minutes"));
+    LogIntUnits->setToolTip(QStringLiteral("Select the units for the log interval"));
+    auto* econLabel = new QLabel(QStringLiteral("<a href=\"docs\">Log Economy (%):</a>"), this);
+    econLabel->setToolTip(QStringLiteral("Reduces the number of points logged without losing "
+                                         "important detail.  Click to see documentation."));
+    connect(econLabel, &QLabel::linkActivated, this,
+            [] { QDesktopServices::openUrl(QUrl(kDocsUrl)); });
+    LogEcon = new QLineEdit(QStringLiteral("0"), this);
+    LogEcon->setMaximumWidth(70);
+    WriteUsagelbl = new QLabel(this);
+    WriteUsagelbl->setToolTip(
+        QStringLiteral("Set on Meter / Param Selection.  User Main Form: Menu / Options."));
+    RMLI = new QLineEdit(this);
+    RMLI->setReadOnly(true);
+    RMLI->hide();
+    RMLIDisplay = new QLineEdit(this);
+    RMLIDisplay->setReadOnly(true);
+    RMLIDisplay->setMaximumWidth(80);
+    RecMinUnits = new QLabel(this);
+    auto* recLabel = new QLabel(QStringLiteral("Recommended Minimum Log Interval:"), this);
+    recLabel->setToolTip(QStringLiteral("Based on number of meters and meter response times."));
+    LIWarningLabel =
+        new QLabel(QStringLiteral("Warning!  Log interval <  Recommended Minimum!"), this);
+    LIWarningLabel->setStyleSheet(QStringLiteral("color: red;"));
+    LIWarningLabel->setToolTip(
+        QStringLiteral("Use Menu / Measure Meter Response Times to tune up polling parameters"));
+    LIWarningLabel->hide();
+    ValidMPs = new QLabel(QStringLiteral("Valid MPIDs are:  "), this);
+    MPTypeSG = grid(this, 0, {}, {40, 120, 80, 60});
+    MPTypeSG->setToolTip(QStringLiteral("Values from Meter / Param Selection"));
+    MPTypeSG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CParitylbl = new QLabel(this);
+    CParitylbl->setToolTip(QStringLiteral("System parity and number of stop bits"));
+
+    ExitNoSavebtn = new QPushButton(QStringLiteral("Exit without saving"), this);
+    SaveandExitbtn = new QPushButton(QStringLiteral("Save and exit"), this);
+    SaveandExitbtn->setToolTip(QStringLiteral("Write the current values to file.  Validity of "
+                                              "entries is checked first.  Form closes if write "
+                                              "file is successful"));
+    SaveAndLogBtn = new QPushButton(QStringLiteral("Save and start logging"), this);
+    SaveAndLogBtn->setToolTip(QStringLiteral(
+        "Write the current values to file.  Validity of entries is checked first.  Form closes "
+        "if write file is successful, and logging starts"));
+
+    Instructions = new QGroupBox(QStringLiteral("Instructions for first-time use"), this);
+    Instructions->setToolTip(QStringLiteral("This panel will not appear after first-time use"));
+    auto* docs = new QLabel(
+        QStringLiteral("<a href=\"docs\">If not, click here to see the documentation</a>"),
+        Instructions);
+    connect(docs, &QLabel::linkActivated, this, [] { QDesktopServices::openUrl(QUrl(kDocsUrl)); });
+    AddAdapter =
+        stepBox(Instructions, QStringLiteral(" Add an Adapter to the Grid, then click Test "
+                                             "Connections.  This may take around 10 seconds."));
+    ClickAutoScan = stepBox(Instructions,
+                            QStringLiteral("Select Adapter to process, then click Auto Scan.  When "
+                                           "all your meters have been found you can Abort Scan."));
+    AddValues = stepBox(
+        Instructions, QStringLiteral("Add meter lower && upper limits and change meter labels, if "
+                                     "required.  Set the log interval.  Click Check / Refresh."));
+    SaveAndLog = stepBox(Instructions,
+                         QStringLiteral("Click Save and start logging.  You will get a message "
+                                        "saying the Configuration has been updated.  Click OK."));
+    StopQS = new QPushButton(QStringLiteral("Quit"), Instructions);
+    StopQS->setToolTip(QStringLiteral("Quit Quick Start and enter data unaided"));
+    auto* steps = new QVBoxLayout(Instructions);
+    steps->addWidget(
+        new QLabel(QStringLiteral("Assumes you have wired up the meters and set up the adapters."),
+                   Instructions));
+    steps->addWidget(docs);
+    for (QWidget* w : {static_cast<QWidget*>(AddAdapter), static_cast<QWidget*>(ClickAutoScan),
+                       static_cast<QWidget*>(AddValues), static_cast<QWidget*>(SaveAndLog)})
+        steps->addWidget(w);
+    steps->addWidget(StopQS, 0, Qt::AlignRight);
+
+    auto* menu = new QMenuBar(this);
+    ExitMenuItem = menu->addAction(QStringLiteral("Exit"));
+    MeasureResponseTimes1 = menu->addAction(QStringLiteral("Measure Meter Response Times"));
+    Parity1 = menu->addMenu(QStringLiteral("Parity"));
+    NonStandardParities1 = Parity1->addAction(QStringLiteral("Non-Standard Parities"));
+    DetectCOMPorts1 = menu->addAction(QStringLiteral("Detect COM Ports"));
+
+    auto* version = new QLabel(VersionText(), this);
+    auto* help = new QLabel(QStringLiteral("<a href=\"docs\">Help</a>"), this);
+    help->setCursor(Qt::PointingHandCursor);
+    connect(help, &QLabel::linkActivated, this, [] { QDesktopServices::openUrl(QUrl(kDocsUrl)); });
+
+    // Layout: adapters on the left, the meters of the chosen one in the middle, labels and
+    // settings on the right, the first-use panel and the buttons below.
+    auto* adapters = new QVBoxLayout;
+    adapters->addWidget(PCIPlbl);
+    adapters->addWidget(AdAddrsGrid, 1);
+    adapters->addWidget(AutoConfig485);
+    adapters->addWidget(TestConnections);
+    adapters->addWidget(TryConnectLbl);
+
+    auto* scanRow = new QHBoxLayout;
+    scanRow->addWidget(SelectAd);
+    scanRow->addWidget(AutoScan);
+    scanRow->addWidget(AbortBtn);
+    scanRow->addWidget(AutoAllrb);
+    scanRow->addWidget(AutoConfigrb);
+    scanRow->addWidget(LookingFor);
+    scanRow->addStretch();
+    auto* meterGrids = new QHBoxLayout;
+    meterGrids->addWidget(MetersGrid, 1);
+    meterGrids->addWidget(ScanGrid);
+    auto* meters = new QVBoxLayout;
+    meters->addLayout(scanRow);
+    meters->addLayout(meterGrids, 1);
+    meters->addWidget(deleteHint);
+
+    auto* settings = new QGridLayout;
+    settings->addWidget(new QLabel(QStringLiteral("Log Interval:"), this), 0, 0);
+    settings->addWidget(LogInterval, 0, 1);
+    settings->addWidget(LogIntUnits, 0, 2);
+    settings->addWidget(econLabel, 1, 0);
+    settings->addWidget(LogEcon, 1, 1);
+    settings->addWidget(new QLabel(QStringLiteral("Log Usage:"), this), 2, 0);
+    settings->addWidget(WriteUsagelbl, 2, 1);
+    settings->addWidget(recLabel, 3, 0, 1, 3);
+    settings->addWidget(RMLIDisplay, 4, 1);
+    settings->addWidget(RecMinUnits, 4, 2);
+    settings->addWidget(LIWarningLabel, 5, 0, 1, 3);
+    settings->addWidget(CParitylbl, 6, 0, 1, 3);
+    auto* labels = new QVBoxLayout;
+    labels->addWidget(new QLabel(QStringLiteral("Labels:"), this));
+    labels->addWidget(LabelsGrid, 1);
+    auto* dups = new QHBoxLayout;
+    dups->addWidget(new QLabel(QStringLiteral("Duplicates:"), this));
+    dups->addWidget(DupLabel);
+    labels->addLayout(dups);
+    labels->addWidget(CheckGrid);
+    auto* right = new QVBoxLayout;
+    right->addLayout(settings);
+    right->addWidget(ValidMPs);
+    right->addWidget(MPTypeSG, 1);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(adapters);
+    columns->addLayout(meters, 1);
+    columns->addLayout(labels);
+    columns->addLayout(right);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(version);
+    buttons->addWidget(help);
+    buttons->addStretch();
+    buttons->addWidget(ExitNoSavebtn);
+    buttons->addWidget(SaveandExitbtn);
+    buttons->addWidget(SaveAndLogBtn);
+
+    auto* column = new QVBoxLayout(this);
+    column->setMenuBar(menu);
+    column->addWidget(WarnCaption);
+    column->addLayout(columns, 1);
+    column->addWidget(Instructions);
+    column->addLayout(buttons);
+
+    ShapeA1 = new Outline(this, TestConnections);
+    ShapeA2 = new Outline(this, AdAddrsGrid);
+    ShapeB1 = new Outline(this, SelectAd);
+    ShapeC1 = new Outline(this, MetersGrid);
+    ShapeC2 = new Outline(this, LogInterval);
+    ShapeC3 = new Outline(this, CheckGrid);
+    ShapeD1 = new Outline(this, SaveAndLogBtn);
+
+    // The adapter grid is committed when the focus leaves it, editors included.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        auto within = [this](QWidget* w) {
+            return w && (w == AdAddrsGrid || AdAddrsGrid->isAncestorOf(w));
+        };
+        if (!within(from) && within(to)) AdAddrsGridEnter();
+        if (within(from) && !within(to)) AdAddrsGridExit();
+    });
+    connect(AdAddrsGrid, &QTableWidget::cellClicked, this,
+            [this](int row, int) { AdAddrsGridSelectCell(row + 1); });
+    connect(SelectAd, &QComboBox::activated, this, &TPLAdConfigForm::SelectAdSelect);
+    connect(MetersGrid, &QTableWidget::cellChanged, this, &TPLAdConfigForm::MetersGridSetEditText);
+    connect(LogInterval, &QLineEdit::editingFinished, this, &TPLAdConfigForm::LogIntervalExit);
+    connect(LogEcon, &QLineEdit::editingFinished, this, &TPLAdConfigForm::LogEconExit);
+    connect(LogIntUnits, &QComboBox::currentTextChanged, this, &TPLAdConfigForm::LogIntUnitsChange);
+    connect(RMLI, &QLineEdit::textChanged, this, &TPLAdConfigForm::LogIntUnitsChange);
+    connect(CheckGrid, &QPushButton::clicked, this, &TPLAdConfigForm::CheckGridClick);
+    connect(SaveandExitbtn, &QPushButton::clicked, this, &TPLAdConfigForm::SaveandExitbtnClick);
+    connect(SaveAndLogBtn, &QPushButton::clicked, this, &TPLAdConfigForm::SaveAndLogBtnClick);
+    connect(ExitNoSavebtn, &QPushButton::clicked, this, &TPLAdConfigForm::ExitNoSavebtnClick);
+    connect(StopQS, &QPushButton::clicked, this, &TPLAdConfigForm::StopQSClick);
+    connect(ExitMenuItem, &QAction::triggered, this, &QWidget::close);
+    auto run = [this](const std::function<void()>& tool) {
+        return [&tool] {
+            if (tool) tool();
+        };
+    };
+    connect(TestConnections, &QPushButton::clicked, this, run(Tools.TestConnections));
+    connect(AutoScan, &QPushButton::clicked, this, run(Tools.AutoScan));
+    connect(AbortBtn, &QPushButton::clicked, this, run(Tools.AbortScan));
+    connect(MeasureResponseTimes1, &QAction::triggered, this, run(Tools.MeasureResponseTimes));
+    connect(DetectCOMPorts1, &QAction::triggered, this, run(Tools.DetectComPorts));
+    connect(NonStandardParities1, &QAction::triggered, this, [this] {
+        if (!ctx_.prompts.askYesNo(QStringLiteral("Values do not need to be set for normal "
+                                                  "operation - ") +
+                                   m_.CRLF + QStringLiteral("Do you wish to continue?")))
+            return;
+        if (OldSelectAdIndex >= 0) GridToRecords(shownEntry(), false);
+        m_.NonStandardParities = true;
+        if (Tools.NonStandardParities) Tools.NonStandardParities();
+    });
+}
+
+void TPLAdConfigForm::toolsChanged() {
+    TestConnections->setEnabled(bool(Tools.TestConnections));
+    AutoScan->setEnabled(bool(Tools.AutoScan));
+    AbortBtn->setEnabled(bool(Tools.AbortScan));
+    MeasureResponseTimes1->setEnabled(bool(Tools.MeasureResponseTimes));
+    DetectCOMPorts1->setEnabled(bool(Tools.DetectComPorts));
+    NonStandardParities1->setEnabled(bool(Tools.NonStandardParities));
+}
+
+// ---- opening -------------------------------------------------------------------------
+
+void TPLAdConfigForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    QString rw = QStringLiteral("R");
+    winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("AdConfig"));
+    FormShow();
+}
+
+void TPLAdConfigForm::FormShow() {
+    ed_.SetUpPLDiagnostic();
+    ClearAdAddrsGrid();
+    ClearMetersGrid();
+    ClearLabelsGrid();
+    ClearScanGrid();
+    SelectAd->clear();
+    ed_.reset();
+    OldSelectAdIndex = -1;
+    MetersGrid->setEnabled(false);
+    LogInterval->setText(QStringLiteral("1"));
+    LogEcon->setText(QStringLiteral("0"));
+    showShapes({});
+
+    if (ed_.ReadConfigFile()) {
+        m_.FirstUse = false;
+        Instructions->hide();
+        Parity1->setEnabled(true);
+        SaveAndLogBtn->setEnabled(true);
+        AdapterGrid::Cells cells;
+        for (int r = 1; r <= AdapterGrid::Rows; ++r)
+            cells[size_t(r)] = ed_.AdAddrs[size_t(r)];
+        showAdapterCells(cells);
+        fillSelectAd(ed_.SelectAdItems, QString());
+        LogInterval->setText(ed_.LogInterval);
+        LogIntUnits->setCurrentText(ed_.LogIntUnits);
+        LogEcon->setText(ed_.LogEcon);
+    } else {
+        m_.FirstUse = true;
+        Instructions->show();
+        SaveAndLogBtn->setEnabled(false);
+        Parity1->setEnabled(false);
+        showShapes({ShapeA1, ShapeA2});
+    }
+    LabelsGridRefresh();
+    library_.ReadCVMLFiles();
+    ed_.ConfigChanged = false;
+    ed_.ConfigUpdated = false;
+
+    WriteUsagelbl->setText(m_.WriteUsage ? QStringLiteral("  Yes") : QStringLiteral("  No"));
+    fillParameters();
+    AddAdapter->setEnabled(true);
+    for (QCheckBox* b : {AddAdapter, ClickAutoScan, AddValues, SaveAndLog})
+        b->setChecked(false);
+    for (QCheckBox* b : {ClickAutoScan, AddValues, SaveAndLog})
+        b->setEnabled(false);
+    SaveAndStartLogging = false;
+    m_.MaxLabelLength = 6;
+    LogIntUnitsChange();
+    CParitylbl->setText(m_.SysParity + QStringLiteral("  ") + QString::number(m_.TempStopBits));
+    ExitNoSave = false;
+    inUse_ = AdapterGrid::bindRows(adapterCells(), ed_.CAds, ctx_.prompts);
+}
+
+void TPLAdConfigForm::fillParameters() {
+    const ParamTables& p = m_.P;
+    const int count = std::min(m_.Sel.CVMLConfigCount, ParamSlots);
+    MPTypeSG->setRowCount(count);
+    for (int n = 0; n < count; ++n) {
+        const QStringList row{p.ParamMPTypes[size_t(n)], p.ParamMPDesc[size_t(n)],
+                              p.ParamMPParam[size_t(n)], p.ParamMPUnits[size_t(n)]};
+        for (int c = 0; c < 4; ++c)
+            setCell(MPTypeSG, n, c, row[c], false);
+    }
+    // Each column as wide as its longest entry: the grid shows the selection whole.
+    MPTypeSG->resizeColumnsToContents();
+}
+
+void TPLAdConfigForm::setOnline(bool online) {
+    setEnabled(!online);
+    WarnCaption->setVisible(online);
+    if (!online) hide();
+}
+
+// ---- the adapter grid ------------------------------------------------------------------
+
+AdapterGrid::Cells TPLAdConfigForm::adapterCells() const {
+    AdapterGrid::Cells cells;
+    for (int r = 1; r <= AdapterGrid::Rows; ++r)
+        cells[size_t(r)] = cell(AdAddrsGrid, r - 1, 1).trimmed();
+    return cells;
+}
+
+void TPLAdConfigForm::showAdapterCells(const AdapterGrid::Cells& cells) {
+    for (int r = 1; r <= AdapterGrid::Rows; ++r)
+        setCell(AdAddrsGrid, r - 1, 1, cells[size_t(r)]);
+}
+
+void TPLAdConfigForm::AdAddrsGridEnter() {
+    inUse_ = AdapterGrid::bindRows(adapterCells(), ed_.CAds, ctx_.prompts);
+}
+
+void TPLAdConfigForm::AdAddrsGridExit() {
+    AdapterGrid::Cells cells = adapterCells();
+    const QString shown = shownEntry();
+    const AdapterGrid::Commit c = AdapterGrid::commit(cells, inUse_, ed_.CAds, ctx_.prompts);
+    showAdapterCells(cells);
+    ed_.AdAddrsValid = c.AdAddrsValid;
+    Othermeters = c.Othermeters;
+    if (c.ConfigChanged) ed_.ConfigChanged = true;
+    if (c.deleted.contains(shown.left(2) + QStringLiteral(" : DELETED"))) ClearMetersGrid();
+    fillSelectAd(c.SelectAdItems, shown);
+    inUse_ = AdapterGrid::bindRows(cells, ed_.CAds, ctx_.prompts);
+}
+
+void TPLAdConfigForm::fillSelectAd(const QStringList& items, const QString& keep) {
+    SelectAd->clear();
+    SelectAd->addItems(items);
+    OldSelectAdIndex = keep.isEmpty() ? -1 : int(items.indexOf(keep));
+    SelectAd->setCurrentIndex(OldSelectAdIndex);
+    if (OldSelectAdIndex < 0) {
+        ClearMetersGrid();
+        MetersGrid->setEnabled(false);
+    }
+}
+
+void TPLAdConfigForm::AdAddrsGridSelectCell(int row) {
+    const QString address = cell(AdAddrsGrid, row - 1, 1).trimmed().toUpper();
+    if (address.isEmpty() || address == QLatin1String("DELETED")) return;
+    const int index =
+        SelectAd->findText(AdapterGrid::prefix(row) + QStringLiteral(" : ") + address);
+    if (index < 0) return;
+    SelectAd->setCurrentIndex(index);
+    SelectAdSelect(index);
+}
+
+void TPLAdConfigForm::SelectAdSelect(int index) {
+    if (index < 0) return;
+    if (index != OldSelectAdIndex) {
+        if (OldSelectAdIndex >= 0 && !GridToRecords(SelectAd->itemText(OldSelectAdIndex), true)) {
+            ctx_.prompts.showMessage(QStringLiteral("Errors in grid data - please correct"));
+            SelectAd->setCurrentIndex(OldSelectAdIndex);
+            return;
+        }
+        RecordstoGrid(SelectAd->itemText(index));
+        OldSelectAdIndex = index;
+        MetersGrid->scrollToTop();
+        ClearScanGrid();
+        LookingFor->clear();
+    }
+    MetersGrid->setEnabled(true);
+}
+
+// ---- the meters grid -------------------------------------------------------------------
+
+Ad* TPLAdConfigForm::recordOf(const QString& entry) {
+    for (Ad& ad : ed_.CAds) {
+        if (ad.AddressEntry == entry) return &ad;
+    }
+    return nullptr;
+}
+
+QString TPLAdConfigForm::shownEntry() const {
+    return OldSelectAdIndex >= 0 ? SelectAd->itemText(OldSelectAdIndex) : QString();
+}
+
+QStringList TPLAdConfigForm::validMPIDs() const {
+    QStringList ids;
+    for (int n = 0; n < std::min(m_.Sel.CVMLConfigCount, ParamSlots); ++n)
+        ids << m_.Sel.CVMLConfig[size_t(n)];
+    return ids;
+}
+
+std::vector<MeterRow> TPLAdConfigForm::meterRows() const {
+    std::vector<MeterRow> rows;
+    for (int r = 0; r < MetersGrid->rowCount(); ++r) {
+        MeterRow row;
+        for (int c = 0; c < 5; ++c)
+            row[size_t(c)] = cell(MetersGrid, r, c);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void TPLAdConfigForm::setMeterRow(int row, const MeterRow& cells) {
+    filling_ = true;
+    for (int c = 0; c < 5; ++c)
+        setCell(MetersGrid, row, c, cells[size_t(c)]);
+    filling_ = false;
+}
+
+bool TPLAdConfigForm::GridToRecords(const QString& entry, bool clear) {
+    Ad* ad = recordOf(entry);
+    if (!ad) return true; // nothing shown to store
+    Ad stored = *ad;
+    if (!MeterRows::store(meterRows(), validMPIDs(), m_.FS, ctx_.prompts, stored)) return false;
+    const bool changed = MeterRows::AdChanged(*ad, stored);
+    *ad = stored;
+    if (changed) {
+        ed_.ConfigChanged = true;
+        RecordstoGrid(entry);
+    }
+    LabelsGridRefresh();
+    if (ad->MeterCount > 0 && Tools.UpdateDropDowns) Tools.UpdateDropDowns();
+    if (clear) ClearMetersGrid();
+    return true;
+}
+
+bool TPLAdConfigForm::RecordstoGrid(const QString& entry) {
+    const Ad* ad = recordOf(entry);
+    if (!ad) return false;
+    ClearMetersGrid();
+    const std::vector<MeterRow> rows = MeterRows::show(*ad, m_.FS);
+    for (size_t r = 0; r < rows.size() && int(r) < MetersGrid->rowCount(); ++r)
+        setMeterRow(int(r), rows[r]);
+    return true;
+}
+
+void TPLAdConfigForm::MetersGridSetEditText(int row, int column) {
+    if (filling_) return;
+    const QString entry = SelectAd->currentText();
+    if (entry.size() < 2) return;
+    MeterRow cells;
+    for (int c = 0; c < 5; ++c)
+        cells[size_t(c)] = cell(MetersGrid, row, c);
+    const std::optional<QString> label =
+        MeterRows::labelAfterEdit(entry[1], column, cells, ctx_.prompts);
+    if (!label) return;
+    // Only the label's text changes: the cell being edited keeps its item.
+    filling_ = true;
+    if (QTableWidgetItem* item = MetersGrid->item(row, MeterRows::Label))
+        item->setText(*label);
+    else
+        setCell(MetersGrid, row, MeterRows::Label, *label);
+    filling_ = false;
+}
+
+void TPLAdConfigForm::LabelsGridRefresh() {
+    const LabelList list = SortTheLabels(ed_.CAds);
+    LabelsGrid->setRowCount(int(list.labels.size()));
+    for (int r = 0; r < list.labels.size(); ++r) {
+        setCell(LabelsGrid, r, 0, list.labels[r], false);
+        setCell(LabelsGrid, r, 1, list.duplicate[size_t(r)] ? QStringLiteral("*") : QString(),
+                false);
+    }
+    DupLabel->setText(QString::number(list.Duplicates));
+    ed_.LabelsValid = list.valid();
+}
+
+// ---- logging settings ------------------------------------------------------------------
+
+void TPLAdConfigForm::ValuesChanged() {
+    ed_.ConfigChanged = true;
+    ed_.ConfigUpdated = false;
+    SaveandExitbtn->setEnabled(true);
+}
+
+void TPLAdConfigForm::LogIntervalExit() {
+    ValuesChanged();
+    bool ok = false;
+    const int v = LogInterval->text().trimmed().toInt(&ok);
+    ed_.LogIntervalValid = ok && v > 0;
+    if (!ed_.LogIntervalValid) {
+        ctx_.prompts.showMessage(QStringLiteral("Log Interval must be a positive integer"));
+        LogInterval->setFocus();
+        return;
+    }
+    RMLIChange();
+}
+
+void TPLAdConfigForm::LogEconExit() {
+    ValuesChanged();
+    bool ok = false;
+    const int v = LogEcon->text().trimmed().toInt(&ok);
+    ed_.LogEconValid = ok && v >= 0 && v <= 50;
+    if (ok && !ed_.LogEconValid)
+        ctx_.prompts.showMessage(QStringLiteral("Log Economy must be an integer between 0 and 50"));
+}
+
+void TPLAdConfigForm::LogIntUnitsChange() {
+    const QString unit = LogIntUnits->currentText();
+    RecMinUnits->setText(QStringLiteral(" ") + unit);
+    bool ok = false;
+    const qint64 rmli = RMLI->text().toLongLong(&ok);
+    RMLIDisplay->setText(ok ? IntervalAdvice::shown(rmli, unit) : QString());
+    RMLIChange();
+}
+
+void TPLAdConfigForm::RMLIChange() {
+    LIWarningLabel->setVisible(IntervalAdvice::warn(RMLIDisplay->text(), LogInterval->text()));
+}
+
+// ---- checking, saving, leaving ---------------------------------------------------------
+
+void TPLAdConfigForm::CheckGridClick() {
+    if (Othermeters > 1) {
+        ctx_.prompts.showMessage(
+            QStringLiteral("Only one instance of OTHERMETERS is allowed.  Please correct"));
+        return;
+    }
+    if (OldSelectAdIndex < 0) return;
+    GridToRecords(shownEntry(), false);
+    if (m_.FirstUse && AddValues->isEnabled() && !AddValues->isChecked()) {
+        AddValues->setChecked(true);
+        AddValues->setEnabled(false);
+        SaveAndLog->setEnabled(true);
+        SaveAndLogBtn->setEnabled(true);
+        showShapes({ShapeD1});
+    }
+}
+
+void TPLAdConfigForm::firstUseAdaptersConnected() {
+    if (!m_.FirstUse) return;
+    AddAdapter->setChecked(true);
+    AddAdapter->setEnabled(false);
+    ClickAutoScan->setEnabled(true);
+    showShapes({ShapeB1});
+}
+
+void TPLAdConfigForm::firstUseMetersFound() {
+    if (!m_.FirstUse) return;
+    ClickAutoScan->setChecked(true);
+    ClickAutoScan->setEnabled(false);
+    AddValues->setEnabled(true);
+    showShapes({ShapeC1, ShapeC2, ShapeC3});
+}
+
+void TPLAdConfigForm::showShapes(std::initializer_list<QWidget*> shown) {
+    for (QWidget* s : {ShapeA1, ShapeA2, ShapeB1, ShapeC1, ShapeC2, ShapeC3, ShapeD1})
+        s->setVisible(std::find(shown.begin(), shown.end(), s) != shown.end());
+}
+
+void TPLAdConfigForm::syncEditor() {
+    ed_.LogInterval = LogInterval->text().trimmed();
+    ed_.LogIntUnits = LogIntUnits->currentText();
+    ed_.LogEcon = LogEcon->text().trimmed();
+}
+
+bool TPLAdConfigForm::saveAndClose() {
+    if (Othermeters > 1) {
+        ctx_.prompts.showMessage(
+            QStringLiteral("Only one instance of OTHERMETERS is allowed.  Please correct"));
+        return false;
+    }
+    if (OldSelectAdIndex < 0) {
+        ctx_.prompts.showMessage(QStringLiteral("Config errors - Config file not written"));
+        return false;
+    }
+    if (!GridToRecords(shownEntry(), false)) {
+        ctx_.prompts.showMessage(QStringLiteral("Grid errors - Config file not written"));
+        return false;
+    }
+    const AdapterGrid::Cells cells = adapterCells();
+    for (const Ad& ad : ed_.CAds) {
+        const bool deletedRow = ad.AdPosition >= 1 && ad.AdPosition <= AdapterGrid::Rows &&
+                                cells[size_t(ad.AdPosition)] == QLatin1String("DELETED");
+        if (ad.MeterCount == 0 && !deletedRow && !ad.isDeleted())
+            ctx_.prompts.showMessage(QStringLiteral("Adapter ") + ad.AddressEntry +
+                                     QStringLiteral(" has no meters!  Please correct this."));
+    }
+    LabelsGridRefresh();
+    if (ed_.ConfigChanged) {
+        syncEditor();
+        ed_.WriteConfigFile(); // its own checks may refuse, with their messages
+        m_.FirstUse = false;
+        m_.ConfigBeenRead = false;
+        ed_.ConfigChanged = false;
+    } else {
+        ctx_.prompts.showMessage(QStringLiteral("Config unchanged"));
+    }
+    close();
+    return true;
+}
+
+void TPLAdConfigForm::SaveandExitbtnClick() {
+    if (saveAndClose() && SaveAndStartLogging && Tools.StartLogging) Tools.StartLogging();
+}
+
+void TPLAdConfigForm::SaveAndLogBtnClick() {
+    SaveAndStartLogging = true;
+    SaveandExitbtnClick();
+    m_.FirstUse = false;
+    SaveAndStartLogging = false;
+}
+
+void TPLAdConfigForm::ExitNoSavebtnClick() {
+    ExitNoSave = true;
+    close();
+}
+
+void TPLAdConfigForm::StopQSClick() {
+    m_.FirstUse = false;
+    Instructions->hide();
+    showShapes({});
+}
+
+void TPLAdConfigForm::closeEvent(QCloseEvent* event) {
+    if (m_.Logging) {
+        ctx_.prompts.showMessage(
+            QStringLiteral("Autoscan in progress - please abort before leaving the Form"));
+        event->ignore();
+        return;
+    }
+    if (!ExitNoSave) {
+        if (OldSelectAdIndex >= 0) GridToRecords(shownEntry(), false);
+        LabelsGridRefresh();
+        ExitNoSavebtn->setFocus();
+    }
+    if (hasUnsavedChanges() && !ctx_.prompts.confirmOkCancel(QStringLiteral(
+                                   "Configuration changed.  Exit without updating?"))) {
+        ExitNoSave = false;
+        event->ignore();
+        return;
+    }
+    QString rw = QStringLiteral("W");
+    winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("ADConfig"));
+    event->accept();
+}
+
+// ---- clearing --------------------------------------------------------------------------
+
+void TPLAdConfigForm::ClearMetersGrid() {
+    filling_ = true;
+    MetersGrid->clearContents();
+    filling_ = false;
+}
+
+void TPLAdConfigForm::ClearAdAddrsGrid() {
+    for (int r = 0; r < AdapterGrid::Rows; ++r)
+        setCell(AdAddrsGrid, r, 1, QString());
+}
+
+void TPLAdConfigForm::ClearLabelsGrid() {
+    LabelsGrid->setRowCount(0);
+}
+
+void TPLAdConfigForm::ClearScanGrid() {
+    ScanGrid->clearContents();
+}

@@ -1,0 +1,172 @@
+#pragma once
+// The configuration window, "Meter / Adapter Configuration": the adapters, the meters on
+// each, their limits and labels, the log interval and economy, saved to AdConfig.txt. It
+// works on its own copy of the configuration (AdConfigEditor) and writes nothing until the
+// user saves; with no configuration yet it leads the user through the first-use steps.
+
+#include "base/AppContext.h"
+#include "config/AdConfigEditor.h"
+#include "config/AdapterGrid.h"
+#include "config/MeterLibrary.h"
+#include "config/MeterRows.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QWidget;
+class TWinPos;
+
+// What the window starts in other parts of the program. A tool that is not part of the
+// program (yet) is left empty, and its button or command stays disabled.
+struct ConfigWindowTools {
+    std::function<void()> TestConnections; // the connection test
+    std::function<void()> AutoScan;        // the automatic scan of the shown adapter
+    std::function<void()> AbortScan;
+    std::function<void()> MeasureResponseTimes;
+    std::function<void()> DetectComPorts;
+    std::function<void()> NonStandardParities; // the parity window
+    // The response-time tool recounts the meters and sets the recommended interval (RMLI).
+    std::function<void()> UpdateDropDowns;
+    // "Save and start logging": the main window shows itself, goes online and logs.
+    std::function<void()> StartLogging;
+};
+
+class TPLAdConfigForm : public QWidget {
+    Q_OBJECT
+public:
+    TPLAdConfigForm(AppContext& ctx, TWinPos& winPos);
+
+    ConfigWindowTools Tools;
+    // Enables the buttons and commands whose tools are there; call after setting Tools.
+    void toolsChanged();
+
+    // Each opening: the grids emptied and the configuration read again.
+    void FormShow();
+    // Going online disables the window and shows the red warning; offline undoes it.
+    void setOnline(bool online);
+    // Changes were made that are not in the file.
+    bool hasUnsavedChanges() const { return ed_.ConfigChanged && !ed_.ConfigUpdated; }
+
+    void AdAddrsGridEnter();
+    void AdAddrsGridExit();
+    void AdAddrsGridSelectCell(int row);
+    void SelectAdSelect(int index);
+    void MetersGridSetEditText(int row, int column);
+    // Stores the meters grid into the shown adapter; false (with the messages) when an
+    // entry is invalid. clear empties the grid afterwards.
+    bool GridToRecords(const QString& entry, bool clear);
+    // Shows the adapter with this entry in the meters grid.
+    bool RecordstoGrid(const QString& entry);
+    void LabelsGridRefresh();
+    void LogIntervalExit();
+    void LogIntUnitsChange();
+    void LogEconExit();
+    void RMLIChange();
+    void ValuesChanged();
+    void CheckGridClick();
+    void SaveandExitbtnClick();
+    void SaveAndLogBtnClick();
+    void ExitNoSavebtnClick();
+    void StopQSClick();
+
+    // The first-use steps that other parts complete: the connection test found every
+    // adapter, and a scan filled an empty meters grid.
+    void firstUseAdaptersConnected();
+    void firstUseMetersFound();
+
+    // The window's copy of the configuration.
+    AdConfigEditor& editor() { return ed_; }
+
+    // Controls, with the names the program has always used.
+    QLabel* WarnCaption;
+    QLabel* PCIPlbl;
+    QTableWidget* AdAddrsGrid;
+    QCheckBox* AutoConfig485;
+    QPushButton* TestConnections;
+    QLabel* TryConnectLbl;
+    QComboBox* SelectAd;
+    QPushButton* AutoScan;
+    QPushButton* AbortBtn;
+    QRadioButton* AutoAllrb;
+    QRadioButton* AutoConfigrb;
+    QLabel* LookingFor;
+    QTableWidget* MetersGrid;
+    QTableWidget* ScanGrid;
+    QTableWidget* LabelsGrid;
+    QLabel* DupLabel;
+    QPushButton* CheckGrid;
+    QLineEdit* LogInterval;
+    QComboBox* LogIntUnits;
+    QLineEdit* LogEcon;
+    QLabel* WriteUsagelbl;
+    QLineEdit* RMLI;
+    QLineEdit* RMLIDisplay;
+    QLabel* RecMinUnits;
+    QLabel* LIWarningLabel;
+    QLabel* ValidMPs;
+    QTableWidget* MPTypeSG;
+    QLabel* CParitylbl;
+    QPushButton* ExitNoSavebtn;
+    QPushButton* SaveandExitbtn;
+    QPushButton* SaveAndLogBtn;
+    QWidget* Instructions;
+    QCheckBox* AddAdapter;
+    QCheckBox* ClickAutoScan;
+    QCheckBox* AddValues;
+    QCheckBox* SaveAndLog;
+    QPushButton* StopQS;
+    QWidget *ShapeA1, *ShapeA2, *ShapeB1, *ShapeC1, *ShapeC2, *ShapeC3, *ShapeD1;
+    QAction* ExitMenuItem;
+    QAction* MeasureResponseTimes1;
+    QMenu* Parity1;
+    QAction* NonStandardParities1;
+    QAction* DetectCOMPorts1;
+
+    int OldSelectAdIndex = -1; // the adapter shown in the meters grid, -1 for none
+    int Othermeters = 0;
+    bool ExitNoSave = false;
+    bool SaveAndStartLogging = false;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    AdapterGrid::Cells adapterCells() const;
+    void showAdapterCells(const AdapterGrid::Cells& cells);
+    std::vector<MeterRow> meterRows() const;
+    void setMeterRow(int row, const MeterRow& cells);
+    void ClearMetersGrid();
+    void ClearAdAddrsGrid();
+    void ClearLabelsGrid();
+    void ClearScanGrid();
+    void fillSelectAd(const QStringList& items, const QString& keep);
+    void fillParameters();
+    void showShapes(std::initializer_list<QWidget*> shown);
+    Ad* recordOf(const QString& entry);
+    QStringList validMPIDs() const;
+    QString shownEntry() const;
+    // Puts the log settings as edited into the copy that is written.
+    void syncEditor();
+    bool saveAndClose();
+
+    AppContext& ctx_;
+    Model& m_;
+    TWinPos& winPos_;
+    AdConfigEditor ed_;
+    MeterLibrary library_;
+    AdapterGrid::InUse inUse_{};
+    bool filling_ = false; // cells written by the program, not typed
+};

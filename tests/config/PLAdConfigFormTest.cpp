@@ -1,0 +1,187 @@
+// The configuration window offscreen, as a user meets it: opened on a user directory,
+// edited cell by cell, saved, and the file read back.
+#include "config/PLAdConfigForm.h"
+
+#include "base/WinPos.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+#include "support/TestPlatform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+const QStringList kSelection{"V2.25", "TRUE", "FALSE", "2", "1", "30", "20", "0", "L", "R"};
+const QStringList kConfig{"Ad2.nn",  "-2000", "1",     "200",    "200",
+                          "2",       "TCP",   "Local", "TRUE",   " A : 10.0.0.5",
+                          "2",       "1",     "1",     "20",     "95",
+                          "A001_1",  "30",    "2",     "-10000", "10000",
+                          "A002_30", "COM",   "Local", "TRUE",   " B : COM3",
+                          "1",       "1",     "5",     "0",      "100",
+                          "B005_1"};
+
+class PLAdConfigFormTest : public ::testing::Test {
+protected:
+    PLAdConfigFormTest() {
+        app.m.MainDirectory = sourceFile("data") + '/';
+        dir.write("CVMLConfig.txt", kSelection);
+    }
+    void open(const QStringList& config = kConfig) {
+        if (!config.isEmpty()) dir.write("AdConfig.txt", config);
+        form.show();
+    }
+    QString meterCell(int row, int col) const {
+        const QTableWidgetItem* i = form.MetersGrid->item(row, col);
+        return i ? i->text() : QString();
+    }
+    void type(QTableWidget* grid, int row, int col, const QString& text) {
+        QTableWidgetItem* i = grid->item(row, col);
+        if (!i) grid->setItem(row, col, i = new QTableWidgetItem);
+        i->setText(text);
+    }
+    QString adapterCell(int row) const { return form.AdAddrsGrid->item(row - 1, 1)->text(); }
+
+    TempDir dir;
+    TestApp app{dir.path()};
+    TWinPos winPos{app.prompts};
+    TPLAdConfigForm form{app.ctx, winPos};
+};
+
+TEST_F(PLAdConfigFormTest, AnEditedLimitAndLabelAreSavedExactlyAndShownAgain) {
+    open();
+    EXPECT_EQ(form.windowTitle(), "Meter / Adapter Configuration");
+    EXPECT_EQ(adapterCell(1), "10.0.0.5");
+    EXPECT_EQ(adapterCell(2), "COM3");
+    EXPECT_EQ(form.LogInterval->text(), "2");
+    EXPECT_EQ(form.LogIntUnits->currentText(), "seconds");
+    EXPECT_FALSE(form.Instructions->isVisible());
+    form.AdAddrsGridSelectCell(1);
+    ASSERT_EQ(meterCell(0, 4), "A001_1");
+    EXPECT_EQ(meterCell(1, 2), "") << "no limit is an empty cell";
+    type(form.MetersGrid, 0, 3, "1000000");
+    type(form.MetersGrid, 0, 4, "Comp1");
+    form.SaveandExitbtnClick();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(app.prompts.messages, QStringList{"Configuration Updated"});
+
+    QStringList expected = kConfig;
+    expected[14] = "1000000";
+    expected[15] = "Comp1";
+    QByteArray bytes;
+    for (const QString& line : expected)
+        bytes += line.toUtf8() + "\r\n";
+    EXPECT_EQ(dir.readRaw("AdConfig.txt"), bytes);
+
+    form.show(); // a new opening shows what was saved
+    form.AdAddrsGridSelectCell(1);
+    EXPECT_EQ(meterCell(0, 3), "1000000");
+    EXPECT_EQ(meterCell(0, 4), "Comp1");
+}
+
+TEST_F(PLAdConfigFormTest, TypedAddressesAndMetersFollowTheRules) {
+    open();
+    form.AdAddrsGridEnter();
+    type(form.AdAddrsGrid, 2, 1, "com 4");
+    type(form.AdAddrsGrid, 3, 1, "o9");
+    form.AdAddrsGridExit();
+    EXPECT_EQ(adapterCell(3), "COM4");
+    EXPECT_EQ(adapterCell(4), "");
+    EXPECT_EQ(app.prompts.messages,
+              QStringList{"OTHERMETERS function suspended - please contact Zelmark"});
+    EXPECT_EQ(form.SelectAd->count(), 3);
+
+    // Meter 5 on the new adapter C: its label follows the number and the MPID.
+    form.AdAddrsGridSelectCell(3);
+    ASSERT_EQ(form.SelectAd->currentText(), " C : COM4");
+    type(form.MetersGrid, 0, 0, "5");
+    EXPECT_EQ(meterCell(0, 4), "C005");
+    type(form.MetersGrid, 0, 1, "1");
+    EXPECT_EQ(meterCell(0, 4), "C005_1");
+    // Its limits left empty mean none; the label list takes it in.
+    form.CheckGridClick();
+    const Ad& c = form.editor().CAds.back();
+    ASSERT_EQ(c.MeterCount, 1);
+    EXPECT_EQ(c.LLim[0], NoLowerLimit);
+    EXPECT_EQ(form.LabelsGrid->rowCount(), 4);
+}
+
+TEST_F(PLAdConfigFormTest, DuplicateLabelsRefuseTheSaveAndNothingIsWritten) {
+    QStringList config = kConfig;
+    config[15] = "b1";
+    config[20] = "B1";
+    config[30] = "B1";
+    open(config);
+    EXPECT_EQ(form.DupLabel->text(), "1");
+    EXPECT_EQ(form.LabelsGrid->item(1, 1)->text(), "*");
+    form.AdAddrsGridSelectCell(1);
+    type(form.MetersGrid, 0, 2, "21"); // a change, so the save is attempted
+    const QByteArray before = dir.readRaw("AdConfig.txt");
+    form.SaveandExitbtnClick();
+    EXPECT_EQ(app.prompts.messages, QStringList{"Labels invalid - duplicates"});
+    EXPECT_EQ(dir.readRaw("AdConfig.txt"), before);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(PLAdConfigFormTest, TheRecommendedMinimumIsShownInTheIntervalsUnit) {
+    open();
+    form.LogIntUnits->setCurrentText("seconds");
+    form.RMLI->setText("2500");
+    EXPECT_EQ(form.RMLIDisplay->text(), "2.5");
+    EXPECT_EQ(form.RecMinUnits->text(), " seconds");
+    form.LogInterval->setText("2");
+    form.LogIntervalExit();
+    EXPECT_TRUE(form.LIWarningLabel->isVisible());
+    form.LogInterval->setText("3");
+    form.LogIntervalExit();
+    EXPECT_FALSE(form.LIWarningLabel->isVisible());
+    form.LogInterval->setText("0");
+    form.LogIntervalExit();
+    EXPECT_EQ(app.prompts.messages.last(), "Log Interval must be a positive integer");
+}
+
+TEST_F(PLAdConfigFormTest, AFirstStartLeadsThroughTheStepsAndClosingWaitsForAScan) {
+    open({});
+    EXPECT_TRUE(app.m.FirstUse);
+    EXPECT_TRUE(form.Instructions->isVisible());
+    EXPECT_TRUE(form.ShapeA1->isVisible() && form.ShapeA2->isVisible());
+    EXPECT_FALSE(form.SaveAndLogBtn->isEnabled());
+    EXPECT_TRUE(form.AddAdapter->isEnabled() && !form.ClickAutoScan->isEnabled());
+    // The tools that are not part of the program yet cannot be started.
+    EXPECT_FALSE(form.TestConnections->isEnabled());
+    EXPECT_FALSE(form.AutoScan->isEnabled());
+
+    form.firstUseAdaptersConnected();
+    EXPECT_TRUE(form.AddAdapter->isChecked());
+    EXPECT_TRUE(form.ShapeB1->isVisible() && !form.ShapeA1->isVisible());
+
+    app.m.Logging = true; // a scan is running; what is said meanwhile does not stop it
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(app.prompts.notices,
+              QStringList{"Autoscan in progress - please abort before leaving the Form"});
+    app.m.Logging = false;
+
+    form.StopQSClick();
+    EXPECT_FALSE(app.m.FirstUse);
+    EXPECT_FALSE(form.Instructions->isVisible());
+    EXPECT_FALSE(form.ShapeB1->isVisible());
+    EXPECT_TRUE(form.close());
+}
+
+TEST_F(PLAdConfigFormTest, UnsavedChangesAreAskedAboutOnClosing) {
+    open();
+    form.LogEcon->setText("5");
+    form.LogEconExit();
+    EXPECT_TRUE(form.hasUnsavedChanges());
+    app.prompts.answers = {false}; // Cancel: stay
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(app.prompts.messages.last(), "Configuration changed.  Exit without updating?");
+    app.prompts.answers = {true};
+    EXPECT_TRUE(form.close());
+}
+} // namespace
