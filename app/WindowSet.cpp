@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/ConfigReader.h"
 #include "app/ZLMLoggerUIF.h"
+#include "comms/ComPorts.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/PLAdConfigForm.h"
 #include "views/AllMeters.h"
@@ -17,6 +18,10 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     ZLMLoggerUIF->FormCreate(folders);
     PLAdConfigForm = std::make_unique<TPLAdConfigForm>(ctx, WinPos);
     ZLMLoggerUIF->attachConfigWindow(*PLAdConfigForm);
+    PLAdConfigForm->Tools.DetectComPorts = [&ctx] {
+        ctx.prompts.showMessage(comPortsMessage(detectComPorts(ctx.site)));
+    };
+    PLAdConfigForm->toolsChanged();
     ZLMLoggerCoreForm = std::make_unique<TZLMLoggerCoreForm>(ctx);
     ZLMLoggerUIF->attachComms(*ZLMLoggerCoreForm);
     MeterStatusForm = std::make_unique<TMeterStatusForm>(ctx, WinPos);

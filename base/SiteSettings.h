@@ -18,6 +18,8 @@ public:
 
     // [SerialPorts] COMn: the device behind "COMn" (n is one-based).
     QString serialDevice(int comNumber) const;
+    // The COMn entries Corvane.ini has, by n.
+    const QMap<int, QString>& mappedSerialDevices() const { return serialDevices_; }
     int baud = 9600; // [SerialPorts] Baud: the bit rate of baud code 5
 
     int modbusTcpPort = 502; // [ModbusTcp] Port

@@ -22,6 +22,9 @@ inline constexpr int SioTxEmpty = 4; // SioEvent mask: the transmit queue has dr
 // otherwise, and takes an exclusive lock on it so two programs never talk on one line.
 // Baud5 is the bit rate that baud code 5 stands for on this port.
 int SioReset(const QString& Device, int Port, int RxQueSize, int TxQueSize, int Baud5 = 9600);
+// Whether Device could be opened as SioReset opens it (a serial line nobody else holds);
+// 0, or the code SioReset would return. The device is closed again at once.
+int SioCheck(const QString& Device);
 // Baud code 5 is the rate given to SioReset (the [SerialPorts] Baud of Corvane.ini).
 int SioBaud(int Port, int BaudCode);
 // Parity 0 none, 1 odd, 2 even; StopBits 0 for one, 2 for two; DataBits 8.
