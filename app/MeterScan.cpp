@@ -1,0 +1,119 @@
+#include "app/MeterScan.h"
+
+#include "app/AdapterAccess.h"
+#include "base/ErrorAccounting.h"
+#include "base/TextFile.h"
+#include "comms/SerialLibrary.h"
+#include "comms/ZLMLoggerCoreForm.h"
+
+#include <QFileInfo>
+
+int identificationCode(int value) {
+    const QString hex =
+        QString::number(static_cast<quint32>(value), 16).rightJustified(4, QChar('0'));
+    const int high = hex.left(2).toInt(nullptr, 16);
+    return high != 0 ? high : value;
+}
+
+std::vector<ScanFind> findMeter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& AdType,
+                                int number) {
+    const Model& m = ctx.m;
+    const ParamTables& p = m.P;
+    std::vector<ScanFind> found;
+    if (AdType != QLatin1String("COM") && AdType != QLatin1String("TCP")) return found;
+    auto ask = [&](int fn, int reg, int count, const QString& format) -> TDevice_Value& {
+        fillRequest(comms.Device_Value, number, reg, count, format, fn);
+        if (AdType == QLatin1String("COM"))
+            comms.getValue(comms.Device_Value);
+        else
+            comms.getValuesIP(comms.Device_Value);
+        return comms.Device_Value[0];
+    };
+    bool identified = false;
+    for (int j = 0; j < std::min(m.Sel.CVMLConfigCount, ParamSlots); ++j) {
+        const size_t s = size_t(j);
+        const TDevice_Value& v =
+            ask(p.ParamFnCodes[s], p.Param1stRegs[s], p.ParamRegCounts[s], p.ParamNumFormats[s]);
+        const double value = p.ParamNumFormats[s] == QLatin1String("E") ? v.ValSingle : v.Value;
+        if (value == NoValue) continue; // no answer to this slot's request
+        const ScanFind pair{number, p.ParamMPTypes[s]};
+        if (p.ParamIDFnCodes[s] != 0) {
+            const int id = ask(p.ParamIDFnCodes[s], p.ParamID1stRegs[s], p.ParamIDRegCounts[s],
+                               p.ParamIDFormats[s])
+                               .Value;
+            if (id == NoValue || identificationCode(id) != p.ParamIDCodes[s]) continue;
+            if (!identified && !found.empty())
+                found.back() = pair;
+            else
+                found.push_back(pair);
+            identified = true;
+        } else if (!identified) {
+            found.push_back(pair);
+        }
+    }
+    return found;
+}
+
+bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& address,
+                 const std::vector<int>& numbers, const std::function<bool(int)>& next,
+                 std::vector<ScanFind>& found) {
+    Model& m = ctx.m;
+    m.ConnectTO = 2000;
+    m.RTOLI = 3000;
+    WriteErrors(ctx, QStringLiteral("AutoScan: ConnectTO"), QStringLiteral("2000"), 0);
+    WriteErrors(ctx, QStringLiteral("AutoScan: TCPRTO"), QString::number(m.TCPRTO), 0);
+    found.clear();
+
+    QString type;
+    bool open = false;
+    if (address.startsWith(QStringLiteral("COM"))) {
+        type = QStringLiteral("COM");
+        m.COMTCP = type;
+        m.Port = address.mid(3, 3).toInt() - 1;
+        open = comms.ConnectToPort(m.Port);
+    } else if (address.startsWith(QStringLiteral("OTH"))) {
+        type = QStringLiteral("OTH");
+        if (!QFileInfo::exists(m.userFile(QStringLiteral("OtherMeters.txt")))) {
+            ctx.prompts.showMessage(QStringLiteral("OtherMeters.txt not found"));
+            return false;
+        }
+        open = true;
+    } else {
+        type = QStringLiteral("TCP");
+        m.COMTCP = type;
+        m.IPAddress = address;
+        open = comms.ConnectToIP(address);
+    }
+    if (!open) {
+        ctx.prompts.showMessage(QStringLiteral("Cannot connect to ") + address);
+        return false;
+    }
+
+    m.Logging = true;
+    for (int i : numbers) {
+        if (!next(i)) break;
+        const std::vector<ScanFind> meter = findMeter(ctx, comms, type, i);
+        found.insert(found.end(), meter.begin(), meter.end());
+    }
+    // The scan is over before its summary: what is said now waits for the user.
+    m.Logging = false;
+    if (found.empty()) {
+        const QString& br = m.CRLF;
+        ctx.prompts.showMessage(address + QStringLiteral(" has no meters!") + br +
+                                QStringLiteral("Please check:") + br + QStringLiteral("  ") +
+                                address +
+                                QStringLiteral(" is a valid adapter and has been configured.") +
+                                br + QStringLiteral("  ") +
+                                QStringLiteral("Wiring between the adapter and the meters(s) is "
+                                               "correct.") +
+                                br + QStringLiteral("  ") + QStringLiteral("If in doubt contact ") +
+                                QStringLiteral("Zelmark"));
+        ctx.appendDiagnostics({ctx.timestamp() + QStringLiteral(" IP Address ") + address +
+                               QStringLiteral(" has no meters")});
+    }
+    if (type == QLatin1String("TCP"))
+        comms.DisConnectIP(address);
+    else if (type == QLatin1String("COM"))
+        SioDone(m.Port);
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The automatic scan of an adapter: which meter numbers answer, and which of the selected
+// meter models each one is, by the value and identification requests of the parameter
+// slots.
+
+#include "base/AppContext.h"
+
+#include <functional>
+#include <vector>
+
+class TZLMLoggerCoreForm;
+
+struct ScanFind {
+    int number = 0;
+    QString MPID;
+    bool operator==(const ScanFind&) const = default;
+};
+
+// The model code in an identification answer: the first two of at least four hexadecimal
+// digits (0x1203 → 0x12 = 18), or the whole value when those are 0 (0x0005 → 5).
+int identificationCode(int value);
+
+// What meter `number` on the open adapter (AdType "COM" or "TCP", set up in the model as
+// for a reading) answers to each selected slot: a slot whose identification matches names
+// it (the first such replaces the last unidentified pair), a slot without identification
+// lists it while nothing has matched. Nothing for the other-meters adapter.
+std::vector<ScanFind> findMeter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& AdType,
+                                int number);
+
+// Scans the numbers in order on the adapter at this address ("COMn", "OTHERMETERS" or a
+// network address), with the scan's time-outs, Logging set meanwhile. Before each number
+// `next(number)` runs (to show progress and let events run); false ends the scan. False
+// when the adapter could not be opened (the user has been told).
+bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& address,
+                 const std::vector<int>& numbers, const std::function<bool(int)>& next,
+                 std::vector<ScanFind>& found);

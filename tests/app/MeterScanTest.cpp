@@ -1,0 +1,106 @@
+// The automatic scan against meter-sim: a network adapter on loopback and a serial adapter on
+// meter-sim's pty, with the shipped meter library.
+#include "app/MeterScan.h"
+
+#include "comms/ZLMLoggerCoreForm.h"
+#include "config/MeterLibrary.h"
+#include "sim/support/MeterSimProcess.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+const QString kTcp = "127.0.0.26";
+
+TEST(MeterScan, IdentificationCodesAreTheHighByteOrTheWholeValue) {
+    EXPECT_EQ(identificationCode(0x1203), 18);
+    EXPECT_EQ(identificationCode(0x0005), 5);
+    EXPECT_EQ(identificationCode(10), 10);
+}
+
+class MeterScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Slots 1 (identified by code 10), 30 (identified by 33) and 31 (no identification).
+        user.write("CVMLConfig.txt",
+                   {"V2.25", "TRUE", "FALSE", "3", "1", "30", "31", "20", "0", "L", "R", "R"});
+        sim = std::make_unique<MeterSimProcess>(QStringList{
+            "--library", sourceFile("data/CVML.txt"), "--meter", kTcp + ":5:1", "--meter",
+            kTcp + ":9:30", "--meter", kTcp + ":12:31", "--meter", "COM2:7:1", "--tcp-port", "0",
+            "--pty-link", links.file("COM"), "--telnet-port", "-1", "--step-ms", "0"});
+        ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
+        user.write("Corvane.ini", {"[SerialPorts]", "COM2=" + links.file("COM2"), "[ModbusTcp]",
+                                   "Port=" + QString::number(sim->tcpPort(kTcp))});
+        app.ctx.site = SiteSettings::load(user.path());
+        app.m.MainDirectory = sourceFile("data") + '/';
+        app.m.COMRTO = 200;
+        ASSERT_TRUE(MeterLibrary(app.ctx).ReadCVMLFiles());
+    }
+    std::vector<int> upTo(int n) {
+        std::vector<int> v(size_t(n), 0);
+        std::iota(v.begin(), v.end(), 1);
+        return v;
+    }
+    int requests(const QString& adapter, int meter) {
+        return sim->command(QString("count %1 %2").arg(adapter).arg(meter))
+            .section(' ', 1, 1)
+            .toInt();
+    }
+
+    TempDir user, links;
+    TestApp app{user.path()};
+    TZLMLoggerCoreForm comms{app.ctx};
+    std::unique_ptr<MeterSimProcess> sim;
+};
+
+auto always = [](int) { return true; };
+
+TEST_F(MeterScanTest, EachMeterIsFoundWithItsModel) {
+    // An absent number costs the scan's 3 s time-out per slot over TCP, so over TCP only
+    // present numbers are scanned; absent ones are scanned over the serial line.
+    std::vector<ScanFind> found;
+    QList<int> shown;
+    auto show = [&](int i) {
+        shown << i;
+        return true;
+    };
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5, 9, 12}, show, found));
+    EXPECT_EQ(found, (std::vector<ScanFind>{{5, "1"}, {9, "30"}, {12, "31"}}));
+    EXPECT_EQ(shown, QList<int>({5, 9, 12}));
+    EXPECT_FALSE(app.m.Logging);
+    EXPECT_EQ(app.m.RTOLI, 3000);
+
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, "COM2", upTo(8), always, found));
+    EXPECT_EQ(found, (std::vector<ScanFind>{{7, "1"}}));
+}
+
+TEST_F(MeterScanTest, OnlyTheNumbersAskedForArePolledAndAnAbortKeepsTheFinds) {
+    std::vector<ScanFind> found;
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5}, always, found));
+    EXPECT_EQ(found, (std::vector<ScanFind>{{5, "1"}}));
+    EXPECT_EQ(requests(kTcp, 9), 0);
+    EXPECT_GT(requests(kTcp, 5), 0);
+
+    auto abortAt10 = [](int i) { return i < 10; };
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5, 9, 12}, abortAt10, found));
+    EXPECT_EQ(found, (std::vector<ScanFind>{{5, "1"}, {9, "30"}}));
+}
+
+TEST_F(MeterScanTest, AnAdapterWithoutMetersOrConnectionSaysSo) {
+    std::vector<ScanFind> found;
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, "COM2", {1, 2}, always, found));
+    EXPECT_TRUE(found.empty());
+    ASSERT_FALSE(app.prompts.messages.isEmpty());
+    EXPECT_TRUE(app.prompts.messages.last().startsWith("COM2 has no meters!\n\rPlease check:"));
+    EXPECT_TRUE(user.lines("PLDiagnostic.txt").last().endsWith(" IP Address COM2 has no meters"));
+
+    sim->command("gone " + kTcp);
+    EXPECT_FALSE(scanAdapter(app.ctx, comms, kTcp, {5}, always, found));
+    EXPECT_EQ(app.prompts.messages.last(), "Cannot connect to " + kTcp);
+    EXPECT_FALSE(app.m.Logging);
+}
+} // namespace
