@@ -27,6 +27,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QString kDocsUrl =
     QStringLiteral("https://www.zelmark.com/corvane/help/adapter-meter-config");
@@ -386,8 +388,8 @@ void TPLAdConfigForm::buildControls() {
         };
     };
     connect(TestConnections, &QPushButton::clicked, this, run(Tools.TestConnections));
-    connect(AutoScan, &QPushButton::clicked, this, run(Tools.AutoScan));
-    connect(AbortBtn, &QPushButton::clicked, this, run(Tools.AbortScan));
+    connect(AutoScan, &QPushButton::clicked, this, &TPLAdConfigForm::AutoScanClick);
+    connect(AbortBtn, &QPushButton::clicked, this, &TPLAdConfigForm::AbortBtnClick);
     connect(MeasureResponseTimes1, &QAction::triggered, this, run(Tools.MeasureResponseTimes));
     connect(DetectCOMPorts1, &QAction::triggered, this, run(Tools.DetectComPorts));
     connect(NonStandardParities1, &QAction::triggered, this, [this] {
@@ -403,8 +405,8 @@ void TPLAdConfigForm::buildControls() {
 
 void TPLAdConfigForm::toolsChanged() {
     TestConnections->setEnabled(bool(Tools.TestConnections));
-    AutoScan->setEnabled(bool(Tools.AutoScan));
-    AbortBtn->setEnabled(bool(Tools.AbortScan));
+    AutoScan->setEnabled(bool(Tools.ScanAdapter));
+    AbortBtn->setEnabled(bool(Tools.ScanAdapter));
     MeasureResponseTimes1->setEnabled(bool(Tools.MeasureResponseTimes));
     DetectCOMPorts1->setEnabled(bool(Tools.DetectComPorts));
     NonStandardParities1->setEnabled(bool(Tools.NonStandardParities));
@@ -719,6 +721,65 @@ void TPLAdConfigForm::CheckGridClick() {
         SaveAndLogBtn->setEnabled(true);
         showShapes({ShapeD1});
     }
+}
+
+void TPLAdConfigForm::AutoScanClick() {
+    if (!Tools.ScanAdapter) return;
+    if (SelectAd->currentIndex() < 0 && SelectAd->count() > 0) {
+        SelectAd->setCurrentIndex(0); // no adapter chosen: the first one is scanned
+        SelectAdSelect(0);
+    }
+    const QString entry = SelectAd->currentText();
+    const QString address = entry.mid(5);
+    if (entry.isEmpty() || address == QLatin1String("DELETED")) {
+        ctx_.prompts.showMessage(QStringLiteral("Please select an adapter"));
+        SelectAd->setFocus();
+        return;
+    }
+    MetersGrid->setEnabled(true);
+    AutoScan->setEnabled(false);
+    ClearScanGrid();
+    // "Find in Config": only the numbers configured on an adapter at this address.
+    std::vector<int> numbers;
+    for (int i = 1; i <= 246; ++i) {
+        bool configured = false;
+        for (const Ad& ad : ed_.CAds) {
+            if (ad.address() == address &&
+                std::find(ad.Number.begin(), ad.Number.end(), i) != ad.Number.end())
+                configured = true;
+        }
+        if (AutoAllrb->isChecked() || configured) numbers.push_back(i);
+    }
+    AbortListVal = false;
+    std::vector<std::pair<int, QString>> found;
+    const bool scanned = Tools.ScanAdapter(
+        address, numbers,
+        [this](int i) {
+            LookingFor->setText(QString::number(i));
+            QCoreApplication::processEvents(); // "Abort Scan" is heard between meters
+            return !AbortListVal;
+        },
+        found);
+    AutoScan->setEnabled(true);
+    if (!scanned) return;
+    ScanGrid->setRowCount(std::max(ScanRows, int(found.size())));
+    for (size_t r = 0; r < found.size(); ++r) {
+        setCell(ScanGrid, int(r), 0, QString::number(found[r].first), false);
+        setCell(ScanGrid, int(r), 1, found[r].second, false);
+    }
+    LookingFor->setText(QStringLiteral("(Done)"));
+    AbortBtn->setFocus();
+    // An empty meters grid takes what was found; one that holds meters is left alone.
+    if (!cell(MetersGrid, 0, 0).trimmed().isEmpty() || found.empty()) return;
+    ed_.ConfigChanged = true;
+    const QChar letter = entry.size() > 1 ? entry[1] : QChar('?');
+    for (size_t r = 0; r < found.size() && int(r) < MetersGrid->rowCount(); ++r) {
+        const QString number = QString::number(found[r].first);
+        setMeterRow(int(r),
+                    {number, found[r].second, QString(), QString(),
+                     letter + number.rightJustified(3, QChar('0')) + QChar('_') + found[r].second});
+    }
+    firstUseMetersFound();
 }
 
 void TPLAdConfigForm::firstUseAdaptersConnected() {

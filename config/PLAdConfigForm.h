@@ -31,8 +31,13 @@ class TWinPos;
 // program (yet) is left empty, and its button or command stays disabled.
 struct ConfigWindowTools {
     std::function<void()> TestConnections; // the connection test
-    std::function<void()> AutoScan;        // the automatic scan of the shown adapter
-    std::function<void()> AbortScan;
+    // Scans the meter numbers on the adapter at this address; next(number) runs before each
+    // and false ends the scan. Fills the (number, MPID) pairs found; false when the adapter
+    // could not be opened.
+    std::function<bool(const QString& address, const std::vector<int>& numbers,
+                       const std::function<bool(int)>& next,
+                       std::vector<std::pair<int, QString>>& found)>
+        ScanAdapter;
     std::function<void()> MeasureResponseTimes;
     std::function<void()> DetectComPorts;
     std::function<void()> NonStandardParities; // the parity window
@@ -79,6 +84,8 @@ public:
     void SaveAndLogBtnClick();
     void ExitNoSavebtnClick();
     void StopQSClick();
+    void AutoScanClick();
+    void AbortBtnClick() { AbortListVal = true; }
 
     // The first-use steps that other parts complete: the connection test found every
     // adapter, and a scan filled an empty meters grid.
@@ -137,6 +144,7 @@ public:
     int Othermeters = 0;
     bool ExitNoSave = false;
     bool SaveAndStartLogging = false;
+    bool AbortListVal = false; // "Abort Scan" was pressed
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ const QStringList kConfig{"Ad2.nn",  "-2000", "1",     "200",    "200",
                           "A001_1",  "30",    "2",     "-10000", "10000",
                           "A002_30", "COM",   "Local", "TRUE",   " B : COM3",
                           "1",       "1",     "5",     "0",      "100",
-                          "B005_1"};
+                          "A005_1"};
 
 class PLAdConfigFormTest : public ::testing::Test {
 protected:
@@ -171,6 +172,45 @@ TEST_F(PLAdConfigFormTest, AFirstStartLeadsThroughTheStepsAndClosingWaitsForASca
     EXPECT_FALSE(form.Instructions->isVisible());
     EXPECT_FALSE(form.ShapeB1->isVisible());
     EXPECT_TRUE(form.close());
+}
+
+TEST_F(PLAdConfigFormTest, AScanFillsAnEmptyMetersGridAndFindInConfigAsksOnlyForConfiguredMeters) {
+    std::vector<int> asked;
+    form.Tools.ScanAdapter = [&](const QString& address, const std::vector<int>& numbers,
+                                 const std::function<bool(int)>& next,
+                                 std::vector<std::pair<int, QString>>& found) {
+        EXPECT_EQ(address, "COM3");
+        asked = numbers;
+        for (int i : numbers) {
+            if (!next(i)) break;
+            if (i == 5 || i == 12) found.emplace_back(i, i == 5 ? "1" : "30");
+            if (i == 12) form.AbortBtnClick(); // the user gives up after meter 12
+        }
+        return true;
+    };
+    form.toolsChanged();
+    open({});
+    ASSERT_TRUE(form.AutoScan->isEnabled());
+    form.AdAddrsGridEnter();
+    type(form.AdAddrsGrid, 0, 1, "COM3");
+    form.AdAddrsGridExit();
+    form.firstUseAdaptersConnected(); // no adapter chosen: the first one is scanned
+    form.AutoScanClick();
+    EXPECT_EQ(asked.size(), 246u);
+    EXPECT_EQ(form.LookingFor->text(), "(Done)");
+    EXPECT_EQ(form.ScanGrid->item(1, 0)->text(), "12");
+    EXPECT_EQ(meterCell(0, 4), "A005_1");
+    EXPECT_EQ(meterCell(1, 4), "A012_30");
+    EXPECT_TRUE(form.hasUnsavedChanges());
+    EXPECT_TRUE(form.ClickAutoScan->isChecked());
+    EXPECT_TRUE(form.ShapeC1->isVisible());
+
+    // The grid holds meters now: a second scan only lists what it finds.
+    form.CheckGridClick();
+    form.AutoConfigrb->setChecked(true);
+    form.AutoScanClick();
+    EXPECT_EQ(asked, (std::vector<int>{5, 12}));
+    EXPECT_EQ(meterCell(2, 0), "");
 }
 
 TEST_F(PLAdConfigFormTest, UnsavedChangesAreAskedAboutOnClosing) {
