@@ -143,9 +143,9 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
     if (!ReadConfigFile(ctx, QStringLiteral("AdConfig.txt")))
         return fail(m, QStringLiteral("AdConfig.txt could not be read"));
     if (m.MeterCount == 0) {
-        WriteErrors(ctx, QStringLiteral("Nothing to log: AdConfig.txt has no meters"),
-                    QStringLiteral("Options / Adapter / Meter Config"), 1);
-        return fail(m, QStringLiteral("Nothing to log: AdConfig.txt has no meters"));
+        const QString nothing = QStringLiteral("Nothing to log: AdConfig.txt has no meters");
+        WriteErrors(ctx, nothing, QStringLiteral("Options / Adapter / Meter Config"), 1);
+        return fail(m, nothing);
     }
     reportUnselectedTypes(ctx);
 

@@ -3,15 +3,14 @@
 #include "app/AdapterAccess.h"
 #include "base/ErrorAccounting.h"
 #include "base/TextFile.h"
+#include "comms/ModbusFrame.h"
 #include "comms/SerialLibrary.h"
 #include "comms/ZLMLoggerCoreForm.h"
 
 #include <QFileInfo>
 
 int identificationCode(int value) {
-    const QString hex =
-        QString::number(static_cast<quint32>(value), 16).rightJustified(4, QChar('0'));
-    const int high = hex.left(2).toInt(nullptr, 16);
+    const int high = ModbusFrame::leadingHexByte(value);
     return high != 0 ? high : value;
 }
 

@@ -52,6 +52,12 @@ std::optional<float> floattosingle(const QString& FPValue) {
     return std::bit_cast<float>(*v);
 }
 
+int leadingHexByte(int value) {
+    const QString hex =
+        QString::number(static_cast<quint32>(value), 16).rightJustified(4, QChar('0'));
+    return hex.left(2).toInt(nullptr, 16);
+}
+
 QString hexDigits(QByteArrayView bytes) {
     return QString::fromLatin1(bytes.toByteArray().toHex().toUpper());
 }

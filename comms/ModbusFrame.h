@@ -26,6 +26,10 @@ inline constexpr int TcpHeaderSize = 6;
 // as 0x840A and sent as 84 0A.
 quint16 CRCArray16(QByteArrayView Text, int HighestIndex);
 
+// The first two of at least four hexadecimal digits of value: a 16-bit register's high
+// byte (0x1203 → 0x12), where meters put their units and model codes.
+int leadingHexByte(int value);
+
 // Exchanges the two bytes of the word.
 void EndianSwap(quint16* ValueIn);
 

@@ -77,9 +77,9 @@ int applySettings(const OpenPort& p, const termios& tio) {
     return ::tcsetattr(p.fd, TCSANOW, &tio) == 0 ? 0 : SioIoError;
 }
 
-// Opens the device for this program alone: a descriptor (>= 0) of a serial line, or a
-// negative code.
-int openExclusive(const QString& Device) {
+// Opens the device for this program alone: a descriptor (>= 0) of a serial line, with its
+// settings in tio, or a negative code.
+int openExclusive(const QString& Device, termios& tio) {
     const QByteArray device = QFile::encodeName(Device);
     const int fd = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return openErrorCode(errno);
@@ -91,14 +91,14 @@ int openExclusive(const QString& Device) {
     // same device, is refused while this one holds it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail(errno == EWOULDBLOCK ? SioAlreadyOpen : SioOpenFailed);
-    termios tio{};
     if (::tcgetattr(fd, &tio) != 0) return fail(SioOpenFailed); // not a serial device
     return fd;
 }
 } // namespace
 
 int SioCheck(const QString& Device) {
-    const int fd = openExclusive(Device);
+    termios tio{};
+    const int fd = openExclusive(Device, tio);
     if (fd < 0) return fd;
     ::close(fd);
     return 0;
@@ -107,14 +107,13 @@ int SioCheck(const QString& Device) {
 int SioReset(const QString& Device, int Port, int RxQueSize, int TxQueSize, int Baud5) {
     if (Port < 0 || RxQueSize <= 0 || TxQueSize <= 0) return SioBadArgument;
     if (find(Port)) return SioAlreadyOpen;
-    const int fd = openExclusive(Device);
+    termios tio{};
+    const int fd = openExclusive(Device, tio);
     if (fd < 0) return fd;
     auto fail = [fd](int code) {
         ::close(fd);
         return code;
     };
-    termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) return fail(SioOpenFailed);
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag &= ~CRTSCTS;

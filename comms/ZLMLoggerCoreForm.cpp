@@ -418,10 +418,8 @@ int TZLMLoggerCoreForm::CheckForUS(int MyMeterNo) {
         getValuesIP(Device_Value);
         value = Device_Value[0].Value;
     }
-    // The units are the register's high byte: the first two of at least four hex digits.
-    const QString hex =
-        QString::number(static_cast<quint32>(value), 16).rightJustified(4, QChar('0'));
-    const int units = hex.left(2).toInt(nullptr, 16);
+    // The units are the register's high byte.
+    const int units = leadingHexByte(value);
     m.UnitsSelection = units >= 0 && units <= 2 ? units : -1;
     return m.UnitsSelection;
 }

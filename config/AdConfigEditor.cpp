@@ -3,6 +3,7 @@
 #include "base/TextFile.h"
 #include "base/Version.h"
 #include "config/AdConfigFile.h"
+#include "config/AdapterGrid.h"
 #include "config/LineReader.h"
 #include "config/LogIntervalCode.h"
 
@@ -90,7 +91,7 @@ bool AdConfigEditor::ReadConfigFile() {
     for (const Ad& ad : CAds) {
         const QString prefix = ad.AddressEntry.left(2);
         for (int row = 1; row <= GridRows; ++row)
-            if (prefix == QString(QChar(' ')) + QChar('A' + row - 1)) AdAddrs[row] = ad.address();
+            if (prefix == AdapterGrid::prefix(row)) AdAddrs[row] = ad.address();
         SelectAdItems << ad.AddressEntry;
     }
     OldSelectAdIndex = 0;

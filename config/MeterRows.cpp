@@ -98,8 +98,12 @@ std::optional<QString> labelAfterEdit(QChar adapterLetter, int column, const Met
     const bool automatic = label.isEmpty() || label.startsWith(adapterLetter);
     if (!automatic) return std::nullopt;
     if (column == Number) return adapterLetter + padded(row[Number]) + row[MPID];
-    if (column == MPID) return adapterLetter + padded(row[Number]) + QChar('_') + row[MPID];
+    if (column == MPID) return scanLabel(adapterLetter, row[Number], row[MPID]);
     return std::nullopt;
+}
+
+QString scanLabel(QChar adapterLetter, const QString& number, const QString& mpid) {
+    return adapterLetter + padded(number) + QChar('_') + mpid;
 }
 
 bool AdChanged(const Ad& AdOld, const Ad& AdNew) {

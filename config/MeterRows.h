@@ -34,6 +34,10 @@ std::vector<MeterRow> show(const Ad& ad, const LocaleFormat& fs);
 std::optional<QString> labelAfterEdit(QChar adapterLetter, int column, const MeterRow& row,
                                       Prompts& prompts);
 
+// The label a found or newly typed meter gets: letter, number to three digits, "_", MPID
+// ("B005_12").
+QString scanLabel(QChar adapterLetter, const QString& number, const QString& mpid);
+
 // The adapter differs in what the file would hold: type, entry, or (when it had meters
 // before) the number of meters or any of them.
 bool AdChanged(const Ad& AdOld, const Ad& AdNew);

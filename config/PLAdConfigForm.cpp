@@ -441,10 +441,7 @@ void TPLAdConfigForm::FormShow() {
         Instructions->hide();
         Parity1->setEnabled(true);
         SaveAndLogBtn->setEnabled(true);
-        AdapterGrid::Cells cells;
-        for (int r = 1; r <= AdapterGrid::Rows; ++r)
-            cells[size_t(r)] = ed_.AdAddrs[size_t(r)];
-        showAdapterCells(cells);
+        showAdapterCells(ed_.AdAddrs);
         fillSelectAd(ed_.SelectAdItems, QString());
         LogInterval->setText(ed_.LogInterval);
         LogIntUnits->setCurrentText(ed_.LogIntUnits);
@@ -706,12 +703,15 @@ void TPLAdConfigForm::RMLIChange() {
 
 // ---- checking, saving, leaving ---------------------------------------------------------
 
+bool TPLAdConfigForm::oneOtherMetersAtMost() {
+    if (Othermeters <= 1) return true;
+    ctx_.prompts.showMessage(
+        QStringLiteral("Only one instance of OTHERMETERS is allowed.  Please correct"));
+    return false;
+}
+
 void TPLAdConfigForm::CheckGridClick() {
-    if (Othermeters > 1) {
-        ctx_.prompts.showMessage(
-            QStringLiteral("Only one instance of OTHERMETERS is allowed.  Please correct"));
-        return;
-    }
+    if (!oneOtherMetersAtMost()) return;
     if (OldSelectAdIndex < 0) return;
     GridToRecords(shownEntry(), false);
     if (m_.FirstUse && AddValues->isEnabled() && !AddValues->isChecked()) {
@@ -775,9 +775,8 @@ void TPLAdConfigForm::AutoScanClick() {
     const QChar letter = entry.size() > 1 ? entry[1] : QChar('?');
     for (size_t r = 0; r < found.size() && int(r) < MetersGrid->rowCount(); ++r) {
         const QString number = QString::number(found[r].first);
-        setMeterRow(int(r),
-                    {number, found[r].second, QString(), QString(),
-                     letter + number.rightJustified(3, QChar('0')) + QChar('_') + found[r].second});
+        setMeterRow(int(r), {number, found[r].second, QString(), QString(),
+                             MeterRows::scanLabel(letter, number, found[r].second)});
     }
     firstUseMetersFound();
 }
@@ -810,11 +809,7 @@ void TPLAdConfigForm::syncEditor() {
 }
 
 bool TPLAdConfigForm::saveAndClose() {
-    if (Othermeters > 1) {
-        ctx_.prompts.showMessage(
-            QStringLiteral("Only one instance of OTHERMETERS is allowed.  Please correct"));
-        return false;
-    }
+    if (!oneOtherMetersAtMost()) return false;
     if (OldSelectAdIndex < 0) {
         ctx_.prompts.showMessage(QStringLiteral("Config errors - Config file not written"));
         return false;

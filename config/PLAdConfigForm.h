@@ -166,6 +166,8 @@ private:
     Ad* recordOf(const QString& entry);
     QStringList validMPIDs() const;
     QString shownEntry() const;
+    // Says so when the grid holds more than one OTHERMETERS adapter.
+    bool oneOtherMetersAtMost();
     // Puts the log settings as edited into the copy that is written.
     void syncEditor();
     bool saveAndClose();
