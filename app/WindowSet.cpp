@@ -2,9 +2,8 @@
 
 #include "app/CommandLine.h"
 #include "app/ConfigReader.h"
-#include "app/MeterScan.h"
+#include "app/ConfigTools.h"
 #include "app/ZLMLoggerUIF.h"
-#include "comms/ComPorts.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/PLAdConfigForm.h"
 #include "views/AllMeters.h"
@@ -19,24 +18,9 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     ZLMLoggerUIF->FormCreate(folders);
     PLAdConfigForm = std::make_unique<TPLAdConfigForm>(ctx, WinPos);
     ZLMLoggerUIF->attachConfigWindow(*PLAdConfigForm);
-    PLAdConfigForm->Tools.DetectComPorts = [&ctx] {
-        ctx.prompts.showMessage(comPortsMessage(detectComPorts(ctx.site)));
-    };
-    PLAdConfigForm->toolsChanged();
     ZLMLoggerCoreForm = std::make_unique<TZLMLoggerCoreForm>(ctx);
     ZLMLoggerUIF->attachComms(*ZLMLoggerCoreForm);
-    PLAdConfigForm->Tools.ScanAdapter = [this](const QString& address,
-                                               const std::vector<int>& numbers,
-                                               const std::function<bool(int)>& next,
-                                               std::vector<std::pair<int, QString>>& found) {
-        std::vector<ScanFind> finds;
-        const bool ok = scanAdapter(this->ctx, *ZLMLoggerCoreForm, address, numbers, next, finds);
-        found.clear();
-        for (const ScanFind& f : finds)
-            found.emplace_back(f.number, f.MPID);
-        return ok;
-    };
-    PLAdConfigForm->toolsChanged();
+    provideConfigTools(*PLAdConfigForm, ctx, *ZLMLoggerCoreForm);
     MeterStatusForm = std::make_unique<TMeterStatusForm>(ctx, WinPos);
     ChartForm = std::make_unique<TChartForm>(ctx, WinPos);
     ChartForm->readConfigFile = [&ctx](const QString& name) { return ReadConfigFile(ctx, name); };

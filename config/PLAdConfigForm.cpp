@@ -3,7 +3,9 @@
 #include "base/Version.h"
 #include "base/WinPos.h"
 #include "config/IntervalAdvice.h"
+#include "config/IpAddress.h"
 #include "config/LabelList.h"
+#include "config/Net485Setup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,7 +22,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QNetworkInterface>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,13 +96,6 @@ void setCell(QTableWidget* g, int row, int column, const QString& text, bool edi
     g->setItem(row, column, item);
 }
 
-QString localAddress() {
-    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
-    }
-    return QStringLiteral("No TCP/IP Connection");
-}
-
 // A check box the program ticks; the user cannot.
 QCheckBox* stepBox(QWidget* parent, const QString& text) {
     auto* box = new QCheckBox(text, parent);
@@ -117,7 +112,8 @@ TPLAdConfigForm::TPLAdConfigForm(AppContext& ctx, TWinPos& winPos)
     toolsChanged();
     for (QWidget* s : {ShapeA1, ShapeA2, ShapeB1, ShapeC1, ShapeC2, ShapeC3, ShapeD1})
         s->hide();
-    PCIPlbl->setText(QStringLiteral("This Computer's IP is:  ") + localAddress());
+    PCIPAddress = FindPCIP();
+    PCIPlbl->setText(QStringLiteral("This Computer's IP is:  ") + PCIPAddress);
     resize(1000, 720);
 }
 
@@ -387,7 +383,7 @@ void TPLAdConfigForm::buildControls() {
             if (tool) tool();
         };
     };
-    connect(TestConnections, &QPushButton::clicked, this, run(Tools.TestConnections));
+    connect(TestConnections, &QPushButton::clicked, this, &TPLAdConfigForm::TestConnectionsClick);
     connect(AutoScan, &QPushButton::clicked, this, &TPLAdConfigForm::AutoScanClick);
     connect(AbortBtn, &QPushButton::clicked, this, &TPLAdConfigForm::AbortBtnClick);
     connect(MeasureResponseTimes1, &QAction::triggered, this, run(Tools.MeasureResponseTimes));
@@ -404,7 +400,7 @@ void TPLAdConfigForm::buildControls() {
 }
 
 void TPLAdConfigForm::toolsChanged() {
-    TestConnections->setEnabled(bool(Tools.TestConnections));
+    TestConnections->setEnabled(bool(Tools.ReachAdapter));
     AutoScan->setEnabled(bool(Tools.ScanAdapter));
     AbortBtn->setEnabled(bool(Tools.ScanAdapter));
     MeasureResponseTimes1->setEnabled(bool(Tools.MeasureResponseTimes));
@@ -781,6 +777,81 @@ void TPLAdConfigForm::AutoScanClick() {
     firstUseMetersFound();
 }
 
+void TPLAdConfigForm::TestConnectionsClick() {
+    if (!Tools.ReachAdapter || testing_) return;
+    // The user waits for the test: the window takes no input meanwhile, but repaints.
+    testing_ = true;
+    setEnabled(false);
+    auto finish = [this] {
+        TryConnectLbl->hide();
+        setEnabled(true);
+        testing_ = false;
+    };
+    auto showStatus = [this](const QString& text) {
+        TryConnectLbl->setText(text);
+        TryConnectLbl->setVisible(!text.isEmpty());
+        TryConnectLbl->repaint();
+    };
+    const AdapterGrid::Cells cells = adapterCells();
+    bool AllConnectedOK = true;
+    int tested = 0;
+    for (int r = 1; r <= AdapterGrid::Rows; ++r) {
+        const QString address = cells[size_t(r)].toUpper();
+        if (address.isEmpty() || address == QLatin1String("DELETED")) continue;
+        ++tested;
+        showStatus(QStringLiteral("Connecting to: ") + address);
+        QCoreApplication::processEvents();
+        auto failed = [&](const QString& message) {
+            ctx_.prompts.showMessage(message);
+            AllConnectedOK = false;
+        };
+        if (address.startsWith(QLatin1String("COM"))) {
+            if (!Tools.ReachAdapter(address))
+                failed(QStringLiteral("Could not connect to ") + address);
+            continue;
+        }
+        if (address.startsWith(QLatin1String("OTH"))) {
+            if (!QFileInfo::exists(m_.userFile(QStringLiteral("OtherMeters.txt"))))
+                failed(QStringLiteral("Could not connect to ") + address);
+            continue;
+        }
+        if (PCIPAddress == QLatin1String("No TCP/IP Connection")) {
+            ctx_.prompts.showMessage(
+                QStringLiteral("There is no TCP/IP connection to this PC") + m_.CRLF +
+                QStringLiteral("Establish a connection and restart ") + QStringLiteral("Corvane"));
+            finish();
+            return;
+        }
+        if (!isValidAdapterAddress(address)) {
+            failed(address + QStringLiteral(" is not a valid format"));
+            continue;
+        }
+        if (!Tools.ReachAdapter(address)) {
+            failed(QStringLiteral("Could not connect this PC (") + PCIPAddress +
+                   QStringLiteral(") to ") + address);
+            continue;
+        }
+        Ad* ad = recordOf(AdapterGrid::prefix(r) + QStringLiteral(" : ") + address);
+        if (!ad || ad->AdConfigured) continue;
+        if (AutoConfig485->isChecked()) {
+            const bool local = DoTelnet(ctx_, address, m_.SysParity, showStatus);
+            ad->LocalPublic = local ? QStringLiteral("Local") : QStringLiteral("Public");
+            if (!local)
+                ctx_.appendDiagnostics({ctx_.timestamp() + QStringLiteral(" IP Address ") +
+                                        ad->AddressEntry + QStringLiteral(" Not Local NET485")});
+        }
+        ad->AdConfigured = true;
+        ed_.ConfigChanged = true;
+    }
+    finish();
+    if (tested == 0) {
+        ctx_.prompts.showMessage(QStringLiteral("No adapters to test!"));
+    } else if (AllConnectedOK) {
+        ctx_.prompts.showMessage(QStringLiteral("All adapters connected OK"));
+        firstUseAdaptersConnected();
+    }
+}
+
 void TPLAdConfigForm::firstUseAdaptersConnected() {
     if (!m_.FirstUse) return;
     AddAdapter->setChecked(true);
@@ -863,6 +934,10 @@ void TPLAdConfigForm::StopQSClick() {
 }
 
 void TPLAdConfigForm::closeEvent(QCloseEvent* event) {
+    if (testing_) { // the connection test ends by itself within seconds
+        event->ignore();
+        return;
+    }
     if (m_.Logging) {
         ctx_.prompts.showMessage(
             QStringLiteral("Autoscan in progress - please abort before leaving the Form"));

@@ -30,7 +30,9 @@ class TWinPos;
 // What the window starts in other parts of the program. A tool that is not part of the
 // program (yet) is left empty, and its button or command stays disabled.
 struct ConfigWindowTools {
-    std::function<void()> TestConnections; // the connection test
+    // Opens the adapter at this address ("COMn" or a network address) and closes it again;
+    // false when it cannot be opened.
+    std::function<bool(const QString& address)> ReachAdapter;
     // Scans the meter numbers on the adapter at this address; next(number) runs before each
     // and false ends the scan. Fills the (number, MPID) pairs found; false when the adapter
     // could not be opened.
@@ -85,6 +87,8 @@ public:
     void ExitNoSavebtnClick();
     void StopQSClick();
     void AutoScanClick();
+    // Opens every adapter of the grid once and sets up the NET485 ones not yet set up.
+    void TestConnectionsClick();
     void AbortBtnClick() { AbortListVal = true; }
 
     // The first-use steps that other parts complete: the connection test found every
@@ -145,6 +149,7 @@ public:
     bool ExitNoSave = false;
     bool SaveAndStartLogging = false;
     bool AbortListVal = false; // "Abort Scan" was pressed
+    QString PCIPAddress;       // this computer's address, or "No TCP/IP Connection"
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -179,4 +184,5 @@ private:
     MeterLibrary library_;
     AdapterGrid::InUse inUse_{};
     bool filling_ = false; // cells written by the program, not typed
+    bool testing_ = false; // the connection test is running
 };

@@ -1,0 +1,141 @@
+// "Test Connections" in the configuration window, with the program's own tools, against
+// meter-sim: a NET485 adapter set up over its set-up port, one without a set-up port, a
+// serial adapter on a pty, and the adapters that cannot be reached.
+#include "app/ConfigTools.h"
+
+#include "base/WinPos.h"
+#include "comms/ZLMLoggerCoreForm.h"
+#include "config/PLAdConfigForm.h"
+#include "sim/support/MeterSimProcess.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+#include "support/TestPlatform.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+const QString kNet485 = "127.0.0.81";
+const QString kPlain = "127.0.0.82"; // a Modbus/TCP adapter without a set-up port
+const QString kNobody = "127.0.0.83";
+
+std::unique_ptr<MeterSimProcess> startSim(const QStringList& arguments) {
+    auto sim = std::make_unique<MeterSimProcess>(
+        QStringList{"--library", sourceFile("data/CVML.txt"), "--tcp-port", "0", "--step-ms", "0"} +
+        arguments);
+    EXPECT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
+    return sim;
+}
+
+class ConnectionTestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        net485 = startSim({"--meter", kNet485 + ":5:1", "--meter", "COM2:7:1", "--pty-link",
+                           links.file("COM"), "--telnet-port", "9999", "--telnet-version", "3.3",
+                           "--telnet-idle-ms", "100", "--telnet-log", links.file("telnet.txt")});
+        plain = startSim({"--meter", kPlain + ":5:1", "--telnet-port", "-1"});
+        user.write("Corvane.ini",
+                   {"[SerialPorts]", "COM2=" + links.file("COM2"), "COM9=" + links.file("COM9"),
+                    "[ModbusTcp]", "Port=" + QString::number(net485->tcpPort(kNet485)),
+                    "AltPortAddress=" + kPlain,
+                    "AltPort=" + QString::number(plain->tcpPort(kPlain))});
+        user.write("CVMLConfig.txt", {"V2.25", "TRUE", "FALSE", "1", "1", "20", "0", "L"});
+        app.ctx.site = SiteSettings::load(user.path());
+        app.m.MainDirectory = sourceFile("data") + '/';
+        app.m.SysParity = "Even";
+        app.m.TempStopBits = 2;
+        provideConfigTools(form, app.ctx, comms);
+        form.show();
+        ASSERT_EQ(app.prompts.messages, QStringList());
+    }
+    void typeAdapters(const QStringList& addresses) {
+        for (int r = 0; r < addresses.size(); ++r)
+            form.AdAddrsGrid->item(r, 1)->setText(addresses[r]);
+        form.AdAddrsGridExit();
+    }
+    const Ad* record(const QString& entry) {
+        for (const Ad& ad : form.editor().CAds)
+            if (ad.AddressEntry == entry) return &ad;
+        return nullptr;
+    }
+    QStringList setUpSessions() const { return links.lines("telnet.txt"); }
+
+    TempDir user, links;
+    TestApp app{user.path()};
+    TWinPos winPos{app.prompts};
+    TZLMLoggerCoreForm comms{app.ctx};
+    TPLAdConfigForm form{app.ctx, winPos};
+    std::unique_ptr<MeterSimProcess> net485, plain;
+};
+
+TEST_F(ConnectionTestTest, EveryAdapterAnswersAndTheNewNet485IsSetUpOnce) {
+    ASSERT_TRUE(app.m.FirstUse);
+    ASSERT_TRUE(form.TestConnections->isEnabled());
+    typeAdapters({kNet485, "COM2", kPlain});
+    ASSERT_TRUE(record(" A : " + kNet485) && !record(" A : " + kNet485)->AdConfigured);
+
+    form.TestConnections->click();
+    EXPECT_EQ(app.prompts.messages,
+              (QStringList{"NET485 at " + kNet485 +
+                               " reconfigured - Click OK then wait 5 seconds for device to "
+                               "reboot...",
+                           "All adapters connected OK"}));
+    // The system parity and stop bits went into the adapter's serial settings.
+    ASSERT_FALSE(net485->waitForLine("telnet-session").isEmpty());
+    ASSERT_EQ(setUpSessions().size(), 1);
+    EXPECT_TRUE(setUpSessions()[0].startsWith(kNet485 + "\t<CR>1<CR>9600<CR>8<CR>E<CR>2<CR>"))
+        << qPrintable(setUpSessions()[0]);
+    const Ad* a = record(" A : " + kNet485);
+    const Ad* c = record(" C : " + kPlain);
+    EXPECT_EQ(a->LocalPublic, "Local");
+    EXPECT_EQ(c->LocalPublic, "Public"); // reachable, but its set-up port is not there
+    EXPECT_TRUE(a->AdConfigured && c->AdConfigured);
+    EXPECT_TRUE(user.lines("PLDiagnostic.txt")
+                    .last()
+                    .endsWith(" IP Address  C : " + kPlain + " Not Local NET485"));
+    EXPECT_TRUE(form.hasUnsavedChanges());
+    // The next first-use step, and the window usable again.
+    EXPECT_TRUE(form.AddAdapter->isChecked() && form.ClickAutoScan->isEnabled());
+    EXPECT_TRUE(form.ShapeB1->isVisible() && !form.ShapeA1->isVisible());
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_FALSE(form.TryConnectLbl->isVisible());
+
+    // Set up adapters are only opened the next time.
+    app.prompts.messages.clear();
+    form.TestConnections->click();
+    EXPECT_EQ(app.prompts.messages, QStringList{"All adapters connected OK"});
+    EXPECT_EQ(setUpSessions().size(), 1);
+}
+
+TEST_F(ConnectionTestTest, EachAdapterThatCannotBeReachedIsNamed) {
+    typeAdapters({"192.168.1", kNobody, "COM9", "COM2", "0.1.2.3"});
+    form.TestConnections->click();
+    EXPECT_EQ(app.prompts.messages,
+              (QStringList{"192.168.1 is not a valid format",
+                           "Could not connect this PC (" + form.PCIPAddress + ") to " + kNobody,
+                           "Could not connect to COM9", "0.1.2.3 is not a valid format"}));
+    EXPECT_FALSE(form.AddAdapter->isChecked());
+    EXPECT_TRUE(setUpSessions().isEmpty());
+    EXPECT_TRUE(form.isEnabled());
+}
+
+TEST_F(ConnectionTestTest, NothingToTestOrNoNetworkEndsTheTestWithOneMessage) {
+    form.TestConnections->click();
+    EXPECT_EQ(app.prompts.messages, QStringList{"No adapters to test!"});
+
+    typeAdapters({"COM2", kNet485, kPlain});
+    app.prompts.messages.clear();
+    form.PCIPAddress = "No TCP/IP Connection";
+    form.TestConnections->click();
+    EXPECT_EQ(app.prompts.messages,
+              QStringList{"There is no TCP/IP connection to this PC\n\rEstablish a connection "
+                          "and restart Corvane"});
+    EXPECT_TRUE(setUpSessions().isEmpty());
+    EXPECT_FALSE(record(" B : " + kNet485)->AdConfigured);
+    EXPECT_TRUE(form.isEnabled());
+}
+} // namespace
