@@ -5,6 +5,8 @@
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
 #include "sim/support/MeterSimProcess.h"
+#include "sim/support/PeerProcess.h"
+#include "sim/support/SocatPair.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
@@ -102,5 +104,41 @@ TEST_F(MeterScanTest, AnAdapterWithoutMetersOrConnectionSaysSo) {
     EXPECT_FALSE(scanAdapter(app.ctx, comms, kTcp, {5}, always, found));
     EXPECT_EQ(app.prompts.messages.last(), "Cannot connect to " + kTcp);
     EXPECT_FALSE(app.m.Logging);
+}
+// An independent server on a serial line: pymodbus holding meters 7 and 12 with the same
+// registers, among absent numbers.
+TEST(MeterScanPeer, APymodbusServersMetersAreFoundByTheSelectedSlots) {
+    SocatPair pair;
+    ASSERT_TRUE(pair.ready());
+    PeerProcess server("pymodbus", false, pair.b(), "7,12");
+    ASSERT_TRUE(server.ready) << server.errors().toStdString();
+    TempDir user;
+    TestApp app{user.path()};
+    user.write("Corvane.ini", {"[SerialPorts]", "COM3=" + pair.a()});
+    app.ctx.site = SiteSettings::load(user.path());
+    app.m.MainDirectory = sourceFile("data") + '/';
+    app.m.COMRTO = 200;
+    TZLMLoggerCoreForm comms{app.ctx};
+    struct Case {
+        QStringList selection;
+        std::vector<ScanFind> found;
+    };
+    const Case cases[] = {
+        // FM-100 (slot 1) is told by the code 0x0A in input register 5; TX-40 (slot 31) has
+        // no identification and adds nothing once the meter is identified ...
+        {{"1", "31"}, {{7, "1"}, {12, "1"}}},
+        // ... and when it comes first, the identified slot replaces its pair.
+        {{"31", "1"}, {{7, "1"}, {12, "1"}}},
+        // Two slots of the FM-10, neither with identification: each meter is listed twice.
+        {{"9", "10"}, {{7, "9"}, {7, "10"}, {12, "9"}, {12, "10"}}},
+    };
+    for (const Case& c : cases) {
+        user.write("CVMLConfig.txt", QStringList{"V2.25", "TRUE", "FALSE", "2"} + c.selection +
+                                         QStringList{"20", "0", "L", "L"});
+        ASSERT_TRUE(MeterLibrary(app.ctx).ReadCVMLFiles());
+        std::vector<ScanFind> found;
+        ASSERT_TRUE(scanAdapter(app.ctx, comms, "COM3", {6, 7, 8, 12}, always, found));
+        EXPECT_EQ(found, c.found) << qPrintable(c.selection.join(','));
+    }
 }
 } // namespace

@@ -4,10 +4,9 @@
 #include "CommsFixture.h"
 
 #include "comms/SerialLibrary.h"
+#include "sim/support/PeerProcess.h"
 #include "sim/support/SocatPair.h"
 #include "support/TestPaths.h"
-
-#include <QProcess>
 
 namespace {
 constexpr int Unit = 5;
@@ -20,39 +19,6 @@ struct Peer {
 void PrintTo(const Peer& p, std::ostream* os) {
     *os << p.name << (p.tcp ? " tcp" : " rtu");
 }
-
-// A peer server process, ready once it printed "ready".
-class PeerProcess {
-public:
-    PeerProcess(const Peer& peer, const QString& where) {
-        const QStringList args{peer.tcp ? "tcp" : "rtu", where, QString::number(Unit)};
-        if (QString(peer.name) == "libmodbus") {
-            process_.start(buildBinary("libmodbus_server"), peer.tcp ? args.mid(0, 2) : args);
-        } else {
-            process_.start("/usr/bin/python3",
-                           QStringList{sourceFile("tests/comms/peers/pymodbus_server.py")} + args);
-        }
-        while (process_.waitForReadyRead(15000)) {
-            if (!process_.canReadLine()) continue;
-            const QString line = QString::fromLocal8Bit(process_.readLine()).trimmed();
-            if (line.startsWith("ready")) {
-                port = line.section(' ', 1, 1).toUShort();
-                ready = true;
-                break;
-            }
-        }
-    }
-    ~PeerProcess() {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
-    bool ready = false;
-    quint16 port = 0;
-
-private:
-    QProcess process_;
-};
 
 class PeerServerTest : public CommsFixture, public ::testing::WithParamInterface<Peer> {
 protected:
@@ -90,7 +56,7 @@ protected:
 TEST_P(PeerServerTest, ReadsAndWritesTheServersRegisters) {
     const Peer& peer = GetParam();
     if (peer.tcp) {
-        PeerProcess server(peer, "127.0.0.43");
+        PeerProcess server(peer.name, true, "127.0.0.43", QString::number(Unit));
         ASSERT_TRUE(server.ready) << server.errors().toStdString();
         site({"[ModbusTcp]", QString("Port=%1").arg(server.port)});
         ASSERT_TRUE(core.ConnectToIP("127.0.0.43"));
@@ -106,7 +72,7 @@ TEST_P(PeerServerTest, ReadsAndWritesTheServersRegisters) {
     }
     SocatPair pair;
     ASSERT_TRUE(pair.ready());
-    PeerProcess server(peer, pair.b());
+    PeerProcess server(peer.name, false, pair.b(), QString::number(Unit));
     ASSERT_TRUE(server.ready) << server.errors().toStdString();
     site({"[SerialPorts]", "COM1=" + pair.a()});
     app.m.Port = 0;
