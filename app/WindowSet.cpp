@@ -5,6 +5,7 @@
 #include "app/ConfigTools.h"
 #include "app/ZLMLoggerUIF.h"
 #include "comms/ZLMLoggerCoreForm.h"
+#include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
 #include "views/AllMeters.h"
 #include "views/ChartForm.h"
@@ -26,6 +27,8 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     ChartForm->readConfigFile = [&ctx](const QString& name) { return ReadConfigFile(ctx, name); };
     MeterStatusForm->ChartForm = ChartForm.get();
     AllMeters = std::make_unique<TAllMeters>(ctx, WinPos);
+    MeterLibraryForm = std::make_unique<TMeterLibraryForm>(ctx, WinPos);
+    ZLMLoggerUIF->attachSelectionWindow(*MeterLibraryForm);
     Views = std::make_unique<LoggingWindows>(ctx, *MeterStatusForm, *ChartForm, *AllMeters);
     ctx.setViews(Views.get());
     CommandLine = std::make_unique<TCommandLine>(ctx, *ZLMLoggerUIF);

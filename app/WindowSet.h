@@ -13,6 +13,7 @@
 
 class TZLMLoggerUIF;
 class TPLAdConfigForm;
+class TMeterLibraryForm;
 class TZLMLoggerCoreForm;
 class TMeterStatusForm;
 class TChartForm;
@@ -35,6 +36,7 @@ public:
     std::unique_ptr<TMeterStatusForm> MeterStatusForm;
     std::unique_ptr<TChartForm> ChartForm;
     std::unique_ptr<TAllMeters> AllMeters;
+    std::unique_ptr<TMeterLibraryForm> MeterLibraryForm;
     std::unique_ptr<LoggingWindows> Views; // what the logging side calls on the three
     TWinPos WinPos;
     std::unique_ptr<TCommandLine> CommandLine;

@@ -12,6 +12,7 @@
 #include "base/Version.h"
 #include "base/WinPos.h"
 #include "comms/ZLMLoggerCoreForm.h"
+#include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
 
 #include <QCheckBox>
@@ -279,6 +280,7 @@ void TZLMLoggerUIF::buildMenu() {
                        QStringLiteral("Show the All Meters and Meter Status Forms"));
     connect(MeterStatus, &QAction::triggered, this, &TZLMLoggerUIF::MeterStatusClick);
     connect(PLConfigMI, &QAction::triggered, this, &TZLMLoggerUIF::PLConfigMIClick);
+    connect(DeviceSelection, &QAction::triggered, this, &TZLMLoggerUIF::DeviceSelectionClick);
     GraphOldLogs = item(Options, QStringLiteral("Graph Old Logs"),
                         QStringLiteral("Graphs of previous log files"));
     connect(GraphOldLogs, &QAction::triggered, this, &TZLMLoggerUIF::GraphOldLogsClick);
@@ -291,8 +293,7 @@ void TZLMLoggerUIF::buildMenu() {
     SMSMessaging1 = item(Options, QStringLiteral("Warning Messages"), QString());
 
     // Commands whose windows are not part of the program yet stay unavailable.
-    notYetAvailable_ = {DirectorySelection, DeviceSelection, MeterConfig, SCBoardAdapterCheck1,
-                        SMSMessaging1};
+    notYetAvailable_ = {DirectorySelection, MeterConfig, SCBoardAdapterCheck1, SMSMessaging1};
     for (QAction* a : std::as_const(notYetAvailable_))
         a->setEnabled(false);
 }
@@ -529,6 +530,23 @@ void TZLMLoggerUIF::PLConfigMIClick() {
     if (!config_) return;
     config_->show();
     config_->raise();
+}
+
+void TZLMLoggerUIF::attachSelectionWindow(TMeterLibraryForm& selection) {
+    selection_ = &selection;
+    selection.OpenConfigWindow = [this] {
+        raise();
+        activateWindow();
+        PLConfigMIClick();
+    };
+}
+
+void TZLMLoggerUIF::DeviceSelectionClick() {
+    // The configuration password is asked here once the password window is part of the
+    // program.
+    if (!selection_) return;
+    selection_->show();
+    selection_->raise();
 }
 
 void TZLMLoggerUIF::GraphOldLogsClick() {

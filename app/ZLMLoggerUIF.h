@@ -24,6 +24,7 @@ class TWinPos;
 class PlainTextArea;
 class TZLMLoggerCoreForm;
 class TPLAdConfigForm;
+class TMeterLibraryForm;
 class DataLogger;
 class SpotChecks;
 
@@ -37,6 +38,8 @@ public:
     void attachComms(TZLMLoggerCoreForm& comms);
     // The configuration window, created right after this one.
     void attachConfigWindow(TPLAdConfigForm& config);
+    // The selection window; after a saved change it sends the user on to the configuration.
+    void attachSelectionWindow(TMeterLibraryForm& selection);
 
     // Start-up: settles the directories, writes the start lines, sets the controls.
     void FormCreate(const PlatformFolders& folders);
@@ -62,6 +65,7 @@ public:
     void SNLFEveryExit();
     void MeterStatusClick();
     void PLConfigMIClick();
+    void DeviceSelectionClick();
     void GraphOldLogsClick();
     // A shutdown signal: logging stops the way the external stop file stops it, otherwise
     // the window closes as if the user closed it.
@@ -151,6 +155,7 @@ private:
     MeterLibrary library_;
     TZLMLoggerCoreForm* comms_ = nullptr;
     TPLAdConfigForm* config_ = nullptr;
+    TMeterLibraryForm* selection_ = nullptr;
     std::unique_ptr<DataLogger> logger_;
     std::unique_ptr<SpotChecks> spotChecks_;
     QSet<QAction*> notYetAvailable_;
