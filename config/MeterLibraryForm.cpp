@@ -105,6 +105,12 @@ void TMeterLibraryForm::showEvent(QShowEvent* event) {
 
 void TMeterLibraryForm::FormShow() {
     library_.ReadCVMLFiles();
+    // Every library row readable in full in the pick rows.
+    int widest = 368;
+    for (const QString& text : std::as_const(library_.DropDowns))
+        widest = std::max(widest, DSelect[0]->fontMetrics().horizontalAdvance(text) + 40);
+    for (QComboBox* box : DSelect)
+        box->setMinimumWidth(widest);
     m_.Sel.ConfigWritten = false;
     opened_ = ParamSelection::snapshot(m_);
     // The flow units of a selection made earlier hold as well as those of a new first pick.

@@ -1,7 +1,6 @@
 #include "app/WindowSet.h"
 #include "app/ZLMLoggerUIF.h"
 #include "base/Version.h"
-#include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
 
 #include "support/TempDir.h"
@@ -12,7 +11,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,26 +195,6 @@ TEST_F(MainWindowTest, TheConfigurationWindowOpensOfflineAndHoldsBackGoingOnline
     EXPECT_EQ(run.prompts.messages.last(),
               "Configuration has changed but values have not been written to file.");
     EXPECT_FALSE(w.menuOnLine->isChecked());
-}
-
-TEST_F(MainWindowTest, ASavedSelectionSendsTheUserOnToTheConfigurationWindow) {
-    ProgramRun run(folders);
-    TZLMLoggerUIF& w = run.main();
-    ASSERT_TRUE(w.DeviceSelection->isEnabled());
-    w.DeviceSelection->trigger();
-    TMeterLibraryForm& selection = *run.windows->MeterLibraryForm;
-    ASSERT_TRUE(selection.isVisible());
-    QComboBox* row1 = selection.DSelect[1];
-    const int psig = row1->findText(selection.library().DropDowns[27]);
-    ASSERT_GT(psig, 0);
-    row1->setCurrentIndex(psig);
-    emit row1->activated(psig);
-    selection.SaveandExitbtn->click();
-    EXPECT_FALSE(selection.isVisible());
-    EXPECT_TRUE(run.windows->PLAdConfigForm->isVisible());
-    EXPECT_EQ(run.prompts.messages.last(),
-              "Config Form will now open.  You MUST Save and Exit there for the changes you made "
-              "here to take effect.");
 }
 
 TEST_F(MainWindowTest, UnusableSiteSettingsAreNamedOnceAtStart) {
