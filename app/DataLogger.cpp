@@ -71,6 +71,7 @@ bool DataLogger::startRun() {
     controls_.SpotChecksOnOff(false);
     ctx_.views().ChartFormCtrlsOnOff(false);
     m_.Logging = true;
+    controls_.setStartLogEnabled(false); // running: Stop Log is the button that applies
     controls_.setRenumberingEnabled(false);
     controls_.setLogOptionsEnabled(false);
 

@@ -100,7 +100,7 @@ void TZLMLoggerUIF::buildControls() {
     MemoMain->setReadOnly(true);
     MemoMain->setToolTip(QStringLiteral("messages and logging values"));
     MemoMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoMain->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoMain->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont fixed(QStringLiteral("Courier New"));
     fixed.setStyleHint(QFont::TypeWriter);
     MemoMain->setFont(fixed);
@@ -386,10 +386,14 @@ void TZLMLoggerUIF::FormActivate() {
         MemoMain->setFont(f);
         MemoMain->setStyleSheet(QStringLiteral("color: green;"));
         MemoMain->setPlainText(welcomeBoxLines().join(QChar('\n')));
+        welcomeShown_ = true;
         m_.FirstUse = true;
     }
     if (!m_.FirstUse && !m_.MemoMainReset) {
-        MemoMain->clear();
+        // Only the welcome box goes: what going online reported before the window was first
+        // shown (an unattended start) stays.
+        if (welcomeShown_) MemoMain->clear();
+        welcomeShown_ = false;
         QFont f(QStringLiteral("Tahoma"));
         f.setStyleHint(QFont::SansSerif);
         MemoMain->setFont(f);

@@ -156,6 +156,7 @@ private:
     TZLMLoggerCoreForm* comms_ = nullptr;
     TPLAdConfigForm* config_ = nullptr;
     TMeterLibraryForm* selection_ = nullptr;
+    bool welcomeShown_ = false; // the message area holds the first-use welcome box
     std::unique_ptr<DataLogger> logger_;
     std::unique_ptr<SpotChecks> spotChecks_;
     QSet<QAction*> notYetAvailable_;

@@ -34,6 +34,19 @@ constexpr int kZoomMinPixels = 8;
 // Rotated time labels stand at least 20 pixels apart.
 constexpr int kTimeLabelPitch = 40;
 
+// Time labels worded for the spacing of the ticks, so that neighbouring ticks never read
+// the same.
+class TimeTicker : public QCPAxisTickerDateTime {
+protected:
+    void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
+                  QVector<double>& ticks, QVector<double>* subTicks,
+                  QVector<QString>* tickLabels) override {
+        setDateTimeFormat(timeTickFormat(getTickStep(range), range.size()));
+        QCPAxisTickerDateTime::generate(range, locale, formatChar, precision, ticks, subTicks,
+                                        tickLabels);
+    }
+};
+
 const QStringList kHints{
     QStringLiteral("If you cannot see all the points in the graph, click Auto-Scale"),
     QString(),
@@ -262,8 +275,7 @@ void TChartForm::setUpChart() {
     Chart1->setPlottingHint(QCP::phFastPolylines, true);
     Chart1->setNoAntialiasingOnDrag(true);
 
-    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
-    ticker->setDateTimeFormat(QStringLiteral("MMM dd hh:mm"));
+    auto ticker = QSharedPointer<TimeTicker>::create();
     // The axis holds the wall-clock time read as UTC (see daySerialToAxisSeconds).
     ticker->setDateTimeSpec(Qt::UTC);
     QCPAxis* x = Chart1->xAxis;
@@ -343,6 +355,7 @@ void TChartForm::FormShow() {
         History.resetCounters();
         Scrolling = DoneFirst = false;
         LastPointInView = false;
+        ShowWholeRun = true;
         LastPointXVal = 0;
         for (QPushButton* b : {DoubleX, DoubleY, AutoScale, BackBtn, FwdBtn})
             b->setEnabled(false);
@@ -615,7 +628,9 @@ void TChartForm::AddAPoint(const QString& MLabel, double Xn, double Yn) {
 
         // A missing reading moves no axis, the time axis included.
         if (Yn != NoValue) {
-            if (LastPointInView && Xn > serialOf(Chart1->xAxis->range().upper))
+            if (ShowWholeRun && p >= 0)
+                fitToData();
+            else if (LastPointInView && Xn > serialOf(Chart1->xAxis->range().upper))
                 Chart1->xAxis->moveRange((Xn - LastPointXVal) * 86400.0);
             LastPointXVal = Xn;
         }
@@ -649,6 +664,7 @@ void TChartForm::applyView(const AxisView& v) {
     Chart1->yAxis->setRange(v.yMin, v.yMax);
     Chart1->yAxis2->setRange(v.yrMin, v.yrMax);
     LastPointInView = LastPointXVal <= v.xMax;
+    ShowWholeRun = false;
     Chart1->replot();
 }
 
@@ -664,13 +680,17 @@ void TChartForm::ScaleAxis(QCPAxis* Axis, double aMin, double aMax) {
     });
 }
 
+void TChartForm::fitToData() {
+    for (const bool left : {true, false}) {
+        const PlotSeries::Range r = Plot.axisRange(left);
+        if (!r.empty()) ScaleAxis(left ? Chart1->yAxis : Chart1->yAxis2, r.lo, r.hi);
+    }
+    if (!Plot.time.empty()) ScaleAxis(Chart1->xAxis, secs(Plot.time.lo), secs(Plot.time.hi));
+}
+
 void TChartForm::AutoScaleClick(bool fromButton) {
     guarded(ctx_, QStringLiteral("Error in: AutoScaleClick: "), 2, [&] {
-        for (const bool left : {true, false}) {
-            const PlotSeries::Range r = Plot.axisRange(left);
-            if (!r.empty()) ScaleAxis(left ? Chart1->yAxis : Chart1->yAxis2, r.lo, r.hi);
-        }
-        if (!Plot.time.empty()) ScaleAxis(Chart1->xAxis, secs(Plot.time.lo), secs(Plot.time.hi));
+        fitToData();
         Chart1->replot();
         if (fromButton) ViewAdded();
     });
@@ -716,6 +736,7 @@ void TChartForm::ViewAdded() {
         History.ViewAdded(v);
         updateHistoryButtons();
         LastPointInView = LastPointXVal <= v.xMax;
+        ShowWholeRun = false;
     });
 }
 
@@ -843,13 +864,16 @@ void TChartForm::onMouseRelease(QMouseEvent* event) {
 // ---- printing and display options ----------------------------------------------------
 
 void TChartForm::PrintChartClick() {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer;
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted) PrintChartTo(printer);
 }
 
 bool TChartForm::PrintChartTo(QPrinter& printer) {
+    // Drawn at the screen's resolution, the fonts keep their size against the lines; one
+    // scale then fits the whole chart, legend and titles included, onto the page.
+    printer.setResolution(Chart1->logicalDpiX());
     QCPPainter painter;
     if (!painter.begin(&printer)) return false;
     painter.setMode(QCPPainter::pmVectorized);

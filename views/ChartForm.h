@@ -54,6 +54,8 @@ public:
 
     // Views.
     void AutoScaleClick(bool fromButton = true);
+    // Every axis to what the plotted meters hold (with margins), without replotting.
+    void fitToData();
     void ScaleAxis(QCPAxis* Axis, double aMin, double aMax);
     void DoubleXClick();
     void DoubleYClick();
@@ -124,6 +126,8 @@ public:
 
     static const std::array<QColor, PlotSeries::MaxSeries> MyColours;
     bool LastPointInView = false;
+    // Until the user changes the view, the live graph shows the whole run so far.
+    bool ShowWholeRun = true;
     double LastPointXVal = 0;
     int DotLineSize = 3;
     bool LogFileHasData = false;

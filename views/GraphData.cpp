@@ -73,3 +73,10 @@ bool parseWholeNumber(const QString& text, int& value) {
     if (ok) value = v;
     return ok;
 }
+
+QString timeTickFormat(double stepSeconds, double spanSeconds) {
+    constexpr double Day = 86400;
+    if (stepSeconds < 60) return QStringLiteral("hh:mm:ss");
+    if (stepSeconds < Day) return QStringLiteral("MMM dd hh:mm");
+    return spanSeconds > 365 * Day ? QStringLiteral("MMM dd yyyy") : QStringLiteral("MMM dd");
+}

@@ -147,6 +147,7 @@ TEST_F(FirstUseWalkTest, FromAnEmptyUserDirectoryToThreeLoggedRounds) {
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
         if (userLines("ZLMCD2009.txt").size() < 4) return;
+        EXPECT_FALSE(main.StartLog->isEnabled()) << "while logging";
         shot("5-logging");
         main.StopLog->click();
     });
@@ -172,6 +173,7 @@ TEST_F(FirstUseWalkTest, FromAnEmptyUserDirectoryToThreeLoggedRounds) {
         EXPECT_EQ(cells[3], tenths(sim->command("get COM2 1 4 0")));
     }
     EXPECT_FALSE(m.Logging);
+    EXPECT_TRUE(main.StartLog->isEnabled()) << "stopped, still online";
 
     // Line / Exit.
     main.menuOfflineClick();

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,20 @@ TEST_F(MainWindowTest, WelcomeBoxUntilAConfigurationExists) {
     EXPECT_FALSE(run.m.FirstUse);
     EXPECT_TRUE(run.m.MemoMainReset);
     EXPECT_TRUE(run.main().MemoMain->toPlainText().isEmpty());
+}
+
+TEST_F(MainWindowTest, WhatWasReportedBeforeTheFirstDisplayStaysAndLongLinesWrap) {
+    // An unattended start goes online before the window is first shown.
+    TempDir().write(user("AdConfig.txt"), {"Ad2.nn"});
+    ProgramRun run(folders);
+    run.ctx.displayEvent("Connected OK to  A : 10.0.0.5");
+    run.ctx.displayEvent(QString("Meter ").repeated(40));
+    run.main().resize(600, 400);
+    run.main().show();
+    EXPECT_TRUE(run.m.MemoMainReset);
+    EXPECT_TRUE(run.main().MemoMain->toPlainText().contains("Connected OK to  A : 10.0.0.5"));
+    QApplication::processEvents();
+    EXPECT_EQ(run.main().MemoMain->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowTest, WindowReopensWhereItClosedAtNormalSize) {

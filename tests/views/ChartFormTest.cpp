@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -478,17 +479,83 @@ TEST_F(ChartFormTest, AMeterMissingFromTheLogCannotBeDrawn) {
     EXPECT_TRUE(dir.lines("PLDiagnostic.txt").last().endsWith("\tUnable to draw graph for\tQ"));
 }
 
-TEST_F(ChartFormTest, TheChartPrintsToAPdfFile) {
-    standardLog();
+// The text on a PDF and its first page as a picture, through poppler's tools.
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+QImage pdfPage(const QString& pdf, const QString& stem) {
+    QProcess::execute("pdftoppm", {"-r", "40", "-png", "-singlefile", pdf, stem});
+    return QImage(stem + ".png");
+}
+double darkShare(const QImage& page) {
+    qint64 dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+    return double(dark) / std::max<qint64>(1, qint64(page.width()) * page.height());
+}
+
+TEST_F(ChartFormTest, ThePrintedChartIsOneLegibleLandscapePage) {
+    configure({{"Comp1Flow", "1", 50, 150}, {"HeaderPres", "30"}});
+    writeLog({"Comp1Flow", "HeaderPres"}, 30, [](int l, int c) { return 60.0 * (c + 1) + l; });
     open(true);
-    chart.DrawGraph("A");
+    chart.DrawGraph("Comp1Flow");
+    chart.DrawGraph("HeaderPres");
+    plot().replot();
+    // A printer of its own resolution, as real ones are, landscape as "PrintChart" sets it up.
     QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.file("chart.pdf"));
     ASSERT_TRUE(chart.PrintChartTo(printer));
-    const QByteArray pdf = dir.readRaw("chart.pdf");
-    EXPECT_TRUE(pdf.startsWith("%PDF"));
-    EXPECT_GT(pdf.size(), 2000);
+
+    const QString text = pdfText(dir.file("chart.pdf"));
+    EXPECT_EQ(text.count('\f'), 1) << "one page";
+    for (const QString& shown :
+         {QString("Comp1Flow"), QString("HeaderPres"), plot().yAxis->label(),
+          plot().xAxis->tickVectorLabels().first(), plot().yAxis->tickVectorLabels().last()})
+        EXPECT_TRUE(text.contains(shown)) << qPrintable(shown) << " in\n" << qPrintable(text);
+    const QImage page = pdfPage(dir.file("chart.pdf"), dir.file("page"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(page.width(), page.height()) << "landscape";
+    EXPECT_LT(darkShare(page), 0.1) << "mostly white, as on the screen";
+}
+
+TEST_F(ChartFormTest, TimeLabelsDifferFromTickToTickAtEverySpan) {
+    standardLog();
+    open(true);
+    chart.DrawGraph("A");
+    const double t0 = daySerialToAxisSeconds(roundTime(1));
+    for (const double span : {20.0, 3600.0, 10 * 86400.0, 3 * 365 * 86400.0}) {
+        plot().xAxis->setRange(t0, t0 + span);
+        plot().replot();
+        const QVector<QString> labels = plot().xAxis->tickVectorLabels();
+        ASSERT_GE(labels.size(), 2) << span;
+        for (int i = 1; i < labels.size(); ++i)
+            EXPECT_NE(labels[i], labels[i - 1]) << span;
+    }
+}
+
+TEST_F(ChartFormTest, TheLiveGraphShowsTheRunSoFarUntilTheUserChangesTheView) {
+    standardLog(1);
+    open();
+    chart.DrawGraph("A");
+    for (int l = 2; l <= 6; ++l)
+        chart.AddAPoint("A", roundTime(l), 20 + 10 * l);
+    const QCPRange x = plot().xAxis->range();
+    EXPECT_LE(x.lower, daySerialToAxisSeconds(roundTime(1)));
+    EXPECT_GE(x.upper, daySerialToAxisSeconds(roundTime(6)));
+    EXPECT_GE(plot().yAxis->range().upper, 80);
+
+    // Zoomed by the user: the view keeps its width and follows the newest reading.
+    plot().replot();
+    chart.DoubleXClick();
+    const double width = plot().xAxis->range().size();
+    chart.AddAPoint("A", roundTime(40), 20);
+    EXPECT_DOUBLE_EQ(plot().xAxis->range().size(), width);
 }
 
 TEST_F(ChartFormTest, ClosingEndsOldLogModeAndKeepsThePosition) {

@@ -151,3 +151,21 @@ TEST(WholeNumbers, AsTyped) {
     }
 }
 } // namespace
+
+TEST(TimeTicks, TheLabelFormatFollowsTheTickSpacing) {
+    constexpr double Day = 86400;
+    const struct {
+        double step, span;
+        const char* format;
+    } cases[] = {
+        {5, 60, "hh:mm:ss"},
+        {30, 600, "hh:mm:ss"},
+        {60, 3600, "MMM dd hh:mm"},
+        {6 * 3600, 2 * Day, "MMM dd hh:mm"},
+        {Day, 10 * Day, "MMM dd"},
+        {30 * Day, 300 * Day, "MMM dd"},
+        {90 * Day, 3 * 365 * Day, "MMM dd yyyy"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(timeTickFormat(c.step, c.span), c.format) << c.step << " " << c.span;
+}
