@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
@@ -22,13 +23,16 @@ const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
 const QColor kYellow(255, 255, 0);
 const QColor kCyan(0, 255, 255);
+const QColor kGrey(110, 110, 110);
+const QString kChartHint = QStringLiteral("Value (green), Max (Yellow), Min (Blue), Limits (Red)");
 
 // The key to the colours, shown while the mouse is over "Mouse-over for key".
 QPixmap keyPicture() {
     const QList<QPair<QColor, QString>> rows{{kGreen, QStringLiteral("Latest value")},
                                              {kYellow, QStringLiteral("Highest since online")},
                                              {kCyan, QStringLiteral("Lowest since online")},
-                                             {kRed, QStringLiteral("Upper / lower limit")}};
+                                             {kRed, QStringLiteral("Upper / lower limit")},
+                                             {kGrey, QStringLiteral("No data - last value")}};
     QPixmap pm(200, 20 * int(rows.size()) + 12);
     pm.fill(QColor(255, 255, 225));
     QPainter p(&pm);
@@ -43,6 +47,10 @@ QPixmap keyPicture() {
         if (c == kRed) {
             p.drawPolygon(QPolygon({QPoint(8, y + 2), QPoint(20, y + 2), QPoint(14, y + 8)}));
             p.drawPolygon(QPolygon({QPoint(8, y + 16), QPoint(20, y + 16), QPoint(14, y + 10)}));
+        } else if (c == kGrey) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(c, 2));
+            p.drawEllipse(QPoint(14, y + 9), 5, 5);
         } else {
             p.drawEllipse(QPoint(14, y + 9), 5, 5);
         }
@@ -95,8 +103,16 @@ void TAllMeters::buildControls() {
     grid->setColumnStretch(3, 1);
 
     Chart1 = new QCustomPlot(this);
-    Chart1->setToolTip(QStringLiteral("Value (green), Max (Yellow), Min (Blue), Limits (Red)"));
+    Chart1->setToolTip(kChartHint);
     Chart1->installEventFilter(this);
+    // Over a meter's position the hint gives way to that meter's values.
+    connect(Chart1, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
+        const int p = qRound(Chart1->xAxis->pixelToCoord(event->position().x()));
+        const QString text = p >= 0 && p < Data.MIBGC ? Data.tip(p, m_.FS) : kChartHint;
+        Chart1->setToolTip(text);
+        if (QToolTip::isVisible())
+            QToolTip::showText(event->globalPosition().toPoint(), text, Chart1);
+    });
     Chart1->legend->setVisible(false);
     Chart1->setInteraction(QCP::iRangeDrag, true);
     Chart1->axisRect()->setRangeDrag(Qt::Horizontal);
@@ -113,6 +129,7 @@ void TAllMeters::buildControls() {
     OOSSeries = addSeries(QCPScatterStyle::ssCircle, Qt::white, Qt::transparent);
     MaxSeries = addSeries(QCPScatterStyle::ssDisc, kYellow, kYellow);
     MinSeries = addSeries(QCPScatterStyle::ssDisc, kCyan, kCyan);
+    NoDataSeries = addSeries(QCPScatterStyle::ssCircle, kGrey, Qt::transparent);
 
     Key = new QLabel(Chart1);
     Key->setPixmap(keyPicture());
@@ -140,7 +157,8 @@ QCPGraph* TAllMeters::addSeries(int shape, const QColor& pen, const QColor& fill
 }
 
 void TAllMeters::ClearSeries() {
-    for (QCPGraph* g : {DummySeries, MySeries, HiSeries, LoSeries, OOSSeries, MaxSeries, MinSeries})
+    for (QCPGraph* g :
+         {DummySeries, MySeries, HiSeries, LoSeries, OOSSeries, MaxSeries, MinSeries, NoDataSeries})
         g->data()->clear();
 }
 
@@ -163,6 +181,8 @@ void TAllMeters::SetUpGraph() {
         }
         for (QCPGraph* g : {DummySeries, MySeries, MaxSeries, MinSeries})
             g->setData(keys, zeros, true);
+        NoDataSeries->setData(keys, QVector<double>(keys.size(), qQNaN()), true);
+        Chart1->yAxis->setLabel(Data.unitsTitle());
         HiSeries->setData(hiKeys, hiValues, true);
         LoSeries->setData(loKeys, loValues, true);
         qSharedPointerCast<QCPAxisTickerText>(Chart1->xAxis->ticker())
@@ -192,10 +212,12 @@ void TAllMeters::setPointValue(QCPGraph* g, int p, double value) {
 
 void TAllMeters::SetBar(const QString& MLabel, double flow) {
     guarded(ctx_, QStringLiteral("Error in: SetBar: "), 2, [&] {
-        if (flow == NoValue) return;
         const BarGraphData::Change c = Data.SetBar(MLabel, flow);
+        if (c.p < 0 && flow == NoValue) return;
         if (c.p < 0) throw std::runtime_error("not in the bar graph: " + MLabel.toStdString());
-        setPointValue(MySeries, c.p, flow);
+        // A failed reading: the latest value is drawn as old, not as a reading.
+        setPointValue(MySeries, c.p, c.noData ? qQNaN() : flow);
+        setPointValue(NoDataSeries, c.p, c.noData ? Data.Values[size_t(c.p)] : qQNaN());
         if (c.newMax) setPointValue(MaxSeries, c.p, flow);
         if (c.newMin) setPointValue(MinSeries, c.p, flow);
         applyValueAxis();
@@ -274,6 +296,7 @@ void TAllMeters::Chart1Resize() {
         size(HiSeries, w4);
         size(LoSeries, w4);
         size(OOSSeries, w3);
+        size(NoDataSeries, w3);
     });
 }
 

@@ -22,7 +22,7 @@ public:
 
     // Rebuilds the graph for the current configuration.
     void SetUpGraph();
-    // A reading of one meter (-999999: none, nothing changes).
+    // A reading of one meter (-999999: none; the meter is shown without data).
     void SetBar(const QString& MLabel, double flow);
     void ClearSeries();
     // "Set Y axis".
@@ -50,6 +50,7 @@ public:
     QCPGraph* OOSSeries;
     QCPGraph* MaxSeries;
     QCPGraph* MinSeries;
+    QCPGraph* NoDataSeries; // meters whose last reading failed, at their last value
 
     BarGraphData Data;
 

@@ -13,6 +13,8 @@ void BarGraphData::SetUpGraph(const Model& m) {
     for (std::vector<double>* a :
          {&XValues, &HiValues, &LoValues, &Values, &MaxThisSession, &MinThisSession})
         a->clear();
+    NoData.clear();
+    Units.clear();
     for (const AdMeter& a : m.AdMeters) {
         const Ad& ad = m.Ads[size_t(a.IJ[0])];
         const size_t k = size_t(a.IJ[1]);
@@ -24,16 +26,20 @@ void BarGraphData::SetUpGraph(const Model& m) {
         Values.push_back(0);
         MaxThisSession.push_back(NoValue);
         MinThisSession.push_back(-NoValue);
+        NoData.push_back(false);
+        const int slot = k < size_t(ad.MPType.size()) ? m.firstParamRow(ad.MPType[k]) : -1;
+        Units << (slot >= 0 ? m.P.ParamMPUnits[size_t(slot)] : QString());
         MIBGC += 1;
     }
 }
 
 BarGraphData::Change BarGraphData::SetBar(const QString& MLabel, double flow) {
     Change c;
-    if (flow == NoValue) return c;
     c.p = int(MLabelsInBarGraph.indexOf(MLabel));
     if (c.p < 0) return c;
     const size_t p = size_t(c.p);
+    NoData[p] = c.noData = flow == NoValue;
+    if (c.noData) return c;
     Values[p] = flow;
     if (flow > MaxThisSession[p]) {
         MaxThisSession[p] = flow;
@@ -52,6 +58,26 @@ BarGraphData::Change BarGraphData::SetBar(const QString& MLabel, double flow) {
         }
     }
     return c;
+}
+
+QString BarGraphData::unitsTitle() const {
+    QStringList seen;
+    for (const QString& u : Units) {
+        if (!u.isEmpty() && !seen.contains(u)) seen << u;
+    }
+    return seen.join(QStringLiteral(", "));
+}
+
+QString BarGraphData::tip(int p, const LocaleFormat& fs) const {
+    if (p < 0 || p >= MIBGC) return {};
+    const size_t i = size_t(p);
+    const QString unit = Units[p].isEmpty() ? QString() : QChar(' ') + Units[p];
+    QString text = MLabelsInBarGraph[p] + QChar('\n');
+    text += NoData[i] ? QStringLiteral("No data") : fs.fixed(Values[i], 2) + unit;
+    if (MaxThisSession[i] != NoValue)
+        text += QStringLiteral("\nHighest ") + fs.fixed(MaxThisSession[i], 2) +
+                QStringLiteral("  Lowest ") + fs.fixed(MinThisSession[i], 2);
+    return text;
 }
 
 int barGraphWidth(int MPPP, int MIBGC) {

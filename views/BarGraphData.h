@@ -2,6 +2,7 @@
 // What the bar graph of all meters shows, apart from the chart: one position per meter
 // with its limits, its latest value and the highest and lowest values since set-up.
 
+#include "base/LocaleFormat.h"
 #include "base/Model.h"
 
 #include <QString>
@@ -22,10 +23,17 @@ public:
         bool newMin = false;    // lowest of this meter since set-up
         bool newMaxAll = false; // highest of all meters
         bool newMinAll = false; // lowest of all meters
+        bool noData = false;    // the reading failed: the meter is shown without data
     };
-    // A reading of the meter labelled MLabel; -999999 changes nothing. A label that is not
-    // in the graph gives p = -1.
+    // A reading of the meter labelled MLabel; -999999 marks the meter as without data and
+    // changes no value. A label that is not in the graph gives p = -1.
     Change SetBar(const QString& MLabel, double flow);
+
+    // The units the meters report, each once: the value axis title.
+    QString unitsTitle() const;
+    // What the mouse shows over position p: the label, the latest value with its unit (or
+    // that there is none), the highest and lowest.
+    QString tip(int p, const LocaleFormat& fs) const;
 
     int MIBGC = 0;
     QStringList MLabelsInBarGraph;
@@ -33,6 +41,8 @@ public:
     std::vector<double> XValues, HiValues, LoValues;
     std::vector<double> Values; // the latest value of each meter (0 until one arrives)
     std::vector<double> MaxThisSession, MinThisSession;
+    std::vector<bool> NoData; // the last reading failed
+    QStringList Units;        // of each position's parameter
     double MaxAll = 0;
     double MinAll = 0;
     int MPPP = 60; // meter positions shown at once

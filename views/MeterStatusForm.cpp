@@ -163,14 +163,18 @@ void TMeterStatusForm::buildControls() {
 
 void TMeterStatusForm::SetGrid() {
     guarded(ctx_, QStringLiteral("Error in: SetGrid: "), 2, [&] {
-        const StatusGridLayout g = statusGridLayout(m_.MeterCount, m_.MaxLabelLength);
-        cols_ = g.cols;
+        int widest = 0;
+        for (int i = 0; i < m_.MeterCount && size_t(i) < m_.AdMeters.size(); ++i)
+            widest = std::max(
+                widest, MeterGrid->fontMetrics().horizontalAdvance(m_.AdMeters[size_t(i)].MLabel));
+        const StatusGridLayout g = statusGridLayout(m_.MeterCount, widest);
         const QSignalBlocker quiet(MeterGrid);
         MeterGrid->clear();
         MeterGrid->setColumnCount(g.cols);
         MeterGrid->setRowCount(g.rows);
-        for (int c = 0; c < g.cols; ++c)
-            MeterGrid->setColumnWidth(c, g.colWidth);
+        // The columns share the grid's width and never grow narrower than the widest label.
+        MeterGrid->horizontalHeader()->setMinimumSectionSize(g.colWidth);
+        MeterGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
         for (int r = 0; r < g.rows; ++r)
             MeterGrid->setRowHeight(r, g.rowHeight);
         for (int i = 0; i < m_.MeterCount && size_t(i) < m_.AdMeters.size(); ++i)
@@ -179,16 +183,7 @@ void TMeterStatusForm::SetGrid() {
         MeterGrid->setCurrentCell(-1, -1);
         resize(g.windowWidth, g.windowHeight);
         show();
-        // One pixel wider, so the resize rule sets the final column width.
-        resize(width() + 1, height());
     });
-}
-
-void TMeterStatusForm::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const int w = statusColumnWidth(width(), cols_);
-    for (int c = 0; c < MeterGrid->columnCount(); ++c)
-        MeterGrid->setColumnWidth(c, w);
 }
 
 void TMeterStatusForm::RefreshGrid() {

@@ -40,7 +40,6 @@ public:
     QString OldHint;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -50,5 +49,4 @@ private:
     AppContext& ctx_;
     Model& m_;
     TWinPos& winPos_;
-    int cols_ = 5;
 };

@@ -42,7 +42,7 @@ TEST_F(BarGraphDataTest, ReadingsKeepLatestHighestAndLowest) {
         {"A1", 5, 0, true, true, true, false},
         {"A1", 3, 0, false, true, false, false},
         {"A1", 8, 0, true, false, true, false},
-        {"A1", -999999, -1, false, false, false, false}, // missing: nothing changes
+        {"A1", -999999, 0, false, false, false, false}, // missing: no value changes
         {"B1", -4, 2, true, true, false, true},
         {"Z9", 1, -1, false, false, false, false},
     };
@@ -63,6 +63,26 @@ TEST_F(BarGraphDataTest, ReadingsKeepLatestHighestAndLowest) {
     bars.SetUpGraph(m); // a new set-up starts again
     EXPECT_EQ(bars.MaxAll, 0);
     EXPECT_EQ(bars.Values, (std::vector<double>(3, 0)));
+}
+
+TEST_F(BarGraphDataTest, AFailedReadingShowsTheMeterWithoutDataUntilTheNextValue) {
+    m.P.ParamMPTypes[0] = "1";
+    m.P.ParamMPUnits[0] = "scfm";
+    m.Sel.CVMLConfigCount = 1;
+    bars.SetUpGraph(m);
+    EXPECT_EQ(bars.unitsTitle(), "scfm");
+    const LocaleFormat fs;
+    bars.SetBar("A1", 41.5);
+    bars.SetBar("A1", 40);
+    EXPECT_EQ(bars.tip(0, fs), "A1\n40.00 scfm\nHighest 41.50  Lowest 40.00");
+    EXPECT_TRUE(bars.SetBar("A1", NoValue).noData);
+    EXPECT_TRUE(bars.NoData[0]);
+    EXPECT_EQ(bars.Values[0], 40); // the last value, drawn as old
+    EXPECT_EQ(bars.tip(0, fs), "A1\nNo data\nHighest 41.50  Lowest 40.00");
+    EXPECT_FALSE(bars.SetBar("A1", 42).noData);
+    EXPECT_FALSE(bars.NoData[0]);
+    EXPECT_EQ(bars.tip(1, fs), "A2\n0.00 scfm"); // nothing read yet
+    EXPECT_EQ(bars.tip(3, fs), "");
 }
 
 TEST(BarGraphSizes, WidthAndDots) {

@@ -5,13 +5,13 @@
 namespace {
 TEST(StatusGridLayout, ColumnsRowsAndWindowSize) {
     struct Row {
-        int meters, labelLength;
+        int meters, widestLabel;
         int cols, rows, colWidth, gridWidth, windowWidth, windowHeight;
     };
-    for (const Row& r : {Row{3, 4, 5, 1, 33, 171, 420, 167}, Row{12, 4, 10, 2, 33, 341, 420, 184},
-                         Row{25, 6, 10, 3, 49, 501, 521, 201}, Row{0, 0, 5, 1, 1, 11, 420, 167},
-                         Row{10, 3, 10, 2, 25, 261, 420, 184}}) {
-        const StatusGridLayout g = statusGridLayout(r.meters, r.labelLength);
+    for (const Row& r : {Row{3, 30, 5, 1, 42, 216, 420, 167}, Row{12, 30, 10, 2, 42, 431, 451, 184},
+                         Row{25, 60, 10, 3, 72, 731, 751, 201}, Row{0, 0, 5, 1, 12, 66, 420, 167},
+                         Row{10, 20, 10, 2, 32, 331, 420, 184}}) {
+        const StatusGridLayout g = statusGridLayout(r.meters, r.widestLabel);
         EXPECT_EQ(g.cols, r.cols) << r.meters;
         EXPECT_EQ(g.rows, r.rows) << r.meters;
         EXPECT_EQ(g.colWidth, r.colWidth) << r.meters;
@@ -19,7 +19,5 @@ TEST(StatusGridLayout, ColumnsRowsAndWindowSize) {
         EXPECT_EQ(g.windowWidth, r.windowWidth) << r.meters;
         EXPECT_EQ(g.windowHeight, r.windowHeight) << r.meters;
     }
-    EXPECT_EQ(statusColumnWidth(421, 5), 70);
-    EXPECT_EQ(statusColumnWidth(522, 10), 47);
 }
 } // namespace

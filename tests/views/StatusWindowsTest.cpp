@@ -7,6 +7,7 @@
 #include "app/WindowSet.h"
 #include "tests/views/ViewsFixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -14,6 +15,8 @@
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 // The three windows as the program wires them, on a configuration of `meters` meters
@@ -74,7 +77,6 @@ TEST_F(StatusWindowsTest, MeterStatusPreparesTheWindowsOnce) {
     EXPECT_EQ(cell(0, 9), "M10");
     EXPECT_EQ(cell(1, 1), "M12");
     EXPECT_EQ(cell(1, 2), "");
-    EXPECT_EQ(status.MeterGrid->columnWidth(0), status.width() / 11);
 
     status.hide();
     bars.hide();
@@ -82,6 +84,37 @@ TEST_F(StatusWindowsTest, MeterStatusPreparesTheWindowsOnce) {
     EXPECT_TRUE(status.isVisible());
     EXPECT_TRUE(bars.isVisible());
     EXPECT_EQ(bars.Data.MIBGC, 12);
+}
+
+TEST_F(StatusWindowsTest, EveryLabelFitsItsColumnAndTheColumnsFillTheGrid) {
+    const QStringList labels{"Comp1 Flow", "Header Pres", "Dryer DewPt",
+                             "Air Temp",   "Comp3 Flow",  "Comp2 Flow"};
+    QList<Meter> meters;
+    for (const QString& l : labels)
+        meters << Meter{l, "1"};
+    configure(meters);
+    writeLog(labels, 3, [](int l, int c) { return 20.0 + l + c; });
+    status.ChartForm = &chart;
+    app.ctx.setViews(&views);
+    app.ctx.views().ShowMeterStatus();
+    QTableWidget* grid = status.MeterGrid;
+    for (const int width : {status.width(), 900, 300}) {
+        status.resize(width, status.height());
+        QApplication::processEvents();
+        int sum = 0;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            sum += grid->columnWidth(c);
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                const QTableWidgetItem* item = grid->item(r, c);
+                if (!item) continue;
+                EXPECT_GE(grid->columnWidth(c),
+                          grid->fontMetrics().horizontalAdvance(item->text()) + 8)
+                    << qPrintable(item->text()) << " at width " << width;
+            }
+        }
+        // No empty column: the columns take the grid's whole width when there is room.
+        EXPECT_GE(sum, grid->viewport()->width()) << width;
+    }
 }
 
 TEST_F(StatusWindowsTest, AClickPlotsAMeterAndASecondClickRemovesIt) {
@@ -151,7 +184,7 @@ TEST_F(StatusWindowsTest, TheBarGraphKeepsLatestHighestAndLowest) {
     setUpMeters(3);
     app.ctx.views().ShowMeterStatus();
     auto valueAt = [](const QCPGraph* g, int p) { return (g->data()->constBegin() + p)->value; };
-    for (double v : {5.0, 3.0, 8.0, double(NoValue)})
+    for (double v : {5.0, 3.0, 8.0})
         app.ctx.views().SetBar("M2", v);
     EXPECT_EQ(valueAt(bars.MySeries, 1), 8);
     EXPECT_EQ(valueAt(bars.MaxSeries, 1), 8);
@@ -167,6 +200,21 @@ TEST_F(StatusWindowsTest, TheBarGraphKeepsLatestHighestAndLowest) {
     app.ctx.views().SetBar("Z9", 1);
     EXPECT_EQ(app.m.ErrorCount, errors + 1);
     EXPECT_TRUE(dir.lines("PLDiagnostic.txt").last().contains("Error in: SetBar: "));
+}
+
+TEST_F(StatusWindowsTest, AMeterWithoutDataIsNotDrawnAsAReading) {
+    app.m.P.ParamMPUnits[0] = "scfm";
+    setUpMeters(3);
+    app.ctx.views().ShowMeterStatus();
+    bars.SetBar("M2", 55);
+    bars.SetBar("M2", NoValue);
+    auto at = [](QCPGraph* g, int p) { return (g->data()->constBegin() + p)->value; };
+    EXPECT_TRUE(std::isnan(at(bars.MySeries, 1)));
+    EXPECT_EQ(at(bars.NoDataSeries, 1), 55);
+    bars.SetBar("M2", 60);
+    EXPECT_EQ(at(bars.MySeries, 1), 60);
+    EXPECT_TRUE(std::isnan(at(bars.NoDataSeries, 1)));
+    EXPECT_EQ(bars.Chart1->yAxis->label(), "scfm");
 }
 
 TEST_F(StatusWindowsTest, TheValueAxisIsSetFromTheInputs) {
