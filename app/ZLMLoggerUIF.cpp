@@ -105,15 +105,15 @@ void TZLMLoggerUIF::buildControls() {
     fixed.setStyleHint(QFont::TypeWriter);
     MemoMain->setFont(fixed);
 
-    StartLog = new QPushButton(QStringLiteral("Start Log"), central);
+    StartLog = new QPushButton(QStringLiteral("&Start Log"), central);
     StartLog->setToolTip(QStringLiteral("start writing values to the log file"));
-    StopLog = new QPushButton(QStringLiteral("Stop Log"), central);
+    StopLog = new QPushButton(QStringLiteral("S&top Log"), central);
     StopLog->setToolTip(QStringLiteral("stop writing values to the log file"));
     Label5 = label(central, QStringLiteral("Spot-Checks:"));
-    SpotCheck0 = new QPushButton(QStringLiteral("Instantaneous"), central);
+    SpotCheck0 = new QPushButton(QStringLiteral("&Instantaneous"), central);
     SpotCheck0->setToolTip(QStringLiteral("sceen only - not logged"));
-    SpotCheckUsage = new QPushButton(QStringLiteral("Cumulative"), central);
-    LogToScreen = new QCheckBox(QStringLiteral("Display Log On Screen"), central);
+    SpotCheckUsage = new QPushButton(QStringLiteral("&Cumulative"), central);
+    LogToScreen = new QCheckBox(QStringLiteral("&Display Log On Screen"), central);
     LogToScreen->setToolTip(
         QStringLiteral("toggle screen display - log values always written to file"));
 
@@ -247,50 +247,51 @@ void TZLMLoggerUIF::buildMenu() {
         a->setStatusTip(hint);
         return a;
     };
-    Line = menuBar()->addMenu(QStringLiteral("Line"));
+    Line = menuBar()->addMenu(QStringLiteral("&Line"));
     Line->setToolTipsVisible(true);
     menuOnLine =
-        item(Line, QStringLiteral("OnLine"),
+        item(Line, QStringLiteral("O&nLine"),
              QStringLiteral("Set Corvane online.  Test connections to adapters and meters.  "
                             "Affects menu options available."));
-    menuOffline = item(Line, QStringLiteral("OffLine"),
+    menuOffline = item(Line, QStringLiteral("O&ffLine"),
                        QStringLiteral("Set Corvane offline.  Affects menu options available."));
     menuOnLine->setCheckable(true);
     menuOffline->setCheckable(true);
     connect(menuOnLine, &QAction::triggered, this, &TZLMLoggerUIF::menuOnLineClick);
     connect(Line, &QMenu::aboutToShow, this, &TZLMLoggerUIF::LineClick);
     connect(menuOffline, &QAction::triggered, this, &TZLMLoggerUIF::menuOfflineClick);
-    menuExit = item(Line, QStringLiteral("Exit"), QStringLiteral("Exit Corvane"));
+    menuExit = item(Line, QStringLiteral("E&xit"), QStringLiteral("Exit Corvane"));
+    menuExit->setShortcut(QKeySequence::Quit);
     connect(menuExit, &QAction::triggered, this, &TZLMLoggerUIF::menuExitClick);
 
-    Options = menuBar()->addMenu(QStringLiteral("Options"));
+    Options = menuBar()->addMenu(QStringLiteral("&Options"));
     Options->setToolTipsVisible(true);
     Options->menuAction()->setStatusTip(
         QStringLiteral("Use Line / Online / Offline to toggle option availability "));
     connect(Options, &QMenu::aboutToShow, this, &TZLMLoggerUIF::OptionsClick);
-    DirectorySelection = item(Options, QStringLiteral("Directory Selection"),
+    DirectorySelection = item(Options, QStringLiteral("&Directory Selection"),
                               QStringLiteral("Select the directory for Corvane files"));
     DeviceSelection =
-        item(Options, QStringLiteral("Meter / Param Selection"),
+        item(Options, QStringLiteral("Meter / &Param Selection"),
              QStringLiteral("Identify the meters and their parameters on your system"));
-    PLConfigMI = item(Options, QStringLiteral("Adapter / Meter Config"),
+    PLConfigMI = item(Options, QStringLiteral("&Adapter / Meter Config"),
                       QStringLiteral("Set or adjust the meter / adapter configuration and logging "
                                      "parameters"));
-    MeterStatus = item(Options, QStringLiteral("Meter Status"),
+    MeterStatus = item(Options, QStringLiteral("Meter &Status"),
                        QStringLiteral("Show the All Meters and Meter Status Forms"));
     connect(MeterStatus, &QAction::triggered, this, &TZLMLoggerUIF::MeterStatusClick);
     connect(PLConfigMI, &QAction::triggered, this, &TZLMLoggerUIF::PLConfigMIClick);
     connect(DeviceSelection, &QAction::triggered, this, &TZLMLoggerUIF::DeviceSelectionClick);
-    GraphOldLogs = item(Options, QStringLiteral("Graph Old Logs"),
+    GraphOldLogs = item(Options, QStringLiteral("&Graph Old Logs"),
                         QStringLiteral("Graphs of previous log files"));
     connect(GraphOldLogs, &QAction::triggered, this, &TZLMLoggerUIF::GraphOldLogsClick);
-    MeterConfig = item(Options, QStringLiteral("Meter Renumbering"),
+    MeterConfig = item(Options, QStringLiteral("Meter &Renumbering"),
                        QStringLiteral("Applies only to ZLM Flowmeters"));
-    InvokePassword = item(Options, QStringLiteral("Invoke Password"),
+    InvokePassword = item(Options, QStringLiteral("&Invoke Password"),
                           QStringLiteral("Password protection on Forms that affect configuration"));
     connect(InvokePassword, &QAction::triggered, this, &TZLMLoggerUIF::InvokePasswordClick);
-    SCBoardAdapterCheck1 = item(Options, QStringLiteral("SC Board / Adapter Check"), QString());
-    SMSMessaging1 = item(Options, QStringLiteral("Warning Messages"), QString());
+    SCBoardAdapterCheck1 = item(Options, QStringLiteral("SC &Board / Adapter Check"), QString());
+    SMSMessaging1 = item(Options, QStringLiteral("&Warning Messages"), QString());
 
     // Commands whose windows are not part of the program yet stay unavailable.
     notYetAvailable_ = {DirectorySelection, MeterConfig, SCBoardAdapterCheck1, SMSMessaging1};

@@ -59,8 +59,9 @@ void TMeterLibraryForm::buildControls() {
         QStringLiteral("Write Special Format Flow Log File for Oracle import"));
     connect(LogUsage, &QCheckBox::clicked, this, [this](bool on) { m_.WriteUsage = on; });
     connect(SpecialFlowLog, &QCheckBox::clicked, this, [this](bool on) { m_.WriteOracle = on; });
-    ExitNoSavebtn = new QPushButton(QStringLiteral("Exit without saving"), this);
+    ExitNoSavebtn = new QPushButton(QStringLiteral("E&xit without saving"), this);
     SaveandExitbtn = new QPushButton(QStringLiteral("Save and exit"), this);
+    SaveandExitbtn->setShortcut(QKeySequence::Save);
     connect(ExitNoSavebtn, &QPushButton::clicked, this, &TMeterLibraryForm::ExitNoSavebtnClick);
     connect(SaveandExitbtn, &QPushButton::clicked, this, &TMeterLibraryForm::SaveandExitbtnClick);
 

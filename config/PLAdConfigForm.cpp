@@ -137,7 +137,7 @@ void TPLAdConfigForm::buildControls() {
     AutoConfig485->setChecked(true);
     AutoConfig485->setToolTip(QStringLiteral(
         "Leave this checked if using NET485 devices that are not already configured"));
-    TestConnections = new QPushButton(QStringLiteral("Test Connections"), this);
+    TestConnections = new QPushButton(QStringLiteral("&Test Connections"), this);
     TestConnections->setToolTip(QStringLiteral(
         "Can the adapter be reached?  This is part of the config - test before leaving this form"));
     TryConnectLbl = new QLabel(this);
@@ -147,9 +147,9 @@ void TPLAdConfigForm::buildControls() {
     SelectAd = new QComboBox(this);
     SelectAd->setToolTip(QStringLiteral("Meters for the chosen adapter appear in the grid below"));
     SelectAd->setMinimumWidth(160);
-    AutoScan = new QPushButton(QStringLiteral("Auto Scan"), this);
+    AutoScan = new QPushButton(QStringLiteral("Auto S&can"), this);
     AutoScan->setToolTip(QStringLiteral("Look for all the meters on this adapter"));
-    AbortBtn = new QPushButton(QStringLiteral("Abort Scan"), this);
+    AbortBtn = new QPushButton(QStringLiteral("A&bort Scan"), this);
     AbortBtn->setToolTip(
         QStringLiteral("Stop the scan when you are convinced all meters have been found!"));
     AutoAllrb = new QRadioButton(QStringLiteral("Find All"), this);
@@ -182,7 +182,7 @@ void TPLAdConfigForm::buildControls() {
     LabelsGrid->setMaximumWidth(150);
     DupLabel = new QLabel(QStringLiteral("0"), this);
     DupLabel->setToolTip(QStringLiteral("There must be zero duplicates!"));
-    CheckGrid = new QPushButton(QStringLiteral("Check / Refresh"), this);
+    CheckGrid = new QPushButton(QStringLiteral("C&heck / Refresh"), this);
     CheckGrid->setToolTip(QStringLiteral("Check the Grid values and Refresh the Label List"));
 
     LogInterval = new QLineEdit(QStringLiteral("1"), this);
@@ -225,12 +225,13 @@ void TPLAdConfigForm::buildControls() {
     CParitylbl = new QLabel(this);
     CParitylbl->setToolTip(QStringLiteral("System parity and number of stop bits"));
 
-    ExitNoSavebtn = new QPushButton(QStringLiteral("Exit without saving"), this);
+    ExitNoSavebtn = new QPushButton(QStringLiteral("E&xit without saving"), this);
     SaveandExitbtn = new QPushButton(QStringLiteral("Save and exit"), this);
+    SaveandExitbtn->setShortcut(QKeySequence::Save);
     SaveandExitbtn->setToolTip(QStringLiteral("Write the current values to file.  Validity of "
                                               "entries is checked first.  Form closes if write "
                                               "file is successful"));
-    SaveAndLogBtn = new QPushButton(QStringLiteral("Save and start logging"), this);
+    SaveAndLogBtn = new QPushButton(QStringLiteral("Save and start &logging"), this);
     SaveAndLogBtn->setToolTip(QStringLiteral(
         "Write the current values to file.  Validity of entries is checked first.  Form closes "
         "if write file is successful, and logging starts"));

@@ -139,6 +139,9 @@ void TChartForm::buildControls() {
                         QStringLiteral("Prints the current chart on a single page"));
     for (QPushButton* b : {AutoScale, DoubleY, DoubleX, BackBtn, FwdBtn})
         b->setEnabled(false);
+    PrintChart->setShortcut(QKeySequence::Print);
+    BackBtn->setShortcut(QKeySequence::Back);
+    FwdBtn->setShortcut(QKeySequence::Forward);
 
     const QString styleHint = QStringLiteral(
         "Choose Dots, Lines or Both to vary the display (stop logging to change this)");
@@ -283,6 +286,16 @@ void TChartForm::setUpChart() {
     x->setTickLabelRotation(90);
     x->setSubTicks(false);
 
+    // While no meter is drawn the empty chart says what to do.
+    invite_ = new QCPItemText(Chart1);
+    invite_->position->setType(QCPItemPosition::ptAxisRectRatio);
+    invite_->position->setCoords(0.5, 0.5);
+    invite_->setText(QStringLiteral("Choose a meter in \"Add Meter\" to draw its values"));
+    invite_->setColor(QColor(0, 128, 0));
+    invite_->setClipToAxisRect(false);
+    connect(Chart1, &QCustomPlot::beforeReplot, this,
+            [this] { invite_->setVisible(Plot.count() == 0 && AddMeter->count() > 0); });
+
     QCPAxis* left = Chart1->yAxis;
     QCPAxis* right = Chart1->yAxis2;
     right->setVisible(true);
@@ -317,7 +330,9 @@ void TChartForm::setUpChart() {
 // ---- the log -------------------------------------------------------------------------
 
 bool TChartForm::ReadLogFileHeaders(const QString& LogFileName) {
-    if (readConfigFile) loadLogConfig(ctx_, LogFileName, readConfigFile);
+    // A missing companion is told once for a log, not at every "Go".
+    if (readConfigFile)
+        configToldMissing_ = loadLogConfig(ctx_, LogFileName, readConfigFile, configToldMissing_);
     const bool ok = Reader.ReadLogFileHeaders(LogFileName);
     setListIndex(AddMeter, -1);
     updatingLists_ = true;
@@ -686,6 +701,13 @@ void TChartForm::fitToData() {
         if (!r.empty()) ScaleAxis(left ? Chart1->yAxis : Chart1->yAxis2, r.lo, r.hi);
     }
     if (!Plot.time.empty()) ScaleAxis(Chart1->xAxis, secs(Plot.time.lo), secs(Plot.time.hi));
+}
+
+void TChartForm::startClean() {
+    AverageOveredt->setText(QStringLiteral("1"));
+    AveragedOverTolbl->clear();
+    CoordsMemo->clear();
+    configToldMissing_.clear();
 }
 
 void TChartForm::AutoScaleClick(bool fromButton) {

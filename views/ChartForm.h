@@ -18,6 +18,7 @@
 class QComboBox;
 class QCPAxis;
 class QCPGraph;
+class QCPItemText;
 class QCustomPlot;
 class QLabel;
 class QLineEdit;
@@ -54,6 +55,9 @@ public:
 
     // Views.
     void AutoScaleClick(bool fromButton = true);
+    // Another log is about to be shown: no averaging, coordinates or told message carried
+    // over from the last one.
+    void startClean();
     // Every axis to what the plotted meters hold (with margins), without replotting.
     void fitToData();
     void ScaleAxis(QCPAxis* Axis, double aMin, double aMax);
@@ -173,4 +177,6 @@ private:
     QPoint lastAt_;
     bool leftDrag_ = false;
     bool rightDrag_ = false;
+    QString configToldMissing_;     // the missing companion configuration already told
+    QCPItemText* invite_ = nullptr; // "pick a meter" while nothing is drawn
 };

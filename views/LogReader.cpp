@@ -114,19 +114,23 @@ bool LogReader::ReadLogFileHeaders(const QString& LogFileName) {
     }
 }
 
-void loadLogConfig(AppContext& ctx, const QString& LogFileName,
-                   const std::function<bool(const QString& AdConfigFileName)>& readConfigFile) {
+QString loadLogConfig(AppContext& ctx, const QString& LogFileName,
+                      const std::function<bool(const QString& AdConfigFileName)>& readConfigFile,
+                      const QString& toldBefore) {
     // The companion is kept beside its log, which for the current log is the user directory.
     const QString name = companionConfigName(LogFileName);
     const QString log = QDir(ctx.m.UsersDirectory).filePath(LogFileName);
     const QString companion = QFileInfo(log).dir().filePath(name);
     if (QFileInfo::exists(companion)) {
         readConfigFile(companion);
-        return;
+        return {};
     }
-    ctx.prompts.showMessage(QStringLiteral("Config File ") + name +
-                            QStringLiteral(" not found - using current config values"));
+    if (companion != toldBefore)
+        ctx.prompts.showMessage(QStringLiteral("Config File ") +
+                                QDir::toNativeSeparators(companion) +
+                                QStringLiteral(" not found - using current config values"));
     readConfigFile(QStringLiteral("AdConfig.txt"));
+    return companion;
 }
 
 bool LogReader::readHeaderColumns(const QString& header) {

@@ -26,9 +26,12 @@ struct TYRec {
 QString companionConfigName(const QString& logFileName);
 
 // Loads the configuration the log was written under into the runtime model through
-// readConfigFile: its companion beside it, else (after a message) AdConfig.txt.
-void loadLogConfig(AppContext& ctx, const QString& LogFileName,
-                   const std::function<bool(const QString& AdConfigFileName)>& readConfigFile);
+// readConfigFile: its companion beside it, else AdConfig.txt after a message that names
+// where the companion was looked for (unless that path is toldBefore). Returns the missing
+// companion's path, or empty when it was there.
+QString loadLogConfig(AppContext& ctx, const QString& LogFileName,
+                      const std::function<bool(const QString& AdConfigFileName)>& readConfigFile,
+                      const QString& toldBefore = {});
 
 class LogReader {
 public:

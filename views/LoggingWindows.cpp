@@ -79,6 +79,7 @@ void LoggingWindows::ShowMeterStatus() {
 void LoggingWindows::GraphOldLog(const QString& fileName) {
     Model& m = ctx_.m;
     chart_.hide();
+    chart_.startClean();
     m.CombLogFileName = fileName;
     m.ConfigBeenRead = false;
     m.IsGraphingOldLogs = true;

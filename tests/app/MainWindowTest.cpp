@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,27 @@ TEST_F(MainWindowTest, TheConfigurationWindowOpensOfflineAndHoldsBackGoingOnline
     EXPECT_EQ(run.prompts.messages.last(),
               "Configuration has changed but values have not been written to file.");
     EXPECT_FALSE(w.menuOnLine->isChecked());
+}
+
+TEST_F(MainWindowTest, MenusAndCommandsHaveTheirKeys) {
+    ProgramRun run(folders);
+    TZLMLoggerUIF& w = run.main();
+    // Every menu and command can be reached with Alt and a letter, each letter once per menu.
+    for (QMenu* menu : {w.Line, w.Options}) {
+        EXPECT_FALSE(QKeySequence::mnemonic(menu->title()).isEmpty()) << qPrintable(menu->title());
+        QSet<QKeySequence> keys;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            const QKeySequence key = QKeySequence::mnemonic(a->text());
+            EXPECT_FALSE(key.isEmpty()) << qPrintable(a->text());
+            EXPECT_FALSE(keys.contains(key)) << qPrintable(a->text());
+            keys.insert(key);
+        }
+    }
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             w.StartLog, w.StopLog, w.SpotCheck0, w.SpotCheckUsage, w.LogToScreen})
+        EXPECT_FALSE(QKeySequence::mnemonic(b->text()).isEmpty()) << qPrintable(b->text());
+    EXPECT_EQ(w.menuExit->shortcut(), QKeySequence(QKeySequence::Quit));
 }
 
 TEST_F(MainWindowTest, UnusableSiteSettingsAreNamedOnceAtStart) {

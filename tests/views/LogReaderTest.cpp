@@ -6,6 +6,8 @@
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,7 +109,8 @@ TEST_F(LogReaderTest, RecordsKnowTheirTypeAndPosition) {
     writeLog({"CombDateTime\tM1\tM9\t"});
     EXPECT_FALSE(readHeaders("ZLMCD2009.txt"));
     EXPECT_EQ(app.prompts.messages,
-              QStringList({"Config File AdConfig.txt not found - using current config values"}));
+              QStringList({"Config File " + QDir::toNativeSeparators(dir.file("AdConfig.txt")) +
+                           " not found - using current config values"}));
     EXPECT_EQ(labels(), QStringList({"M1"}));
     EXPECT_TRUE(
         diagnostics().last().endsWith("ReadLogFileHeaders: Could not find MeterPosition \tM9"));
@@ -139,7 +142,8 @@ TEST_F(LogReaderTest, AnOldLogIsReadWithTheConfigurationThatWroteIt) {
     writeLog({"CombDateTime\tM2\t"}, "ZLMCD20094.txt");
     ASSERT_TRUE(readHeaders("ZLMCD20094.txt"));
     EXPECT_EQ(app.prompts.messages,
-              QStringList({"Config File AdConfig4.txt not found - using current config values"}));
+              QStringList({"Config File " + QDir::toNativeSeparators(dir.file("AdConfig4.txt")) +
+                           " not found - using current config values"}));
     EXPECT_EQ(labels(), QStringList({"M2"}));
     EXPECT_EQ(app.m.MeterCount, 2);
 }

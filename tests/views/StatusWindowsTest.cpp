@@ -8,8 +8,10 @@
 #include "tests/views/ViewsFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 
 #include <qcustomplot.h>
@@ -262,8 +264,30 @@ TEST_F(StatusWindowsTest, GoingOfflineClosesTheWindowsAndAnOldLogOpensInTheGraph
     EXPECT_EQ(chart.windowTitle(), "Values From ZLMCD20091.txt");
     EXPECT_TRUE(app.m.IsGraphingOldLogs);
     EXPECT_EQ(chart.Reader.PointCount, 3);
-    EXPECT_EQ(app.prompts.messages,
-              QStringList({"Config File AdConfig1.txt not found - using current config values"}));
+    const QStringList told{"Config File " + QDir::toNativeSeparators(dir.file("AdConfig1.txt")) +
+                           " not found - using current config values"};
+    EXPECT_EQ(app.prompts.messages, told);
+    // Nothing drawn yet: the chart says what to do. "Go" does not repeat the message.
+    auto inviting = [&] {
+        chart.Chart1->replot();
+        for (int i = 0; i < chart.Chart1->itemCount(); ++i) {
+            const auto* text = qobject_cast<QCPItemText*>(chart.Chart1->item(i));
+            if (text && text->visible() && text->text().contains("Add Meter")) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(inviting());
+    chart.DrawGraph("M1");
+    EXPECT_FALSE(inviting());
+    chart.AverageOveredt->setText("2");
+    chart.AverageOverbtnClick();
+    EXPECT_EQ(app.prompts.messages, told);
+    // Another log starts clean: no averaging, no coordinates from the last one.
+    chart.CoordsMemo->setPlainText("M1\n01/06 08:00\n3");
+    app.ctx.views().GraphOldLog(dir.file("ZLMCD20091.txt"));
+    EXPECT_EQ(chart.AverageOveredt->text(), "1");
+    EXPECT_TRUE(chart.CoordsMemo->toPlainText().isEmpty());
+    EXPECT_EQ(app.prompts.messages.size(), 2) << "told again for a log opened again";
     app.ctx.views().HideGraphWindow();
     EXPECT_FALSE(chart.isVisible());
 }
