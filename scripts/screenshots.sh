@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the graph, bar graph and status windows with realistic data, taken on an Xvfb
-# display with ImageMagick's import: graph.png, graph-hints.png, graph-oldlog.png, status.png,
-# bargraph.png.
+# display with ImageMagick's import: graph.png, graph-hints.png, graph-oldlog.png, graph-hour.png,
+# graph-year.png, status.png, bargraph.png.
 #   scripts/screenshots.sh [output folder]      (default: build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -41,9 +41,13 @@ protected:
     void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
                   QVector<double>& ticks, QVector<double>* subTicks,
                   QVector<QString>* tickLabels) override {
-        setDateTimeFormat(timeTickFormat(getTickStep(range), range.size()));
+        setDateTimeFormat(timeTickFormat(getTickStep(range), range.lower, range.upper));
         QCPAxisTickerDateTime::generate(range, locale, formatChar, precision, ticks, subTicks,
                                         tickLabels);
+    }
+    // Log times are whole seconds: no tick stands between two of them.
+    double getTickStep(const QCPRange& range) override {
+        return std::max(1.0, QCPAxisTickerDateTime::getTickStep(range));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "views/GraphData.h"
 
+#include <QDateTime>
+
 #include "base/DaySerial.h"
 
 #include <cmath>
@@ -74,9 +76,12 @@ bool parseWholeNumber(const QString& text, int& value) {
     return ok;
 }
 
-QString timeTickFormat(double stepSeconds, double spanSeconds) {
+QString timeTickFormat(double stepSeconds, double lower, double upper) {
     constexpr double Day = 86400;
     if (stepSeconds < 60) return QStringLiteral("hh:mm:ss");
     if (stepSeconds < Day) return QStringLiteral("MMM dd hh:mm");
-    return spanSeconds > 365 * Day ? QStringLiteral("MMM dd yyyy") : QStringLiteral("MMM dd");
+    auto year = [](double secs) {
+        return QDateTime::fromSecsSinceEpoch(qint64(secs), Qt::UTC).date().year();
+    };
+    return year(lower) != year(upper) ? QStringLiteral("MMM dd yyyy") : QStringLiteral("MMM dd");
 }

@@ -71,10 +71,11 @@ std::pair<double, double> withMargins(double lo, double hi);
 // The same centre with twice the span.
 std::pair<double, double> doubled(double lo, double hi);
 
-// The time axis labels for ticks stepSeconds apart in a view spanSeconds wide: the seconds
-// when ticks are less than a minute apart, "MMM dd hh:mm" while they are less than a day
-// apart, the date alone beyond that, with the year when the view spans more than a year.
-QString timeTickFormat(double stepSeconds, double spanSeconds);
+// The time axis labels for ticks stepSeconds apart in a view from lower to upper (axis
+// seconds, UTC): the seconds when ticks are less than a minute apart, "MMM dd hh:mm" while
+// they are less than a day apart, the date alone beyond that, with the year when the view
+// reaches into another year.
+QString timeTickFormat(double stepSeconds, double lower, double upper);
 
 // The coordinates box: the time as "dd/mm hh:mm" and the value with at most two decimals,
 // both with the locale's separators.

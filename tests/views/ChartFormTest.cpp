@@ -529,7 +529,7 @@ TEST_F(ChartFormTest, TimeLabelsDifferFromTickToTickAtEverySpan) {
     open(true);
     chart.DrawGraph("A");
     const double t0 = daySerialToAxisSeconds(roundTime(1));
-    for (const double span : {20.0, 3600.0, 10 * 86400.0, 3 * 365 * 86400.0}) {
+    for (const double span : {3.0, 20.0, 3600.0, 10 * 86400.0, 3 * 365 * 86400.0}) {
         plot().xAxis->setRange(t0, t0 + span);
         plot().replot();
         const QVector<QString> labels = plot().xAxis->tickVectorLabels();

@@ -3,6 +3,7 @@
 #include "base/DaySerial.h"
 #include "support/QtPrint.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,6 +155,7 @@ TEST(WholeNumbers, AsTyped) {
 
 TEST(TimeTicks, TheLabelFormatFollowsTheTickSpacing) {
     constexpr double Day = 86400;
+    const double june = QDateTime(QDate(2022, 6, 1), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
     const struct {
         double step, span;
         const char* format;
@@ -163,9 +165,10 @@ TEST(TimeTicks, TheLabelFormatFollowsTheTickSpacing) {
         {60, 3600, "MMM dd hh:mm"},
         {6 * 3600, 2 * Day, "MMM dd hh:mm"},
         {Day, 10 * Day, "MMM dd"},
-        {30 * Day, 300 * Day, "MMM dd"},
+        {7 * Day, 120 * Day, "MMM dd"},       // June to September
+        {14 * Day, 300 * Day, "MMM dd yyyy"}, // into the next year
         {90 * Day, 3 * 365 * Day, "MMM dd yyyy"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(timeTickFormat(c.step, c.span), c.format) << c.step << " " << c.span;
+        EXPECT_EQ(timeTickFormat(c.step, june, june + c.span), c.format) << c.step << " " << c.span;
 }

@@ -22,10 +22,12 @@
 
 #include <QApplication>
 #include <QDir>
+
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <qcustomplot.h>
 
 #include <cmath>
 #include <cstdio>
@@ -164,6 +166,15 @@ int main(int argc, char** argv) {
         chart.DrawGraph(l);
     chart.AutoScaleClick(true);
     save(chart, out + "/graph-oldlog.png");
+    // The time labels of an hour and of a year of the same log.
+    QCPAxis* time = chart.Chart1->xAxis;
+    const double end = (chart.Chart1->graph(0)->data()->constEnd() - 1)->key;
+    for (const auto& [span, name] :
+         {std::pair{3600.0, "graph-hour.png"}, std::pair{365 * 86400.0, "graph-year.png"}}) {
+        time->setRange(end - span, end);
+        chart.Chart1->replot();
+        save(chart, out + '/' + name);
+    }
     std::printf("messages shown: %lld\n", qint64(app.prompts.messages.size()));
     for (const QString& msg : app.prompts.messages)
         std::printf("  %s\n", qPrintable(msg));
