@@ -1,5 +1,6 @@
 #include "access/PasswordFile.h"
 
+#include "base/Scramble.h"
 #include "base/TextFile.h"
 
 #include <QFileInfo>
@@ -10,32 +11,7 @@ const QString kSuffix = QStringLiteral("Supplement");
 QString passwordPath(const Model& m) {
     return m.userFile(QStringLiteral("PLPW.txt"));
 }
-
-QByteArray scramble(const QByteArray& in, quint16 key, quint16 mul, quint16 add, bool advanceFirst,
-                    bool encrypting) {
-    quint32 k = key;
-    if (advanceFirst) k = (k * mul + add) & 0xFFFF;
-    QByteArray out(in.size(), '\0');
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const auto b = static_cast<quint8>(in[i]);
-        const auto o = static_cast<quint8>(b ^ (k >> 8));
-        out[i] = static_cast<char>(o);
-        const quint32 c = encrypting ? o : b;
-        k = ((c + k) * mul + add) & 0xFFFF;
-    }
-    return out;
-}
 } // namespace
-
-QByteArray Encrypt(const QByteArray& plain, quint16 key, quint16 multiplier, quint16 addend,
-                   bool advanceFirst) {
-    return scramble(plain, key, multiplier, addend, advanceFirst, true);
-}
-
-QByteArray Decrypt(const QByteArray& scrambled, quint16 key, quint16 multiplier, quint16 addend,
-                   bool advanceFirst) {
-    return scramble(scrambled, key, multiplier, addend, advanceFirst, false);
-}
 
 // A scrambled byte may be CR or LF, which a one-line file cannot carry, so the line holds
 // the scrambled bytes as hexadecimal digits.

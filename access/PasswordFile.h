@@ -4,17 +4,7 @@
 
 #include "base/AppContext.h"
 
-#include <QByteArray>
-
 inline const QString NoPasswordConstant = QStringLiteral("HbRmYwKpe");
-
-// The scrambling routine (the same call scrambles and unscrambles): each byte is XORed
-// with the key's high byte and the key advances with the scrambled byte. The password
-// file variant advances the key once before the first byte.
-QByteArray Encrypt(const QByteArray& plain, quint16 key, quint16 multiplier, quint16 addend,
-                   bool advanceFirst);
-QByteArray Decrypt(const QByteArray& scrambled, quint16 key, quint16 multiplier, quint16 addend,
-                   bool advanceFirst);
 
 // Writes Password + "Supplement", scrambled, as the file's only line.
 bool WritePWFile(AppContext& ctx, const QString& Password);

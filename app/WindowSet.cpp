@@ -11,6 +11,7 @@
 #include "views/ChartForm.h"
 #include "views/LoggingWindows.h"
 #include "views/MeterStatusForm.h"
+#include "warnings/SMSFrm.h"
 
 WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders& folders,
                      const QStringList& params)
@@ -29,7 +30,13 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     AllMeters = std::make_unique<TAllMeters>(ctx, WinPos);
     MeterLibraryForm = std::make_unique<TMeterLibraryForm>(ctx, WinPos);
     ZLMLoggerUIF->attachSelectionWindow(*MeterLibraryForm);
+    SMSFrm = std::make_unique<TSMSFrm>(ctx);
+    ZLMLoggerUIF->attachWarningsWindow(*SMSFrm);
     Views = std::make_unique<LoggingWindows>(ctx, *MeterStatusForm, *ChartForm, *AllMeters);
+    Views->onLoggingStartStop = [this](bool started) { SMSFrm->LoggingStartStop(started); };
+    Views->onAlarm = [this](int ool, int oolOld, int nd, int ndOld) {
+        SMSFrm->SendAlarm(ool, oolOld, nd, ndOld);
+    };
     ctx.setViews(Views.get());
     CommandLine = std::make_unique<TCommandLine>(ctx, *ZLMLoggerUIF);
     CommandLine->FormCreate(params);

@@ -14,6 +14,7 @@
 class TZLMLoggerUIF;
 class TPLAdConfigForm;
 class TMeterLibraryForm;
+class TSMSFrm;
 class TZLMLoggerCoreForm;
 class TMeterStatusForm;
 class TChartForm;
@@ -37,6 +38,7 @@ public:
     std::unique_ptr<TChartForm> ChartForm;
     std::unique_ptr<TAllMeters> AllMeters;
     std::unique_ptr<TMeterLibraryForm> MeterLibraryForm;
+    std::unique_ptr<TSMSFrm> SMSFrm;
     std::unique_ptr<LoggingWindows> Views; // what the logging side calls on the three
     TWinPos WinPos;
     std::unique_ptr<TCommandLine> CommandLine;

@@ -14,6 +14,7 @@
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
+#include "warnings/SMSFrm.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -294,7 +295,10 @@ void TZLMLoggerUIF::buildMenu() {
     SMSMessaging1 = item(Options, QStringLiteral("&Warning Messages"), QString());
 
     // Commands whose windows are not part of the program yet stay unavailable.
-    notYetAvailable_ = {DirectorySelection, MeterConfig, SCBoardAdapterCheck1, SMSMessaging1};
+    notYetAvailable_ = {DirectorySelection, MeterConfig, SCBoardAdapterCheck1};
+    connect(SMSMessaging1, &QAction::triggered, this, [this] {
+        if (warnings_) warnings_->show();
+    });
     for (QAction* a : std::as_const(notYetAvailable_))
         a->setEnabled(false);
 }
@@ -357,6 +361,9 @@ void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {
 void TZLMLoggerUIF::FormShow() {
     library_.ReadCVMLFiles();
     if (ctx_.events.quitRequested()) return;
+    if (warnings_) warnings_->ReadSMSFile();
+    // "Warning Messages" is offered when SMS messaging was on at the start.
+    SMSMessaging1->setVisible(smsOn_);
     showConfiguration();
     SpotCheckUsage->setVisible(spotChecks_ ? spotChecks_->SpotCheckSetup() : m_.WriteUsage);
     Version->setText(VersionText());
@@ -543,6 +550,17 @@ void TZLMLoggerUIF::attachSelectionWindow(TMeterLibraryForm& selection) {
         raise();
         activateWindow();
         PLConfigMIClick();
+    };
+}
+
+void TZLMLoggerUIF::attachWarningsWindow(TSMSFrm& warnings) {
+    warnings_ = &warnings;
+    warnings.showSmsOnOff = [this](bool on) {
+        smsOn_ = on;
+        SMSOnOff->setText(on ? QStringLiteral("SMS messaging is ON")
+                             : QStringLiteral("SMS messaging is OFF"));
+        SMSOnOff->setStyleSheet(on ? QStringLiteral("color: red;")
+                                   : QStringLiteral("color: black;"));
     };
 }
 

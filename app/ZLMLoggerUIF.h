@@ -25,6 +25,7 @@ class PlainTextArea;
 class TZLMLoggerCoreForm;
 class TPLAdConfigForm;
 class TMeterLibraryForm;
+class TSMSFrm;
 class DataLogger;
 class SpotChecks;
 
@@ -40,6 +41,9 @@ public:
     void attachConfigWindow(TPLAdConfigForm& config);
     // The selection window; after a saved change it sends the user on to the configuration.
     void attachSelectionWindow(TMeterLibraryForm& selection);
+    // The warnings window: its settings are read at the first display and its state is
+    // shown in the SMS label.
+    void attachWarningsWindow(TSMSFrm& warnings);
 
     // Start-up: settles the directories, writes the start lines, sets the controls.
     void FormCreate(const PlatformFolders& folders);
@@ -156,6 +160,8 @@ private:
     TZLMLoggerCoreForm* comms_ = nullptr;
     TPLAdConfigForm* config_ = nullptr;
     TMeterLibraryForm* selection_ = nullptr;
+    TSMSFrm* warnings_ = nullptr;
+    bool smsOn_ = false;        // SMS messaging is on (the user is away)
     bool welcomeShown_ = false; // the message area holds the first-use welcome box
     std::unique_ptr<DataLogger> logger_;
     std::unique_ptr<SpotChecks> spotChecks_;

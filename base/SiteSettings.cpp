@@ -82,6 +82,10 @@ SiteSettings SiteSettings::load(const QString& progDataDir) {
     s.passwordKey = key16(QStringLiteral("PasswordKey"), s.passwordKey);
     s.multiplier = key16(QStringLiteral("Multiplier"), s.multiplier);
     s.addend = key16(QStringLiteral("Addend"), s.addend);
+    const QString gateway = QStringLiteral("SmsGateway");
+    s.smsUrl = ini.value(gateway, QStringLiteral("Url"), s.smsUrl);
+    s.smsUserName = ini.value(gateway, QStringLiteral("UserName"), s.smsUserName);
+    s.smsPassword = ini.value(gateway, QStringLiteral("Password"), s.smsPassword);
     return s;
 }
 

@@ -33,6 +33,11 @@ public:
     quint16 multiplier = 52845;                             // [Security] Multiplier
     quint16 addend = 22719;                                 // [Security] Addend
 
+    // [SmsGateway] Url, UserName, Password: the program's own gateway account.
+    QString smsUrl = QStringLiteral("http://bulksms.vsms.net:5567/eapi/submission/send_sms/2/2.0");
+    QString smsUserName = QStringLiteral("PlantOpsAcc");
+    QString smsPassword = QStringLiteral("Vrandolk37");
+
 private:
     QMap<int, QString> serialDevices_; // [SerialPorts] COMn entries by n
 };

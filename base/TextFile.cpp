@@ -132,9 +132,11 @@ bool appendLine(const QString& path, const QString& line, bool durable, QString*
     return appendLines(path, QStringList{line}, durable, error);
 }
 
-bool writeLines(const QString& path, const QStringList& lines) {
+bool writeLines(const QString& path, const QStringList& lines, bool ownerOnly) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
+    if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
     for (const QString& line : lines) {
         f.write(line.toUtf8());
         f.write(LineEnd);

@@ -98,3 +98,11 @@ void LoggingWindows::CloseViewWindows() {
         if (w->isVisible()) w->close();
     }
 }
+
+void LoggingWindows::LoggingStartStop(bool started) {
+    if (onLoggingStartStop) onLoggingStartStop(started);
+}
+
+void LoggingWindows::SendAlarm(int MOOL, int MOOLOld, int MND, int MNDOld) {
+    if (onAlarm) onAlarm(MOOL, MOOLOld, MND, MNDOld);
+}

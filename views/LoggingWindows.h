@@ -5,6 +5,8 @@
 #include "base/AppContext.h"
 #include "base/LoggingViews.h"
 
+#include <functional>
+
 class TAllMeters;
 class TChartForm;
 class TMeterStatusForm;
@@ -28,6 +30,12 @@ public:
     void GraphOldLog(const QString& fileName) override;
     void HideGraphWindow() override;
     void CloseViewWindows() override;
+    void LoggingStartStop(bool started) override;
+    void SendAlarm(int MOOL, int MOOLOld, int MND, int MNDOld) override;
+
+    // The warnings window, which lives in another part of the program.
+    std::function<void(bool started)> onLoggingStartStop;
+    std::function<void(int MOOL, int MOOLOld, int MND, int MNDOld)> onAlarm;
 
 private:
     AppContext& ctx_;

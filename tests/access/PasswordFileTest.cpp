@@ -1,5 +1,7 @@
 #include "access/PasswordFile.h"
 
+#include "base/Scramble.h"
+
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
 

@@ -1,0 +1,117 @@
+#pragma once
+// "SMS Messaging and Audible Warnings": what the logging run warns about, whether the user
+// is near (warnings on screen) or away (also sent as SMS through the gateway), which gateway
+// account pays, and whether warnings are played as sounds. It keeps the message log, the
+// message counters and the result of the last sending.
+
+#include "base/AppContext.h"
+#include "warnings/SmsSettings.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+class TSMSFrm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSMSFrm(AppContext& ctx);
+
+    // The main window's "SMS messaging is ON/OFF" label.
+    std::function<void(bool on)> showSmsOnOff;
+
+    // Loads SMS.txt (the defaults, written at once, when it is missing).
+    void ReadSMSFile();
+    bool WriteSMSFile();
+    void ReadBulkSMSRegions();
+    bool AnyMessagesSelected() const { return s_.anyWatched(); }
+    void ShowHideUserAccountStuff(bool TF);
+
+    // Sends one message through the chosen account: the reply after its first "|", or
+    // nothing when nothing was sent or the request failed.
+    std::optional<QString> SendSms(const QString& AMessage);
+    // The counts of meters out of limits and without data changed: true when a reply came.
+    bool SendAlarm(int MOOL, int MOOLOld, int MND, int MNDOld);
+    bool LoggingStartStop(bool Started);
+    void TestLinkClick();
+    bool PlaySound(const QString& Sound);
+
+    // Leaving the number field: a valid number is kept, an invalid one cleared.
+    bool NumToCallExit();
+    void RegioncbChange();
+    void resetZlmCounter();
+    void resetUserCounter();
+
+    const SmsSettings& settings() const { return s_; }
+    SmsSettings& settings() { return s_; }
+
+    QLabel* Label10;
+    QLineEdit* NumToCall;
+    QPushButton* TestLink;
+    QLabel* Label18;
+    QCheckBox* DoSMSNoData;
+    QCheckBox* DoSMSOOL;
+    QCheckBox* DoSMSStartStop;
+    QRadioButton* Nearrb;
+    QRadioButton* Farrb;
+    QCheckBox* AudioMessages;
+    QRadioButton* Voicerb;
+    QRadioButton* Tonerb;
+    QLabel* TestResult;
+    QLabel* LastResultDateTime;
+    QLabel* AllSendingData;
+    QLabel* AllInLimits;
+    QLabel* Logging;
+    QRadioButton* UseZLMrb;
+    QLabel *Label5, *CreditsRemaining, *Label14, *Label15, *MessagesRemainingZLMlbl;
+    QRadioButton* UseOwnrb;
+    QLabel *Label4, *Label8, *Label9, *Label16, *MessagesRemainingUserlbl;
+    QLabel *Label6, *Label2, *Label3, *Label17;
+    QComboBox* Regioncb;
+    QLineEdit* UserNameEdt;
+    QLineEdit* PasswordEdt;
+    QPlainTextEdit* Alarms;
+    QLabel* TASlbl;
+
+    // Run-time state: not stored, afresh at every start.
+    QString TAS = QStringLiteral("0");
+    int MessagesSent = 0;
+    int MaxMessagesZLM = 10;
+    int MaxMessagesUser = 20;
+    bool LastMessageSent = false;
+    QDateTime MessageTime;
+    QString Mymessage;
+    QList<SmsRegion> Regions;
+    QString RegionURL;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void FormShow();
+    void setNear(bool near);
+    void FarrbClick();
+    void watchClicked(QCheckBox* box, QString& setting);
+    void useZlm(bool zlm);
+    // A new line in the message log: the date and time, then text.
+    void appendLine(const QString& text);
+    // A warning sent when the user is away (and the limit allows), else only logged.
+    bool deliver(const QString& message);
+    QString smsFile() const;
+
+    AppContext& ctx_;
+    Model& m_;
+    SmsSettings s_;
+};
