@@ -162,7 +162,12 @@ void DataLogger::runRound() {
     ctx_.views().SetPollingMeter(QStringLiteral("(none)"));
     waitForNextRound();
 
-    if (!QFileInfo::exists(m_.userFile(kFlagFile))) m_.Logging = false;
+    if (m_.Logging && !QFileInfo::exists(m_.userFile(kFlagFile))) {
+        // Stopped from outside (the stop script, a signal): warned of as a stop from the
+        // window is, since nobody may be watching.
+        m_.Logging = false;
+        ctx_.views().LoggingStartStop(false);
+    }
     ctx_.views().SetPollingMeter(QStringLiteral("(none)"));
     ctx_.views().RefreshStatusGrid();
     if (m_.Logging && (m_.MetersOOL != m_.MetersOOLOld || m_.MetersNoData != m_.MetersNoDataOld)) {

@@ -56,7 +56,8 @@ void colour(QLabel* label, const QString& text, bool red) {
 }
 } // namespace
 
-TSMSFrm::TSMSFrm(AppContext& ctx) : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m) {
+TSMSFrm::TSMSFrm(AppContext& ctx)
+    : QWidget(nullptr, Qt::Window), gatewayTimeoutMs(GatewayTimeoutMs), ctx_(ctx), m_(ctx.m) {
     setWindowTitle(QStringLiteral("SMS Messaging and Audible Warnings"));
     buildControls();
     TASlbl->hide();
@@ -259,6 +260,8 @@ void TSMSFrm::ReadSMSFile() {
         s_ = SmsSettings();
         WriteSMSFile();
     }
+    // The own account's address, for warnings sent before the window is ever shown.
+    if (!SmsSettings::on(s_.UseZLM)) lookUpRegion(s_.Region, false);
     if (showSmsOnOff) showSmsOnOff(s_.Away != QLatin1String("false"));
 }
 
@@ -329,10 +332,7 @@ void TSMSFrm::FormShow() {
     Tonerb->setEnabled(audible);
     (SmsSettings::on(s_.VoiceOn) ? Voicerb : Tonerb)->setChecked(true);
     Regioncb->setCurrentIndex(Regioncb->findText(s_.Region));
-    if (s_.Region != QLatin1String("Select")) {
-        if (Regioncb->currentIndex() < 0) Regioncb->setEditText(s_.Region);
-        RegioncbChange();
-    }
+    if (s_.Region != QLatin1String("Select")) lookUpRegion(s_.Region, true);
     TestLink->setFocus();
 }
 
@@ -388,15 +388,18 @@ void TSMSFrm::useZlm(bool zlm) {
 }
 
 void TSMSFrm::RegioncbChange() {
+    lookUpRegion(Regioncb->currentText(), true);
+}
+
+void TSMSFrm::lookUpRegion(const QString& name, bool tell) {
     RegionURL.clear();
-    const QString name = Regioncb->currentText();
     for (const SmsRegion& r : std::as_const(Regions)) {
         if (r.name != name) continue;
         RegionURL = r.url;
         s_.Region = r.name;
         return;
     }
-    ctx_.prompts.showMessage(QStringLiteral("Could not find URL for Region: ") + name);
+    if (tell) ctx_.prompts.showMessage(QStringLiteral("Could not find URL for Region: ") + name);
 }
 
 void TSMSFrm::resetZlmCounter() {
@@ -432,7 +435,8 @@ std::optional<QString> TSMSFrm::SendSms(const QString& AMessage) {
         ctx_.prompts.showMessage(QStringLiteral("Number to call not set"));
         return std::nullopt;
     }
-    const bool zlm = UseZLMrb->isChecked();
+    // The settings, not the window's controls: an unattended run never shows the window.
+    const bool zlm = SmsSettings::on(s_.UseZLM);
     if (zlm && s_.ZLMCredits.toInt() <= 0) {
         ctx_.prompts.showMessage(
             QStringLiteral("No remaining Zelmark credits - please purchase your own at ") +
@@ -461,7 +465,7 @@ std::optional<QString> TSMSFrm::SendSms(const QString& AMessage) {
                                         zlm ? ctx_.site.smsPassword : s_.APassword, s_.MyNumber,
                                         QStringLiteral("Zelmark Meters Corvane: ") + text, TAS);
     const std::optional<QByteArray> answer =
-        postForm(zlm ? ctx_.site.smsUrl : RegionURL, body, GatewayTimeoutMs);
+        postForm(zlm ? ctx_.site.smsUrl : RegionURL, body, gatewayTimeoutMs);
     if (!answer) return std::nullopt;
     const GatewayReply reply = parseGatewayReply(QString::fromUtf8(*answer));
     colour(TestResult,
@@ -555,7 +559,7 @@ void TSMSFrm::TestLinkClick() {
 }
 
 bool TSMSFrm::PlaySound(const QString& Sound) {
-    if (!AudioMessages->isChecked()) return true;
+    if (!SmsSettings::on(s_.AudibleOn)) return true;
     const QString file =
         m_.MainDirectory + QStringLiteral("Sounds/") + Sound + QStringLiteral(".wav");
     // A missing file or sound device is silent: the warning itself still goes out.

@@ -92,6 +92,7 @@ public:
     QString Mymessage;
     QList<SmsRegion> Regions;
     QString RegionURL;
+    int gatewayTimeoutMs; // how long a gateway may take to answer
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,6 +106,8 @@ private:
     void FarrbClick();
     void watchClicked(QCheckBox* box, QString& setting);
     void useZlm(bool zlm);
+    // The gateway address of the region with this name; tell: say when there is none.
+    void lookUpRegion(const QString& name, bool tell);
     // A new line in the message log: the date and time, then text.
     void appendLine(const QString& text);
     // A warning sent when the user is away (and the limit allows), else only logged.

@@ -2,6 +2,8 @@
 #include "app/ZLMLoggerUIF.h"
 #include "base/Version.h"
 #include "config/PLAdConfigForm.h"
+#include "warnings/SMSFrm.h"
+#include "warnings/SmsSettings.h"
 
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -17,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
@@ -232,6 +235,27 @@ TEST_F(MainWindowTest, MenusAndCommandsHaveTheirKeys) {
              w.StartLog, w.StopLog, w.SpotCheck0, w.SpotCheckUsage, w.LogToScreen})
         EXPECT_FALSE(QKeySequence::mnemonic(b->text()).isEmpty()) << qPrintable(b->text());
     EXPECT_EQ(w.menuExit->shortcut(), QKeySequence(QKeySequence::Quit));
+}
+
+TEST_F(MainWindowTest, WarningMessagesAreOfferedWhenSmsWasOnAtTheStart) {
+    {
+        ProgramRun run(folders);
+        run.main().show();
+        EXPECT_TRUE(TempDir().exists(user("SMS.txt"))) << "the defaults are written";
+        EXPECT_EQ(run.main().SMSOnOff->text(), "SMS messaging is OFF");
+        EXPECT_FALSE(run.main().SMSMessaging1->isVisible());
+    }
+    SmsSettings away;
+    away.Away = "true";
+    ASSERT_TRUE(writeSmsFile(user("SMS.txt"), SiteSettings(), away));
+    ProgramRun run(folders);
+    run.main().show();
+    EXPECT_EQ(run.main().SMSOnOff->text(), "SMS messaging is ON");
+    EXPECT_TRUE(run.main().SMSOnOff->styleSheet().contains("red"));
+    EXPECT_TRUE(run.main().SMSMessaging1->isVisible());
+    run.main().SMSMessaging1->trigger();
+    EXPECT_TRUE(run.windows->SMSFrm->isVisible());
+    EXPECT_TRUE(run.windows->SMSFrm->Farrb->isChecked());
 }
 
 TEST_F(MainWindowTest, UnusableSiteSettingsAreNamedOnceAtStart) {

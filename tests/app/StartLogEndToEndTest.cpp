@@ -6,12 +6,14 @@
 #include "sim/support/MeterSimProcess.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "warnings/SmsSettings.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,44 @@ TEST_F(StartLogEndToEnd, LogsUnattendedThroughAnOutageAndEndsWhenTheFlagFileGoes
     EXPECT_EQ(diag.filter("\tNot OK\tF2").size(), 1);
     EXPECT_FALSE(user.exists("LoggerIsRunning.txt"));
     EXPECT_EQ(user.lines("ZLMUD2009.txt").size(), lines.size());
+}
+
+TEST_F(StartLogEndToEnd, AwayFromTheComputerTheGatewayHearsOfTheStartTheLimitsAndTheStop) {
+    sim.reset(); // its pty link goes before the next one is made
+    start("0", {"--sms-port", "0", "--sms-log", home.file("gateway.txt")});
+    // F1 above an upper limit of 1 from the first round on.
+    QStringList config = user.lines("AdConfig.txt");
+    config[14] = "1";
+    user.write("AdConfig.txt", config);
+    SmsSettings sms;
+    sms.MyNumber = "441234123434";
+    sms.Away = sms.CVSS = sms.MOOL = sms.NDFM = "true";
+    ASSERT_TRUE(writeSmsFile(user.file("SMS.txt"), SiteSettings(), sms));
+    home.write(
+        "all/Zelmark/Corvane/Corvane.ini",
+        {"[SerialPorts]", "COM1=" + home.file("COM1"), "[ModbusTcp]",
+         "Port=" + QString::number(sim->tcpPort(kTcp)), "[SmsGateway]",
+         QString("Url=http://127.0.0.1:%1/eapi/submission/send_sms/2/2.0").arg(sim->smsPort())});
+    auto messages = [&] {
+        QStringList m;
+        for (const QString& body : home.lines("gateway.txt"))
+            m << QUrl::fromPercentEncoding(
+                body.section("&message=", 1).section('&', 0, 0).toLatin1());
+        return m;
+    };
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    ASSERT_TRUE(corvane.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return messages().size() >= 2; })) << corvane.readAll().toStdString();
+    ASSERT_TRUE(QFile::remove(user.file("LoggerIsRunning.txt")));
+    expectCleanEnd();
+    const QString prefix = "Zelmark Meters Corvane:   Message ";
+    EXPECT_EQ(messages(),
+              (QStringList{prefix + "1 of 10:  logging started",
+                           prefix + "2 of 10:  Meters out of limits  UP  to 1   Meters not "
+                                    "returning data same at 0",
+                           prefix + "3 of 10:  logging stopped"}));
+    EXPECT_FALSE(home.readRaw("gateway.txt").contains("Vrandolk37"));
+    EXPECT_FALSE(user.readRaw("PLDiagnostic.txt").contains("Vrandolk37"));
 }
 
 TEST_F(StartLogEndToEnd, UnchangedValuesAreHeldBackAndTheLastOneWrittenAtTheEnd) {
