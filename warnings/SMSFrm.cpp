@@ -4,7 +4,7 @@
 #include "warnings/GatewayPost.h"
 #include "warnings/WarningText.h"
 
-#include <QAudioOutput>
+#include <QAudioDevice>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,10 +16,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMediaPlayer>
+#include <QMediaDevices>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -562,21 +563,22 @@ bool TSMSFrm::PlaySound(const QString& Sound) {
     if (!SmsSettings::on(s_.AudibleOn)) return true;
     const QString file =
         m_.MainDirectory + QStringLiteral("Sounds/") + Sound + QStringLiteral(".wav");
-    // A missing file or sound device is silent: the warning itself still goes out.
-    if (!QFileInfo::exists(file)) return true;
-    QMediaPlayer player;
-    QAudioOutput output;
-    player.setAudioOutput(&output);
+    // A missing file or sound device is silent: the warning itself still goes out. (Asking
+    // the media framework to play with no output at all can bring the program down.)
+    if (!QFileInfo::exists(file) || QMediaDevices::audioOutputs().isEmpty()) return true;
+    // A short sound effect plays straight to the output, without a media pipeline.
+    QSoundEffect effect;
     QEventLoop wait;
-    connect(&player, &QMediaPlayer::mediaStatusChanged, &wait,
-            [&wait](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
-                    wait.quit();
-            });
-    connect(&player, &QMediaPlayer::errorOccurred, &wait, &QEventLoop::quit);
+    connect(&effect, &QSoundEffect::playingChanged, &wait, [&effect, &wait] {
+        if (!effect.isPlaying()) wait.quit();
+    });
+    connect(&effect, &QSoundEffect::statusChanged, &wait, [&effect, &wait] {
+        if (effect.status() == QSoundEffect::Error) wait.quit();
+        if (effect.status() == QSoundEffect::Ready) effect.play();
+    });
     QTimer::singleShot(SoundCapMs, &wait, &QEventLoop::quit);
-    player.setSource(QUrl::fromLocalFile(file));
-    player.play();
+    effect.setSource(QUrl::fromLocalFile(file));
+    if (effect.status() == QSoundEffect::Ready) effect.play();
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     return true;
 }

@@ -155,6 +155,21 @@ TEST_F(SMSFrmTest, NearTheComputerOrUnwatchedChangesAreOnlyLogged) {
     EXPECT_FALSE(form->AllInLimits->isVisible());
 }
 
+TEST_F(SMSFrmTest, SoundsNeverStopAWarningWithOrWithoutASoundDevice) {
+    form->settings().AudibleOn = "true";
+    for (const char* voice : {"true", "false"}) {
+        form->settings().VoiceOn = voice;
+        QElapsedTimer took;
+        took.start();
+        EXPECT_TRUE(form->SendAlarm(4, 1, 2, 3)) << voice;
+        EXPECT_LT(took.elapsed(), 15000) << voice;
+    }
+    app.m.MainDirectory = user.path() + '/'; // no Sounds folder here
+    EXPECT_TRUE(form->SendAlarm(1, 4, 2, 2));
+    EXPECT_EQ(received().size(), 3);
+    EXPECT_EQ(app.prompts.messages, QStringList());
+}
+
 TEST_F(SMSFrmTest, TheSettingsFollowWhatTheUserDoes) {
     // Numbers.
     form->NumToCall->setText("44123 4123434");

@@ -5,6 +5,7 @@
 
 #include "support/QtPrint.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 #include <QFile>
 
@@ -186,5 +187,14 @@ TEST(SmsRegions, PairsOfNameAndAddress) {
     EXPECT_EQ(*regions, (QList<SmsRegion>{{"Intnational", "http://a.example/send"},
                                           {"UK", "http://b.example/send"}}));
     EXPECT_FALSE(readSmsRegions(dir.file("none.txt")));
+}
+TEST(HelpPictures, BothPicturesTheWindowLinksToAreShipped) {
+    for (const char* name : {"data/ZLMWarningMessagesKey.png", "data/ZLMBulkSMS.png"}) {
+        QFile f(sourceFile(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n")) << name;
+        EXPECT_GT(bytes.size(), 20000) << name;
+    }
 }
 } // namespace
