@@ -170,6 +170,18 @@ TEST_F(SMSFrmTest, SoundsNeverStopAWarningWithOrWithoutASoundDevice) {
     EXPECT_EQ(app.prompts.messages, QStringList());
 }
 
+TEST_F(SMSFrmTest, TestLinkSendsATestMessageToAValidNumberOnly) {
+    form->NumToCall->setText("12345");
+    form->TestLink->click();
+    EXPECT_EQ(app.prompts.messages.last(), "Enter a number to call");
+    EXPECT_TRUE(received().isEmpty());
+    form->NumToCall->setText(kNumber);
+    form->TestLink->click();
+    EXPECT_EQ(received(),
+              QStringList{"Zelmark Meters Corvane:   Message 1 of 10:  ** TEST ** Message"});
+    EXPECT_EQ(form->settings().ZLMCredits, "24") << "a test costs a credit";
+}
+
 TEST_F(SMSFrmTest, TheSettingsFollowWhatTheUserDoes) {
     // Numbers.
     form->NumToCall->setText("44123 4123434");
