@@ -7,6 +7,7 @@
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
+#include "tools/SetRTOFrm.h"
 #include "views/AllMeters.h"
 #include "views/ChartForm.h"
 #include "views/LoggingWindows.h"
@@ -22,7 +23,8 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     ZLMLoggerUIF->attachConfigWindow(*PLAdConfigForm);
     ZLMLoggerCoreForm = std::make_unique<TZLMLoggerCoreForm>(ctx);
     ZLMLoggerUIF->attachComms(*ZLMLoggerCoreForm);
-    provideConfigTools(*PLAdConfigForm, ctx, *ZLMLoggerCoreForm);
+    SetRTOFrm = std::make_unique<TSetRTOFrm>(ctx);
+    provideConfigTools(*PLAdConfigForm, ctx, *ZLMLoggerCoreForm, *SetRTOFrm);
     MeterStatusForm = std::make_unique<TMeterStatusForm>(ctx, WinPos);
     ChartForm = std::make_unique<TChartForm>(ctx, WinPos);
     ChartForm->readConfigFile = [&ctx](const QString& name) { return ReadConfigFile(ctx, name); };

@@ -15,6 +15,7 @@ class TZLMLoggerUIF;
 class TPLAdConfigForm;
 class TMeterLibraryForm;
 class TSMSFrm;
+class TSetRTOFrm;
 class TZLMLoggerCoreForm;
 class TMeterStatusForm;
 class TChartForm;
@@ -34,6 +35,7 @@ public:
     std::unique_ptr<TZLMLoggerUIF> ZLMLoggerUIF;
     std::unique_ptr<TPLAdConfigForm> PLAdConfigForm;
     std::unique_ptr<TZLMLoggerCoreForm> ZLMLoggerCoreForm;
+    std::unique_ptr<TSetRTOFrm> SetRTOFrm;
     std::unique_ptr<TMeterStatusForm> MeterStatusForm;
     std::unique_ptr<TChartForm> ChartForm;
     std::unique_ptr<TAllMeters> AllMeters;

@@ -2,12 +2,6 @@
 
 namespace IntervalAdvice {
 
-qint64 recommendedMinimumMs(int comMeters, int COMRTO, int tcpMeters, int TCPRTO) {
-    const qint64 com = qint64(comMeters) * (COMRTO + 50) * 125 / 100;
-    const qint64 tcp = qint64(tcpMeters) * (TCPRTO + 50) * 125 / 100;
-    return (com + tcp) / 100 * 100 + 100;
-}
-
 QString shown(qint64 rmliMs, const QString& unit) {
     double divisor = 1;
     if (unit == QLatin1String("seconds"))

@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
+#include "tools/SetRTOFrm.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -48,7 +49,7 @@ protected:
         app.m.MainDirectory = sourceFile("data") + '/';
         app.m.SysParity = "Even";
         app.m.TempStopBits = 2;
-        provideConfigTools(form, app.ctx, comms);
+        provideConfigTools(form, app.ctx, comms, responseTimes);
         form.show();
         ASSERT_EQ(app.prompts.messages, QStringList());
     }
@@ -69,6 +70,7 @@ protected:
     TWinPos winPos{app.prompts};
     TZLMLoggerCoreForm comms{app.ctx};
     TPLAdConfigForm form{app.ctx, winPos};
+    TSetRTOFrm responseTimes{app.ctx};
     std::unique_ptr<MeterSimProcess> net485, plain;
 };
 

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 TEST(IntervalAdvice, TheMinimumInTheChosenUnitAndItsWarning) {
-    // 10 COM meters at 200 ms: 10 × 250 × 125 / 100 = 3125; 4 TCP at 400: 2250; 5375 → 5400.
-    EXPECT_EQ(IntervalAdvice::recommendedMinimumMs(10, 200, 4, 400), 5400);
-    EXPECT_EQ(IntervalAdvice::recommendedMinimumMs(0, 200, 0, 200), 100);
     struct Row {
         qint64 ms;
         const char* unit;

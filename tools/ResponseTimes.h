@@ -1,0 +1,23 @@
+#pragma once
+// The response-time tool's arithmetic: the meters of each kind of adapter, and the
+// recommended minimum log interval they need at the reply time-outs.
+
+#include "base/Model.h"
+
+#include <QStringList>
+
+#include <vector>
+
+struct MeterCounts {
+    int COMMeters = 0, TCPMeters = 0, OTHMeters = 0;
+    int COMFCount = 0, TCPFCount = 0; // flow meters whose totaliser is a second value
+    QStringList comAddresses, tcpAddresses;
+};
+
+// The adapters as the configuration window lists them (deleted ones already left out); a
+// meter counts as "F" when its parameter has a cumulative value.
+MeterCounts countMeters(const std::vector<Ad>& ads, const Model& m);
+
+// ((COM meters + F) × (COMRTO + 50) × 125 / 100 + (TCP meters + F) × (TCPRTO + 50) × 125 / 100)
+// rounded down to hundreds, plus 100; the F meters count only while usage is logged.
+qint64 recommendedMinLogInt(const MeterCounts& c, int COMRTO, int TCPRTO, bool WriteUsage);
