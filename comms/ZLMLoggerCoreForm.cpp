@@ -176,14 +176,21 @@ int TZLMLoggerCoreForm::SetRegister1(int MeterNumber, int RegisterNumber, int Va
         return NoValue;
     }
     // Seven bytes decide: the echo of meter, function, register and value (bytes 0-5) and
-    // the first CRC byte; the CRC itself is not needed to trust an exact echo.
+    // the first CRC byte; the CRC itself is not needed to trust an exact echo. An exception
+    // reply is only five bytes long, so it is told by its first five and never waits for
+    // bytes that will not come.
     const QDeadlineTimer deadline(std::max(0, ctx_.m.COMRTO));
-    QByteArray reply;
-    if (receiveSerialReply(ctx_.m.Port, 7, deadline, reply) != CommsError::None) {
+    QByteArray reply, rest;
+    const bool exception =
+        receiveSerialReply(ctx_.m.Port, 5, deadline, reply) == CommsError::None &&
+        byteAt(reply, 1) == (FnWriteSingle | ExceptionFlag);
+    if (!exception && (reply.size() < 5 ||
+                       receiveSerialReply(ctx_.m.Port, 2, deadline, rest) != CommsError::None)) {
         ctx_.events.processEvents();
         return NoValue;
     }
-    if (byteAt(reply, 1) == (FnWriteSingle | ExceptionFlag)) {
+    reply += rest;
+    if (exception) {
         if (byteAt(reply, 2) == IllegalDataAddress) {
             WriteErrors(ctx_,
                         QStringLiteral("Unable to write to Register ") + num(RegisterNumber) +

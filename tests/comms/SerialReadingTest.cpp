@@ -195,10 +195,14 @@ TEST_F(SerialReadingTest, ParityRegisterWriteAndRefusedValues) {
     EXPECT_EQ(app.m.ErrorCount, 11);
     EXPECT_EQ(sim->command("count COM1 7"), "ok 1 1") << "nothing was sent for 247";
 
-    // Register 126 of a meter whose button is not held is read-only: the meter's 5-byte
-    // exception reply is shorter than the 7 bytes that decide, so nothing is reported.
+    // Register 126 of a meter whose button is not held is read-only: its 5-byte exception
+    // reply is told at once, without waiting for the time-out, and reported.
+    QElapsedTimer took;
+    took.start();
     EXPECT_EQ(core.SetRegister1(7, 126, 8), NoValue);
-    EXPECT_EQ(logged().size(), 1);
+    EXPECT_LT(took.elapsed(), Rto);
+    ASSERT_EQ(logged().size(), 2);
+    EXPECT_EQ(logged().last(), "Unable to write to Register 126 in Device \t7  Read-only?");
 }
 
 TEST_F(SerialReadingTest, UnitCheckReadsTheHighByteOfInputRegister3) {
@@ -261,7 +265,11 @@ TEST_F(ScriptedSerialTest, WriteRepliesAndTheirReports) {
          NoValue,
          {"Unknown error writing to Register 124 in Device \t3"}},
         {126, frame("038604") + "xx", NoValue, {}},
-        {124, frame("038602"), NoValue, {}},
+        // An exception reply alone, five bytes: told as such, not waited out.
+        {124,
+         frame("038602"),
+         NoValue,
+         {"Unable to write to Register 124 in Device \t3  Read-only?"}},
     };
     for (const Case& c : cases) {
         QFile::remove(dir.file("PLDiagnostic.txt"));
