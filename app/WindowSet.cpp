@@ -3,10 +3,12 @@
 #include "app/CommandLine.h"
 #include "app/ConfigReader.h"
 #include "app/ConfigTools.h"
+#include "app/RenumberTools.h"
 #include "app/ZLMLoggerUIF.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
+#include "tools/MeterConfigForm.h"
 #include "tools/SetRTOFrm.h"
 #include "views/AllMeters.h"
 #include "views/ChartForm.h"
@@ -21,6 +23,8 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     ZLMLoggerUIF->FormCreate(folders);
     PLAdConfigForm = std::make_unique<TPLAdConfigForm>(ctx, WinPos);
     ZLMLoggerUIF->attachConfigWindow(*PLAdConfigForm);
+    MeterConfigForm = std::make_unique<TMeterConfigForm>(ctx);
+    ZLMLoggerUIF->attachRenumberWindow(*MeterConfigForm);
     ZLMLoggerCoreForm = std::make_unique<TZLMLoggerCoreForm>(ctx);
     ZLMLoggerUIF->attachComms(*ZLMLoggerCoreForm);
     SetRTOFrm = std::make_unique<TSetRTOFrm>(ctx);
@@ -30,6 +34,7 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     ChartForm->readConfigFile = [&ctx](const QString& name) { return ReadConfigFile(ctx, name); };
     MeterStatusForm->ChartForm = ChartForm.get();
     AllMeters = std::make_unique<TAllMeters>(ctx, WinPos);
+    provideRenumberTools(*MeterConfigForm, ctx, *ZLMLoggerCoreForm, *MeterStatusForm, *AllMeters);
     MeterLibraryForm = std::make_unique<TMeterLibraryForm>(ctx, WinPos);
     ZLMLoggerUIF->attachSelectionWindow(*MeterLibraryForm);
     SMSFrm = std::make_unique<TSMSFrm>(ctx);

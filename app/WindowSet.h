@@ -16,6 +16,7 @@ class TPLAdConfigForm;
 class TMeterLibraryForm;
 class TSMSFrm;
 class TSetRTOFrm;
+class TMeterConfigForm;
 class TZLMLoggerCoreForm;
 class TMeterStatusForm;
 class TChartForm;
@@ -34,6 +35,7 @@ public:
     AppContext& ctx;
     std::unique_ptr<TZLMLoggerUIF> ZLMLoggerUIF;
     std::unique_ptr<TPLAdConfigForm> PLAdConfigForm;
+    std::unique_ptr<TMeterConfigForm> MeterConfigForm;
     std::unique_ptr<TZLMLoggerCoreForm> ZLMLoggerCoreForm;
     std::unique_ptr<TSetRTOFrm> SetRTOFrm;
     std::unique_ptr<TMeterStatusForm> MeterStatusForm;

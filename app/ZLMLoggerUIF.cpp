@@ -14,6 +14,7 @@
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
+#include "tools/MeterConfigForm.h"
 #include "warnings/SMSFrm.h"
 
 #include <QCheckBox>
@@ -295,7 +296,12 @@ void TZLMLoggerUIF::buildMenu() {
     SMSMessaging1 = item(Options, QStringLiteral("&Warning Messages"), QString());
 
     // Commands whose windows are not part of the program yet stay unavailable.
-    notYetAvailable_ = {DirectorySelection, MeterConfig, SCBoardAdapterCheck1};
+    notYetAvailable_ = {DirectorySelection, SCBoardAdapterCheck1};
+    // The configuration password is asked here once the password window is part of the
+    // program.
+    connect(MeterConfig, &QAction::triggered, this, [this] {
+        if (renumber_) renumber_->show();
+    });
     connect(SMSMessaging1, &QAction::triggered, this, [this] {
         if (warnings_) warnings_->show();
     });
@@ -621,6 +627,7 @@ void TZLMLoggerUIF::setLogOptionsEnabled(bool on) {
 
 void TZLMLoggerUIF::setRenumberingEnabled(bool on) {
     enable(MeterConfig, on);
+    if (!on && renumber_) renumber_->hide();
 }
 
 void TZLMLoggerUIF::setOptionsEnabled(bool on) {

@@ -26,6 +26,7 @@ class TZLMLoggerCoreForm;
 class TPLAdConfigForm;
 class TMeterLibraryForm;
 class TSMSFrm;
+class TMeterConfigForm;
 class DataLogger;
 class SpotChecks;
 
@@ -44,6 +45,8 @@ public:
     // The warnings window: its settings are read at the first display and its state is
     // shown in the SMS label.
     void attachWarningsWindow(TSMSFrm& warnings);
+    // The renumbering window: "Meter Renumbering" shows it, and logging hides it.
+    void attachRenumberWindow(TMeterConfigForm& renumber) { renumber_ = &renumber; }
 
     // Start-up: settles the directories, writes the start lines, sets the controls.
     void FormCreate(const PlatformFolders& folders);
@@ -161,6 +164,7 @@ private:
     TPLAdConfigForm* config_ = nullptr;
     TMeterLibraryForm* selection_ = nullptr;
     TSMSFrm* warnings_ = nullptr;
+    TMeterConfigForm* renumber_ = nullptr;
     bool smsOn_ = false;        // SMS messaging is on (the user is away)
     bool welcomeShown_ = false; // the message area holds the first-use welcome box
     std::unique_ptr<DataLogger> logger_;

@@ -1,0 +1,81 @@
+#pragma once
+// "Corvane Meter Renumbering": gives one of the maker's flow meters a new meter number,
+// written to address 247 while the button inside the meter is held, and judged by the
+// number read back. Step-wise (ping, lights, a free new number) or fast (nothing checked).
+
+#include "base/AppContext.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+// What the window uses of the meter communications and of the other windows.
+struct RenumberHooks {
+    // Reads input register 0 of the meter on the adapter at this address: 1 when it
+    // answered, 0 when not, -1 when a network adapter could not be reached (told already).
+    std::function<int(const QString& address, int number)> ping;
+    // Writes the new number through address 247 and reads it back: the number read, -999999
+    // without an answer, or nothing when a network adapter could not be reached.
+    std::function<std::optional<int>(const QString& address, int newNumber)> write;
+    // The meter status and bar-graph windows, hidden while this one is shown.
+    std::function<void(bool shown)> showStatusWindows;
+};
+
+class TMeterConfigForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMeterConfigForm(AppContext& ctx);
+
+    RenumberHooks Hooks;
+
+    void SelectAdSelect(int index);
+    void MeterToChangeSelect();
+    void PingMeterClick();
+    void SendRecClick();
+    void CheckNewMeterNumberClick();
+    void SetMeterNumberClick();
+    void StepWiseClick();
+
+    QRadioButton* StepWise;
+    QRadioButton* FastChange;
+    QPlainTextEdit* Instructions;
+    QComboBox* SelectAd;
+    QComboBox* MeterToChange;
+    QPushButton* PingMeter;
+    QCheckBox* PingOK;
+    QLabel* DidLightsLight;
+    QCheckBox* SendRec;
+    QLabel* NewMeterLabel;
+    QComboBox* NewMeterNumber;
+    QPushButton* CheckNewMeterNumber;
+    QCheckBox* NewNoOK;
+    QPushButton* SetMeterNumber;
+    QLabel* ChangeResult;
+
+    bool Stepping = true;
+    QString AdAddress;
+    int AdNumber = -1;
+    int AdNumberChanged = 0;
+    QString Company;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildControls();
+    void resetLaterSteps();
+    void PopulateNewMeterDropDown();
+    void fillMetersToChange();
+    void layOut(bool stepwise);
+
+    AppContext& ctx_;
+    Model& m_;
+};
