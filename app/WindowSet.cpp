@@ -3,12 +3,13 @@
 #include "app/CommandLine.h"
 #include "app/ConfigReader.h"
 #include "app/ConfigTools.h"
-#include "app/RenumberTools.h"
+#include "app/MaintenanceTools.h"
 #include "app/ZLMLoggerUIF.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
 #include "tools/MeterConfigForm.h"
+#include "tools/SetParity.h"
 #include "tools/SetRTOFrm.h"
 #include "views/AllMeters.h"
 #include "views/ChartForm.h"
@@ -36,6 +37,11 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     AllMeters = std::make_unique<TAllMeters>(ctx, WinPos);
     provideRenumberTools(*MeterConfigForm, ctx, *ZLMLoggerCoreForm, *MeterStatusForm, *AllMeters);
     MeterLibraryForm = std::make_unique<TMeterLibraryForm>(ctx, WinPos);
+    SetParity = std::make_unique<TSetParity>(ctx);
+    provideParityTools(*SetParity, ctx, *ZLMLoggerCoreForm, *PLAdConfigForm,
+                       *ZLMLoggerUIF->ParityLbl);
+    PLAdConfigForm->Tools.NonStandardParities = [this] { SetParity->show(); };
+    PLAdConfigForm->toolsChanged();
     ZLMLoggerUIF->attachSelectionWindow(*MeterLibraryForm);
     SMSFrm = std::make_unique<TSMSFrm>(ctx);
     ZLMLoggerUIF->attachWarningsWindow(*SMSFrm);

@@ -17,6 +17,7 @@ class TMeterLibraryForm;
 class TSMSFrm;
 class TSetRTOFrm;
 class TMeterConfigForm;
+class TSetParity;
 class TZLMLoggerCoreForm;
 class TMeterStatusForm;
 class TChartForm;
@@ -38,6 +39,7 @@ public:
     std::unique_ptr<TMeterConfigForm> MeterConfigForm;
     std::unique_ptr<TZLMLoggerCoreForm> ZLMLoggerCoreForm;
     std::unique_ptr<TSetRTOFrm> SetRTOFrm;
+    std::unique_ptr<TSetParity> SetParity;
     std::unique_ptr<TMeterStatusForm> MeterStatusForm;
     std::unique_ptr<TChartForm> ChartForm;
     std::unique_ptr<TAllMeters> AllMeters;

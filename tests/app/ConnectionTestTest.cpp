@@ -20,9 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QString kNet485 = "127.0.0.81";
-const QString kPlain = "127.0.0.82"; // a Modbus/TCP adapter without a set-up port
-const QString kNobody = "127.0.0.83";
 
 std::unique_ptr<MeterSimProcess> startSim(const QStringList& arguments) {
     auto sim = std::make_unique<MeterSimProcess>(
@@ -34,6 +31,11 @@ std::unique_ptr<MeterSimProcess> startSim(const QStringList& arguments) {
 
 class ConnectionTestTest : public ::testing::Test {
 protected:
+    // Each test's own addresses: the NET485 set-up port is a fixed one.
+    const QString kNet485 = loopbackForThisTest(0);
+    const QString kPlain = loopbackForThisTest(1); // a Modbus/TCP adapter without a set-up port
+    const QString kNobody = loopbackForThisTest(2);
+
     void SetUp() override {
         net485 = startSim({"--meter", kNet485 + ":5:1", "--meter", "COM2:7:1", "--pty-link",
                            links.file("COM"), "--telnet-port", "9999", "--telnet-version", "3.3",

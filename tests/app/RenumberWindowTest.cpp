@@ -1,6 +1,6 @@
 // "Corvane Meter Renumbering" with the program's comms against meter-sim's flow meters over a
 // pty and TCP, with and without the button inside the meter held.
-#include "app/RenumberTools.h"
+#include "app/MaintenanceTools.h"
 
 #include "comms/ZLMLoggerCoreForm.h"
 #include "sim/support/MeterSimProcess.h"

@@ -3,8 +3,19 @@
 #include "support/TestPaths.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
+
+QString loopbackForThisTest(int k) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name =
+        test ? QString::fromLatin1(test->test_suite_name()) + '.' + test->name() : QString();
+    const uint h = qHash(name) + uint(k) * 7919u;
+    return QStringLiteral("127.1.%1.%2").arg(h % 250 + 1).arg((h / 250) % 250 + 1);
+}
 
 QString MeterSimProcess::binary() {
     return buildBinary("meter-sim");

@@ -8,6 +8,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+// A loopback address (127.1.x.y) of the running test's own, k-th of its kind: tests whose
+// simulated adapters listen on fixed ports (the NET485 set-up port 9999) can then run side by
+// side.
+QString loopbackForThisTest(int k = 0);
+
 class MeterSimProcess {
 public:
     // Starts meter-sim with these arguments plus a control socket.

@@ -1,15 +1,21 @@
-#include "app/RenumberTools.h"
+#include "app/MaintenanceTools.h"
 
 #include "app/AdapterAccess.h"
 #include "comms/SerialLibrary.h"
 #include "comms/ZLMLoggerCoreForm.h"
+#include "config/Net485Setup.h"
+#include "config/PLAdConfigForm.h"
 #include "tools/MeterConfigForm.h"
+#include "tools/SetParity.h"
+
+#include <QLabel>
 
 #include <QWidget>
 
 namespace {
 constexpr int RenumberAddress = 247;
 constexpr int MeterNumberRegister = 126;
+constexpr int ParityRegister = 124;
 
 // Marks the tool as busy for the connection routines while it talks to a meter.
 class Busy {
@@ -27,6 +33,23 @@ bool serial(const QString& address) {
 
 int portOf(const QString& address) {
     return address.mid(3, 3).toInt() - 1;
+}
+
+// A function-6 register write through a network adapter: the value the meter confirmed,
+// or nothing when the adapter could not be reached (the user has been told).
+std::optional<int> writeThroughNetwork(AppContext& ctx, TZLMLoggerCoreForm& comms,
+                                       const QString& address, int meter, int reg, int value) {
+    ctx.m.COMTCP = QStringLiteral("TCP");
+    ctx.m.IPAddress = address;
+    if (!comms.ConnectToIP(address)) {
+        ctx.prompts.showMessage(QStringLiteral("Could not connect to ") + address);
+        return std::nullopt;
+    }
+    fillRequest(comms.Device_Value, meter, reg, 1, QStringLiteral("F"), 6);
+    comms.Device_Value[0].Value = value;
+    comms.getValuesIP(comms.Device_Value);
+    comms.DisConnectIP(address);
+    return int(comms.Device_Value[0].Value);
 }
 } // namespace
 
@@ -72,18 +95,8 @@ void provideRenumberTools(TMeterConfigForm& form, AppContext& ctx, TZLMLoggerCor
             SioDone(m.Port);
             return readBack;
         }
-        m.COMTCP = QStringLiteral("TCP");
-        m.IPAddress = address;
-        if (!comms.ConnectToIP(address)) {
-            ctx.prompts.showMessage(QStringLiteral("Could not connect to ") + address);
-            return std::nullopt;
-        }
-        fillRequest(comms.Device_Value, RenumberAddress, MeterNumberRegister, 1,
-                    QStringLiteral("F"), 6);
-        comms.Device_Value[0].Value = newNumber;
-        comms.getValuesIP(comms.Device_Value);
-        comms.DisConnectIP(address);
-        return int(comms.Device_Value[0].Value);
+        return writeThroughNetwork(ctx, comms, address, RenumberAddress, MeterNumberRegister,
+                                   newNumber);
     };
     // Only the windows that were on screen come back.
     form.Hooks.showStatusWindows =
@@ -97,4 +110,34 @@ void provideRenumberTools(TMeterConfigForm& form, AppContext& ctx, TZLMLoggerCor
             if (wasShown->first) status.show();
             if (wasShown->second) bars.show();
         };
+}
+
+void provideParityTools(TSetParity& form, AppContext& ctx, TZLMLoggerCoreForm& comms,
+                        TPLAdConfigForm& config, QLabel& mainParity) {
+    Model& m = ctx.m;
+    form.Hooks.adapters = [&config] { return config.editor().CAds; };
+    form.Hooks.writeParity = [&m, &ctx, &comms](const Ad& ad, int meter,
+                                                int value) -> std::optional<int> {
+        const Busy busy(m);
+        const QString address = ad.address();
+        if (serial(address)) {
+            m.COMTCP = QStringLiteral("COM");
+            m.Port = portOf(address);
+            if (!comms.ConnectToPort(m.Port)) {
+                ctx.prompts.showMessage(QStringLiteral("Could not connect to ") + address);
+                return std::nullopt;
+            }
+            const int confirmed = comms.SetRegister1(meter, ParityRegister, value);
+            SioDone(m.Port);
+            return confirmed;
+        }
+        return writeThroughNetwork(ctx, comms, address, meter, ParityRegister, value);
+    };
+    form.Hooks.setUpAdapter = [&ctx](const QString& address, const QString& parity) {
+        return DoTelnet(ctx, address, parity);
+    };
+    form.Hooks.showParity = [&config, &mainParity](const QString& text) {
+        mainParity.setText(text);
+        config.CParitylbl->setText(text);
+    };
 }
