@@ -158,6 +158,10 @@ void TSetParity::rebuildGrid() {
             ProgressGrid->setItem(k + 1, c,
                                   new QTableWidgetItem(QString::number(ad.Number[size_t(k)])));
     }
+    // At least 100 pixels, and wide enough for a network adapter's whole address.
+    ProgressGrid->resizeColumnsToContents();
+    for (int c = 0; c < ProgressGrid->columnCount(); ++c)
+        ProgressGrid->setColumnWidth(c, std::max(100, ProgressGrid->columnWidth(c)));
 }
 
 void TSetParity::markAll(const QColor& colour) {
