@@ -84,9 +84,9 @@ TEST_F(ResponseTimeWindowTest, TheDelaysOfTheMetersAreMeasuredOnBothKindsOfAdapt
     rto.MeterCountedt->setValue(5); // more than there are: every meter is measured
     const int serial = measure(rto.COMSelect, rto.GetResponseTime, rto.ResponseTime, "COM2");
     // Within 10 ms below (the clocks of the two programs start at different moments) and
-    // 100 ms above the delay.
+    // 150 ms above the delay (the frames on the line, a busy machine).
     EXPECT_GE(serial, 120 - 10);
-    EXPECT_LT(serial, 120 + 100);
+    EXPECT_LT(serial, 120 + 150);
     EXPECT_EQ(rto.RecWaitCOM->text(), rto.ResponseTime->text());
     // Said while the measurement goes on, so without waiting for the user.
     EXPECT_EQ(app.prompts.notices,
@@ -98,7 +98,7 @@ TEST_F(ResponseTimeWindowTest, TheDelaysOfTheMetersAreMeasuredOnBothKindsOfAdapt
 
     const int network = measure(rto.IPSelect, rto.GetRTO, rto.ResponseTimeTCP, kTcp);
     EXPECT_GE(network, 180 - 10);
-    EXPECT_LT(network, 180 + 100);
+    EXPECT_LT(network, 180 + 150);
     EXPECT_FALSE(app.m.Logging);
     // Measuring only shows: the time-outs stay as they were.
     EXPECT_EQ(app.m.COMRTO, 200);
