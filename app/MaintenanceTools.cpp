@@ -6,6 +6,7 @@
 #include "config/Net485Setup.h"
 #include "config/PLAdConfigForm.h"
 #include "tools/MeterConfigForm.h"
+#include "tools/SCBoard.h"
 #include "tools/SetParity.h"
 
 #include <QLabel>
@@ -51,6 +52,30 @@ std::optional<int> writeThroughNetwork(AppContext& ctx, TZLMLoggerCoreForm& comm
     comms.DisConnectIP(address);
     return int(comms.Device_Value[0].Value);
 }
+
+// Writes a new meter number through address 247 (only a meter whose button is held answers)
+// and reads it back: the number read, -999999 without an answer, or nothing when a network
+// adapter could not be reached (the user has been told).
+std::optional<int> writeMeterNumber(AppContext& ctx, TZLMLoggerCoreForm& comms,
+                                    const QString& address, int newNumber) {
+    Model& m = ctx.m;
+    const Busy busy(m);
+    if (serial(address)) {
+        m.COMTCP = QStringLiteral("COM");
+        m.Port = portOf(address);
+        comms.ConnectToPort(m.Port);
+        comms.SetRegister1(RenumberAddress, MeterNumberRegister, newNumber);
+        SioDone(m.Port);
+        comms.ConnectToPort(m.Port);
+        fillRequest(comms.Device_Value, RenumberAddress, MeterNumberRegister, 1,
+                    QStringLiteral("F"), 3);
+        const int readBack = comms.getValue(comms.Device_Value);
+        SioDone(m.Port);
+        return readBack;
+    }
+    return writeThroughNetwork(ctx, comms, address, RenumberAddress, MeterNumberRegister,
+                               newNumber);
+}
 } // namespace
 
 void provideRenumberTools(TMeterConfigForm& form, AppContext& ctx, TZLMLoggerCoreForm& comms,
@@ -79,24 +104,8 @@ void provideRenumberTools(TMeterConfigForm& form, AppContext& ctx, TZLMLoggerCor
         comms.DisConnectIP(address);
         return dv.Value != NoValue ? 1 : 0;
     };
-    form.Hooks.write = [&m, &ctx, &comms](const QString& address,
-                                          int newNumber) -> std::optional<int> {
-        const Busy busy(m);
-        if (serial(address)) {
-            m.COMTCP = QStringLiteral("COM");
-            m.Port = portOf(address);
-            comms.ConnectToPort(m.Port);
-            comms.SetRegister1(RenumberAddress, MeterNumberRegister, newNumber);
-            SioDone(m.Port);
-            comms.ConnectToPort(m.Port);
-            fillRequest(comms.Device_Value, RenumberAddress, MeterNumberRegister, 1,
-                        QStringLiteral("F"), 3);
-            const int readBack = comms.getValue(comms.Device_Value);
-            SioDone(m.Port);
-            return readBack;
-        }
-        return writeThroughNetwork(ctx, comms, address, RenumberAddress, MeterNumberRegister,
-                                   newNumber);
+    form.Hooks.write = [&ctx, &comms](const QString& address, int newNumber) {
+        return writeMeterNumber(ctx, comms, address, newNumber);
     };
     // Only the windows that were on screen come back.
     form.Hooks.showStatusWindows =
@@ -140,4 +149,47 @@ void provideParityTools(TSetParity& form, AppContext& ctx, TZLMLoggerCoreForm& c
         mainParity.setText(text);
         config.CParitylbl->setText(text);
     };
+}
+
+void provideBoardTools(TSCBoard& form, AppContext& ctx, TZLMLoggerCoreForm& comms,
+                       TPLAdConfigForm& config) {
+    Model& m = ctx.m;
+    form.Hooks.open = [&m, &comms](const QString& address) {
+        if (serial(address)) {
+            m.COMTCP = QStringLiteral("COM");
+            m.Port = portOf(address);
+            return comms.ConnectToPort(m.Port);
+        }
+        m.COMTCP = QStringLiteral("TCP");
+        m.IPAddress = address;
+        return comms.ConnectToIP(address);
+    };
+    form.Hooks.close = [&m, &comms](const QString& address) {
+        if (serial(address))
+            SioDone(m.Port);
+        else
+            comms.DisConnectIP(address);
+    };
+    // A reading through the open adapter, taken from the request record on both transports.
+    auto read = [&comms](const QString& address, int meter, int reg, int count) {
+        fillRequest(comms.Device_Value, meter, reg, count, QStringLiteral("F"), 4);
+        if (serial(address))
+            comms.getValue(comms.Device_Value);
+        else
+            comms.getValuesIP(comms.Device_Value);
+        return comms.Device_Value[0].Value;
+    };
+    form.Hooks.readFlow = [read](const QString& address, int meter) {
+        return int(read(address, meter, 0, 1));
+    };
+    form.Hooks.readUsage = [read](const QString& address, int meter) {
+        return qint64(read(address, meter, 1, 2));
+    };
+    form.Hooks.renumber = [&ctx, &comms](const QString& address, int newNumber) {
+        return writeMeterNumber(ctx, comms, address, newNumber);
+    };
+    form.Hooks.setUpAdapter = [&ctx](const QString& address, const QString& parity) {
+        return DoTelnet(ctx, address, parity);
+    };
+    form.Hooks.pcAddress = [&config] { return config.PCIPAddress; };
 }

@@ -10,6 +10,7 @@ class QLabel;
 class TMeterConfigForm;
 class TPLAdConfigForm;
 class TSetParity;
+class TSCBoard;
 class TZLMLoggerCoreForm;
 
 // statusWindows: the meter status and bar-graph windows, hidden while renumbering.
@@ -19,3 +20,7 @@ void provideRenumberTools(TMeterConfigForm& form, AppContext& ctx, TZLMLoggerCor
 // parityLabels: the main and configuration windows' parity labels.
 void provideParityTools(TSetParity& form, AppContext& ctx, TZLMLoggerCoreForm& comms,
                         TPLAdConfigForm& config, QLabel& mainParity);
+
+// The board and adapter test: this computer's address comes from the configuration window.
+void provideBoardTools(TSCBoard& form, AppContext& ctx, TZLMLoggerCoreForm& comms,
+                       TPLAdConfigForm& config);

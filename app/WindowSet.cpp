@@ -9,6 +9,7 @@
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
 #include "tools/MeterConfigForm.h"
+#include "tools/SCBoard.h"
 #include "tools/SetParity.h"
 #include "tools/SetRTOFrm.h"
 #include "views/AllMeters.h"
@@ -42,6 +43,9 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
                        *ZLMLoggerUIF->ParityLbl);
     PLAdConfigForm->Tools.NonStandardParities = [this] { SetParity->show(); };
     PLAdConfigForm->toolsChanged();
+    SCBoard = std::make_unique<TSCBoard>(ctx);
+    provideBoardTools(*SCBoard, ctx, *ZLMLoggerCoreForm, *PLAdConfigForm);
+    ZLMLoggerUIF->attachBoardTestWindow(*SCBoard);
     ZLMLoggerUIF->attachSelectionWindow(*MeterLibraryForm);
     SMSFrm = std::make_unique<TSMSFrm>(ctx);
     ZLMLoggerUIF->attachWarningsWindow(*SMSFrm);

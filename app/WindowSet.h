@@ -18,6 +18,7 @@ class TSMSFrm;
 class TSetRTOFrm;
 class TMeterConfigForm;
 class TSetParity;
+class TSCBoard;
 class TZLMLoggerCoreForm;
 class TMeterStatusForm;
 class TChartForm;
@@ -40,6 +41,7 @@ public:
     std::unique_ptr<TZLMLoggerCoreForm> ZLMLoggerCoreForm;
     std::unique_ptr<TSetRTOFrm> SetRTOFrm;
     std::unique_ptr<TSetParity> SetParity;
+    std::unique_ptr<TSCBoard> SCBoard;
     std::unique_ptr<TMeterStatusForm> MeterStatusForm;
     std::unique_ptr<TChartForm> ChartForm;
     std::unique_ptr<TAllMeters> AllMeters;

@@ -15,6 +15,7 @@
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
 #include "tools/MeterConfigForm.h"
+#include "tools/SCBoard.h"
 #include "warnings/SMSFrm.h"
 
 #include <QCheckBox>
@@ -296,7 +297,10 @@ void TZLMLoggerUIF::buildMenu() {
     SMSMessaging1 = item(Options, QStringLiteral("&Warning Messages"), QString());
 
     // Commands whose windows are not part of the program yet stay unavailable.
-    notYetAvailable_ = {DirectorySelection, SCBoardAdapterCheck1};
+    notYetAvailable_ = {DirectorySelection};
+    connect(SCBoardAdapterCheck1, &QAction::triggered, this, [this] {
+        if (board_) board_->show();
+    });
     // The configuration password is asked here once the password window is part of the
     // program.
     connect(MeterConfig, &QAction::triggered, this, [this] {

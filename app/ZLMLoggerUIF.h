@@ -27,6 +27,7 @@ class TPLAdConfigForm;
 class TMeterLibraryForm;
 class TSMSFrm;
 class TMeterConfigForm;
+class TSCBoard;
 class DataLogger;
 class SpotChecks;
 
@@ -47,6 +48,8 @@ public:
     void attachWarningsWindow(TSMSFrm& warnings);
     // The renumbering window: "Meter Renumbering" shows it, and logging hides it.
     void attachRenumberWindow(TMeterConfigForm& renumber) { renumber_ = &renumber; }
+    // The board and adapter test, "SC Board / Adapter Check".
+    void attachBoardTestWindow(TSCBoard& board) { board_ = &board; }
 
     // Start-up: settles the directories, writes the start lines, sets the controls.
     void FormCreate(const PlatformFolders& folders);
@@ -165,6 +168,7 @@ private:
     TMeterLibraryForm* selection_ = nullptr;
     TSMSFrm* warnings_ = nullptr;
     TMeterConfigForm* renumber_ = nullptr;
+    TSCBoard* board_ = nullptr;
     bool smsOn_ = false;        // SMS messaging is on (the user is away)
     bool welcomeShown_ = false; // the message area holds the first-use welcome box
     std::unique_ptr<DataLogger> logger_;
