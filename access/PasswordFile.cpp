@@ -19,7 +19,8 @@ bool WritePWFile(AppContext& ctx, const QString& Password) {
     const SiteSettings& s = ctx.site;
     const QByteArray scrambled =
         Encrypt((Password + kSuffix).toLatin1(), s.passwordKey, s.multiplier, s.addend, true);
-    return TextFile::writeLines(passwordPath(ctx.m), {QString::fromLatin1(scrambled.toHex())});
+    return TextFile::writeLines(passwordPath(ctx.m), {QString::fromLatin1(scrambled.toHex())},
+                                true);
 }
 
 QString ReadPWFile(AppContext& ctx) {

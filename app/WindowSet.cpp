@@ -1,5 +1,6 @@
 #include "app/WindowSet.h"
 
+#include "access/PWForm.h"
 #include "app/CommandLine.h"
 #include "app/ConfigReader.h"
 #include "app/ConfigTools.h"
@@ -32,6 +33,8 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     SetRTOFrm = std::make_unique<TSetRTOFrm>(ctx);
     provideConfigTools(*PLAdConfigForm, ctx, *ZLMLoggerCoreForm, *SetRTOFrm);
     MeterStatusForm = std::make_unique<TMeterStatusForm>(ctx, WinPos);
+    PWForm = std::make_unique<TPWForm>(ctx);
+    ZLMLoggerUIF->attachPasswordWindow(*PWForm);
     ChartForm = std::make_unique<TChartForm>(ctx, WinPos);
     ChartForm->readConfigFile = [&ctx](const QString& name) { return ReadConfigFile(ctx, name); };
     MeterStatusForm->ChartForm = ChartForm.get();

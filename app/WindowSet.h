@@ -19,6 +19,7 @@ class TSetRTOFrm;
 class TMeterConfigForm;
 class TSetParity;
 class TSCBoard;
+class TPWForm;
 class TZLMLoggerCoreForm;
 class TMeterStatusForm;
 class TChartForm;
@@ -42,6 +43,7 @@ public:
     std::unique_ptr<TSetRTOFrm> SetRTOFrm;
     std::unique_ptr<TSetParity> SetParity;
     std::unique_ptr<TSCBoard> SCBoard;
+    std::unique_ptr<TPWForm> PWForm;
     std::unique_ptr<TMeterStatusForm> MeterStatusForm;
     std::unique_ptr<TChartForm> ChartForm;
     std::unique_ptr<TAllMeters> AllMeters;

@@ -1,5 +1,6 @@
 #include "app/ZLMLoggerUIF.h"
 
+#include "access/PWForm.h"
 #include "access/PasswordFile.h"
 #include "app/ConfigReader.h"
 #include "app/DataLogger.h"
@@ -301,10 +302,10 @@ void TZLMLoggerUIF::buildMenu() {
     connect(SCBoardAdapterCheck1, &QAction::triggered, this, [this] {
         if (board_) board_->show();
     });
-    // The configuration password is asked here once the password window is part of the
-    // program.
     connect(MeterConfig, &QAction::triggered, this, [this] {
-        if (renumber_) renumber_->show();
+        if (renumber_ && passwordGiven(QStringLiteral("A correct password has not been entered - "
+                                                      "Meter numbers cannot be changed")))
+            renumber_->show();
     });
     connect(SMSMessaging1, &QAction::triggered, this, [this] {
         if (warnings_) warnings_->show();
@@ -546,12 +547,22 @@ void TZLMLoggerUIF::MeterStatusClick() {
     ctx_.views().ShowMeterStatus();
 }
 
-void TZLMLoggerUIF::PLConfigMIClick() {
-    // The configuration password is asked here once the password window is part of the
-    // program.
+bool TZLMLoggerUIF::passwordGiven(const QString& refusal) {
+    if (!password_ || password_->passwordAccepted()) return true;
+    ctx_.prompts.showMessage(refusal);
+    return false;
+}
+
+void TZLMLoggerUIF::showConfigWindow() {
     if (!config_) return;
     config_->show();
     config_->raise();
+}
+
+void TZLMLoggerUIF::PLConfigMIClick() {
+    if (passwordGiven(QStringLiteral("A correct password has not been entered - Configuration "
+                                     "cannot be changed")))
+        showConfigWindow();
 }
 
 void TZLMLoggerUIF::attachSelectionWindow(TMeterLibraryForm& selection) {
@@ -559,7 +570,7 @@ void TZLMLoggerUIF::attachSelectionWindow(TMeterLibraryForm& selection) {
     selection.OpenConfigWindow = [this] {
         raise();
         activateWindow();
-        PLConfigMIClick();
+        showConfigWindow(); // the password was given for the selection
     };
 }
 
@@ -575,9 +586,9 @@ void TZLMLoggerUIF::attachWarningsWindow(TSMSFrm& warnings) {
 }
 
 void TZLMLoggerUIF::DeviceSelectionClick() {
-    // The configuration password is asked here once the password window is part of the
-    // program.
-    if (!selection_) return;
+    if (!selection_ || !passwordGiven(QStringLiteral("A correct password has not been entered - "
+                                                     "Device Selection cannot be changed")))
+        return;
     selection_->show();
     selection_->raise();
 }

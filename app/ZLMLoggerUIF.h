@@ -28,6 +28,7 @@ class TMeterLibraryForm;
 class TSMSFrm;
 class TMeterConfigForm;
 class TSCBoard;
+class TPWForm;
 class DataLogger;
 class SpotChecks;
 
@@ -50,6 +51,8 @@ public:
     void attachRenumberWindow(TMeterConfigForm& renumber) { renumber_ = &renumber; }
     // The board and adapter test, "SC Board / Adapter Check".
     void attachBoardTestWindow(TSCBoard& board) { board_ = &board; }
+    // The password window, asked before the commands that change the configuration.
+    void attachPasswordWindow(TPWForm& password) { password_ = &password; }
 
     // Start-up: settles the directories, writes the start lines, sets the controls.
     void FormCreate(const PlatformFolders& folders);
@@ -76,6 +79,10 @@ public:
     void MeterStatusClick();
     void PLConfigMIClick();
     void DeviceSelectionClick();
+    void showConfigWindow();
+    // The password window when a password is set: false (after the refusal) when the user
+    // did not give it.
+    bool passwordGiven(const QString& refusal);
     void GraphOldLogsClick();
     // A shutdown signal: logging stops the way the external stop file stops it, otherwise
     // the window closes as if the user closed it.
@@ -169,6 +176,7 @@ private:
     TSMSFrm* warnings_ = nullptr;
     TMeterConfigForm* renumber_ = nullptr;
     TSCBoard* board_ = nullptr;
+    TPWForm* password_ = nullptr;
     bool smsOn_ = false;        // SMS messaging is on (the user is away)
     bool welcomeShown_ = false; // the message area holds the first-use welcome box
     std::unique_ptr<DataLogger> logger_;

@@ -1,0 +1,54 @@
+#pragma once
+// "Password": asked before the commands that change the configuration once the user has
+// invoked password protection; also where the password is changed, removed or reset.
+
+#include "base/AppContext.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TPWForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPWForm(AppContext& ctx);
+
+    // The guarded commands ask here: true when no password is set, else after the user typed
+    // the right one in the (modal) window.
+    bool passwordAccepted();
+
+    // Prepares the window for a showing: false when no password is set (nothing to ask).
+    bool prepare();
+    void PWBoxExit();
+    void ChangePWClick();
+    void OldPWEnter();
+    void RepeatNewPWEnter();
+    void RemovePasswordClick();
+    void ForgotPWBtnClick();
+
+    QLabel* Label1;
+    QLineEdit* PWBox;
+    QLabel* PWOK;
+    QPushButton* ForgotPWBtn;
+    QPushButton* ChangePW;
+    QLabel *Label2, *OldPWOK, *Label3, *Label4, *Warning;
+    QLineEdit *OldPW, *NewPW, *RepeatNewPW;
+    QCheckBox* RemovePassword;
+    QPushButton* ClosePWForm;
+
+    bool PWCorrect = false;
+    bool PWChanged = false;
+    QString PWNow;
+
+protected:
+    void done(int result) override;
+
+private:
+    void buildControls();
+    void hideChange();
+
+    AppContext& ctx_;
+};

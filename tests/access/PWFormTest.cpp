@@ -1,0 +1,158 @@
+// The password window offscreen: checking, the Wrong/Still Wrong alternation, changing,
+// removing and resetting the password, and the guard in front of the configuration window.
+#include "access/PWForm.h"
+
+#include "access/PasswordFile.h"
+#include "app/WindowSet.h"
+#include "app/ZLMLoggerUIF.h"
+#include "config/PLAdConfigForm.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+#include "support/TestPlatform.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+class PWFormTest : public ::testing::Test {
+protected:
+    void type(QLineEdit* field, const QString& text) { field->setText(text); }
+    TempDir dir;
+    TestApp app{dir.path()};
+    TPWForm form{app.ctx};
+};
+
+TEST_F(PWFormTest, WithoutAPasswordNothingIsAsked) {
+    ASSERT_TRUE(WritePWFile(app.ctx, NoPasswordConstant));
+    EXPECT_FALSE(form.prepare());
+    EXPECT_TRUE(form.PWCorrect);
+    EXPECT_TRUE(form.passwordAccepted()) << "no window, no wait";
+}
+
+TEST_F(PWFormTest, OnlyTheExactPasswordIsAcceptedAndWrongOnesAlternate) {
+    ASSERT_TRUE(WritePWFile(app.ctx, "Quintarbel"));
+    EXPECT_EQ(QFile(dir.file("PLPW.txt")).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions())
+        << "readable by its owner only";
+    ASSERT_TRUE(form.prepare());
+    form.show();
+    QStringList said;
+    for (const char* attempt : {"quintarbel", "QUINTARBEL", "Quintarbe"}) {
+        type(form.PWBox, attempt);
+        form.PWBoxExit();
+        said << form.PWOK->text();
+    }
+    EXPECT_EQ(said, QStringList({"Wrong Password!", "Still Wrong Password!", "Wrong Password!"}));
+    EXPECT_FALSE(form.PWCorrect);
+    EXPECT_TRUE(form.ForgotPWBtn->isVisible());
+    EXPECT_FALSE(form.ChangePW->isEnabled());
+    type(form.PWBox, "Quintarbel");
+    form.PWBoxExit();
+    EXPECT_EQ(form.PWOK->text(), "Password accepted - close this form to continue");
+    EXPECT_TRUE(form.PWCorrect);
+    EXPECT_TRUE(form.ChangePW->isEnabled());
+}
+
+TEST_F(PWFormTest, APasswordIsChangedRemovedOrResetAndWrittenOnClosing) {
+    ASSERT_TRUE(WritePWFile(app.ctx, "Quintarbel"));
+    form.prepare();
+    form.show();
+    type(form.PWBox, "Quintarbel");
+    form.PWBoxExit();
+    form.ChangePW->click();
+    type(form.OldPW, "Wrong");
+    form.OldPWEnter();
+    EXPECT_EQ(form.OldPWOK->text(), "Wrong Password!");
+    type(form.OldPW, "Quintarbel");
+    form.OldPWEnter();
+    EXPECT_EQ(form.OldPWOK->text(), "Old Password OK");
+    ASSERT_TRUE(form.NewPW->isVisible() && form.RemovePassword->isVisible());
+    type(form.NewPW, "Granite");
+    type(form.RepeatNewPW, "Granit");
+    form.RepeatNewPWEnter();
+    EXPECT_EQ(app.prompts.messages.last(), "New Password and repeat don't match!  Re-enter");
+    type(form.NewPW, "Granite");
+    type(form.RepeatNewPW, "Granite");
+    form.RepeatNewPWEnter();
+    EXPECT_EQ(app.prompts.messages.last(), "Password Changed.  Close password form to continue.");
+    EXPECT_EQ(ReadPWFile(app.ctx), "Quintarbel") << "written when the window closes";
+    form.ClosePWForm->click();
+    EXPECT_EQ(ReadPWFile(app.ctx), "Granite");
+
+    // Removing, after the old password is confirmed.
+    form.prepare();
+    type(form.PWBox, "Granite");
+    form.PWBoxExit();
+    form.ChangePW->click();
+    type(form.OldPW, "Granite");
+    form.OldPWEnter();
+    app.prompts.answers = {true};
+    form.RemovePassword->click();
+    EXPECT_EQ(ReadPWFile(app.ctx), NoPasswordConstant);
+
+    // Forgotten: the default password, which then opens the window.
+    WritePWFile(app.ctx, "Lost");
+    form.prepare();
+    form.ForgotPWBtn->show();
+    form.ForgotPWBtn->click();
+    EXPECT_EQ(app.prompts.messages.last(), "Password reset to default value");
+    type(form.PWBox, app.ctx.site.defaultPassword);
+    form.PWBoxExit();
+    EXPECT_TRUE(form.PWCorrect);
+}
+
+TEST_F(PWFormTest, TheEmptyPasswordIsGivenByLeavingTheFieldEmpty) {
+    ASSERT_TRUE(WritePWFile(app.ctx, ""));
+    EXPECT_EQ(ReadPWFile(app.ctx), "");
+    ASSERT_TRUE(form.prepare());
+    form.PWBoxExit();
+    EXPECT_TRUE(form.PWCorrect);
+}
+
+TEST(PasswordGuard, AWrongPasswordKeepsTheConfigurationWindowClosed) {
+    TempDir root;
+    Model m;
+    TestPrompts prompts;
+    FakeClock clock;
+    TestEventLoop events;
+    PlainTextArea memo;
+    AppContext ctx{m, prompts, clock, events, memo};
+    WindowSet windows(
+        ctx, memo, PlatformFolders{root.file("all"), root.file("docs"), buildBinary("data")}, {});
+    TZLMLoggerUIF& main = *windows.ZLMLoggerUIF;
+    // Without an invoked password the command goes straight to its window.
+    main.PLConfigMI->trigger();
+    EXPECT_TRUE(windows.PLAdConfigForm->isVisible());
+    windows.PLAdConfigForm->close();
+
+    ASSERT_TRUE(WritePWFile(ctx, "Quintarbel"));
+    auto answer = [&](const QString& password) {
+        QTimer::singleShot(0, [&, password] {
+            TPWForm& pw = *windows.PWForm;
+            pw.PWBox->setText(password);
+            pw.PWBoxExit();
+            pw.ClosePWForm->click();
+        });
+    };
+    answer("quintarbel");
+    main.PLConfigMI->trigger();
+    EXPECT_EQ(prompts.messages.last(),
+              "A correct password has not been entered - Configuration cannot be changed");
+    EXPECT_FALSE(windows.PLAdConfigForm->isVisible());
+    answer("quintarbel");
+    main.DeviceSelection->trigger();
+    EXPECT_EQ(prompts.messages.last(),
+              "A correct password has not been entered - Device Selection cannot be changed");
+    answer("Quintarbel");
+    main.PLConfigMI->trigger();
+    EXPECT_TRUE(windows.PLAdConfigForm->isVisible());
+}
+} // namespace
