@@ -41,7 +41,6 @@ void provideResponseTimeHooks(TSetRTOFrm& rto, TPLAdConfigForm& form, AppContext
     rto.Hooks.sample = [&m, &comms](const QString& address, int number, const QString& type) {
         // The request of the first selected parameter of the meter's type; without one, the
         // last request is sent again.
-        TDevice_Value& dv = comms.Device_Value.at(0);
         const int slot = m.firstParamRow(type);
         if (slot >= 0) {
             const ParamTables& p = m.P;
@@ -49,9 +48,11 @@ void provideResponseTimeHooks(TSetRTOFrm& rto, TPLAdConfigForm& form, AppContext
             fillRequest(comms.Device_Value, number, p.Param1stRegs[s], p.ParamRegCounts[s],
                         p.ParamNumFormats[s], p.ParamFnCodes[s]);
         } else {
-            dv.Device = number;
-            dv.Value = NoValue;
+            comms.Device_Value.resize(1);
+            comms.Device_Value[0].Device = number;
+            comms.Device_Value[0].Value = NoValue;
         }
+        const TDevice_Value& dv = comms.Device_Value[0];
         if (address.startsWith(QLatin1String("COM")))
             return comms.getValue(comms.Device_Value) != NoValue ? dv.ResponseTime : -1;
         comms.getValuesIP(comms.Device_Value);

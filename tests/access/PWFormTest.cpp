@@ -3,9 +3,8 @@
 #include "access/PWForm.h"
 
 #include "access/PasswordFile.h"
-#include "app/WindowSet.h"
-#include "app/ZLMLoggerUIF.h"
 #include "config/PLAdConfigForm.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
@@ -119,14 +118,10 @@ TEST_F(PWFormTest, TheEmptyPasswordIsGivenByLeavingTheFieldEmpty) {
 
 TEST(PasswordGuard, AWrongPasswordKeepsTheConfigurationWindowClosed) {
     TempDir root;
-    Model m;
-    TestPrompts prompts;
-    FakeClock clock;
-    TestEventLoop events;
-    PlainTextArea memo;
-    AppContext ctx{m, prompts, clock, events, memo};
-    WindowSet windows(
-        ctx, memo, PlatformFolders{root.file("all"), root.file("docs"), buildBinary("data")}, {});
+    ProgramRun run(PlatformFolders{root.file("all"), root.file("docs"), buildBinary("data")});
+    WindowSet& windows = *run.windows;
+    TestPrompts& prompts = run.prompts;
+    AppContext& ctx = run.ctx;
     TZLMLoggerUIF& main = *windows.ZLMLoggerUIF;
     // Without an invoked password the command goes straight to its window.
     main.PLConfigMI->trigger();

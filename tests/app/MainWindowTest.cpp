@@ -5,6 +5,7 @@
 #include "warnings/SMSFrm.h"
 #include "warnings/SmsSettings.h"
 
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
@@ -27,21 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-// One run of the program, from its windows' creation to their end.
-struct ProgramRun {
-    ProgramRun(const PlatformFolders& folders, const QStringList& params = {}) {
-        windows = std::make_unique<WindowSet>(ctx, memo, folders, params);
-    }
-    TZLMLoggerUIF& main() { return *windows->ZLMLoggerUIF; }
-    Model m;
-    TestPrompts prompts;
-    FakeClock clock;
-    TestEventLoop events;
-    PlainTextArea memo;
-    AppContext ctx{m, prompts, clock, events, memo};
-    std::unique_ptr<WindowSet> windows;
-};
-
 class MainWindowTest : public ::testing::Test {
 protected:
     TempDir root;
