@@ -1,5 +1,6 @@
 #include "app/QtPlatform.h"
 
+#include "app/DirectoryDialog.h"
 #include "base/TextFile.h"
 
 #include <QApplication>
@@ -77,8 +78,7 @@ bool QtPrompts::askYesNo(const QString& text) {
 
 QString QtPrompts::chooseDirectory(const QString& startDir) {
     if (cancelled_ || logged(QStringLiteral("directory"), startDir)) return {};
-    const QString dir =
-        QFileDialog::getExistingDirectory(parent_, QStringLiteral("Select Directory"), startDir);
+    const QString dir = DirectoryDialog::choose(parent_, startDir);
     return cancelled_ ? QString() : dir;
 }
 

@@ -4,6 +4,7 @@
 #include "access/PasswordFile.h"
 #include "app/ConfigReader.h"
 #include "app/DataLogger.h"
+#include "app/DirectorySelection.h"
 #include "app/GoingOnline.h"
 #include "app/NewLogFileSetting.h"
 #include "app/QtPlatform.h"
@@ -297,8 +298,10 @@ void TZLMLoggerUIF::buildMenu() {
     SCBoardAdapterCheck1 = item(Options, QStringLiteral("SC &Board / Adapter Check"), QString());
     SMSMessaging1 = item(Options, QStringLiteral("&Warning Messages"), QString());
 
-    // Commands whose windows are not part of the program yet stay unavailable.
-    notYetAvailable_ = {DirectorySelection};
+    connect(DirectorySelection, &QAction::triggered, this, [this] {
+        DirectorySelectionClick(ctx_);
+        showDirectory();
+    });
     connect(SCBoardAdapterCheck1, &QAction::triggered, this, [this] {
         if (board_) board_->show();
     });
@@ -310,12 +313,6 @@ void TZLMLoggerUIF::buildMenu() {
     connect(SMSMessaging1, &QAction::triggered, this, [this] {
         if (warnings_) warnings_->show();
     });
-    for (QAction* a : std::as_const(notYetAvailable_))
-        a->setEnabled(false);
-}
-
-void TZLMLoggerUIF::enable(QAction* command, bool on) {
-    command->setEnabled(on && !notYetAvailable_.contains(command));
 }
 
 void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {
@@ -347,8 +344,8 @@ void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {
     menuOnLine->setEnabled(true);
     ButtonsOnOff(false);
     LoggerGoing->setVisible(false);
-    enable(MeterConfig, false);
-    enable(MeterStatus, false);
+    MeterConfig->setEnabled(false);
+    MeterStatus->setEnabled(false);
 
     OpenDialog1->setDirectory(m_.UsersDirectory);
     OpenDialog1->setNameFilter(QStringLiteral("ZLM Combined Log Files (ZLMCD*.txt)"));
@@ -486,12 +483,12 @@ void TZLMLoggerUIF::setOnlineState(bool online) {
     tickLineMenu();
     menuOffline->setEnabled(online);
     ButtonsOnOff(online);
-    enable(Options->menuAction(), true);
-    enable(MeterConfig, online);
-    enable(MeterStatus, online);
+    Options->menuAction()->setEnabled(true);
+    MeterConfig->setEnabled(online);
+    MeterStatus->setEnabled(online);
     for (QAction* a :
          {PLConfigMI, DeviceSelection, DirectorySelection, GraphOldLogs, SCBoardAdapterCheck1})
-        enable(a, !online);
+        a->setEnabled(!online);
     if (config_) config_->setOnline(online);
     ExistingLog->setEnabled(!online);
     NewLog->setEnabled(!online);
@@ -641,7 +638,7 @@ void TZLMLoggerUIF::setLogOptionsEnabled(bool on) {
 }
 
 void TZLMLoggerUIF::setRenumberingEnabled(bool on) {
-    enable(MeterConfig, on);
+    MeterConfig->setEnabled(on);
     if (!on && renumber_) renumber_->hide();
 }
 

@@ -7,7 +7,6 @@
 #include "config/MeterLibrary.h"
 
 #include <QMainWindow>
-#include <QSet>
 
 #include <memory>
 
@@ -163,8 +162,6 @@ private:
     void setOnlineState(bool online);
     // Exactly one of "OnLine" and "OffLine" ticked: the one that matches the state.
     void tickLineMenu();
-    // Enables a command unless its window is not part of the program yet.
-    void enable(QAction* command, bool on);
 
     AppContext& ctx_;
     Model& m_;
@@ -181,7 +178,6 @@ private:
     bool welcomeShown_ = false; // the message area holds the first-use welcome box
     std::unique_ptr<DataLogger> logger_;
     std::unique_ptr<SpotChecks> spotChecks_;
-    QSet<QAction*> notYetAvailable_;
     bool online_ = false;
     bool shownOnce_ = false;
     bool checkingInterval_ = false;

@@ -27,6 +27,13 @@ TEST(PasswordFile, StoredPasswordReadsBack) {
         EXPECT_FALSE(dir.readRaw("PLPW.txt").contains("Supplement"));
         EXPECT_EQ(ReadPWFile(app.ctx), pw == "Blank" ? QString() : pw);
     }
+    // Every byte value, CR, LF and NUL included, survives the file's one line.
+    QString everyByte;
+    for (int c = 0; c < 256; ++c)
+        everyByte += QChar(c);
+    ASSERT_TRUE(WritePWFile(app.ctx, everyByte));
+    EXPECT_EQ(dir.lines("PLPW.txt").size(), 1);
+    EXPECT_EQ(ReadPWFile(app.ctx), everyByte);
     EXPECT_TRUE(app.prompts.messages.isEmpty());
 }
 

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -200,6 +201,27 @@ TEST_F(MainWindowTest, TheConfigurationWindowOpensOfflineAndHoldsBackGoingOnline
     EXPECT_EQ(run.prompts.messages.last(),
               "Configuration has changed but values have not been written to file.");
     EXPECT_FALSE(w.menuOnLine->isChecked());
+}
+
+TEST_F(MainWindowTest, DirectorySelectionMovesTheUserDirectoryForTheNextStart) {
+    const QString plant = root.file("plant logs");
+    ASSERT_TRUE(QDir().mkpath(plant));
+    {
+        ProgramRun run(folders);
+        TZLMLoggerUIF& w = run.main();
+        ASSERT_TRUE(w.DirectorySelection->isEnabled());
+        run.prompts.directoryAnswer = plant;
+        run.prompts.answers = {false}; // the logs stay behind
+        w.DirectorySelection->trigger();
+        EXPECT_EQ(w.Directorylbl->text(), plant);
+        EXPECT_TRUE(run.events.quit);
+        EXPECT_TRUE(QFileInfo::exists(plant + "/Stoplog.sh"));
+        EXPECT_TRUE(QFileInfo::exists(plant + "/ParityFile.txt"));
+    }
+    ProgramRun next(folders);
+    EXPECT_EQ(next.m.UsersDirectory, plant);
+    EXPECT_EQ(next.main().Directorylbl->text(), plant);
+    EXPECT_EQ(root.lines("plant logs/PLDiagnostic.txt").last(), "User Directory: " + plant);
 }
 
 TEST_F(MainWindowTest, MenusAndCommandsHaveTheirKeys) {

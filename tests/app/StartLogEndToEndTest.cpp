@@ -2,10 +2,12 @@
 // against meter-sim (a network adapter on loopback and a serial adapter on a pty), stopped
 // from outside by deleting LoggerIsRunning.txt or by a signal, with meters failing and the
 // disk filling up underneath it.
+#include "app/DirectorySelection.h"
 #include "base/Version.h"
 #include "sim/support/MeterSimProcess.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "support/TestPlatform.h"
 #include "warnings/SmsSettings.h"
 
 #include <QDeadlineTimer>
@@ -149,6 +151,34 @@ TEST_F(StartLogEndToEnd, LogsUnattendedThroughAnOutageAndEndsWhenTheFlagFileGoes
     EXPECT_EQ(diag.filter("\tNot OK\tF2").size(), 1);
     EXPECT_FALSE(user.exists("LoggerIsRunning.txt"));
     EXPECT_EQ(user.lines("ZLMUD2009.txt").size(), lines.size());
+}
+
+TEST_F(StartLogEndToEnd, TheStopScriptOfAMovedDirectoryStopsTheLoggerWorkingThere) {
+    // The user moves the directory, with its files, to a folder with a hostile name.
+    const QString name = "-moved 'it''s' \"q\" $(touch pwned) `touch pwned`";
+    const QString moved = home.file(name);
+    ASSERT_TRUE(QDir().mkpath(moved));
+    TestApp app(user.path());
+    app.m.ProgDataDir = home.file("all/Zelmark/Corvane/");
+    app.prompts.directoryAnswer = moved;
+    app.prompts.answers = {true};
+    DirectorySelectionClick(app.ctx);
+    ASSERT_TRUE(app.events.quit) << app.prompts.messages.join('|').toStdString();
+
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    ASSERT_TRUE(waitFor([&] { return home.lines(name + "/ZLMCD2009.txt").size() >= 3; }))
+        << corvane.readAll().toStdString();
+    QProcess script;
+    script.setWorkingDirectory(user.path());
+    script.start(moved + "/Stoplog.sh", {});
+    ASSERT_TRUE(script.waitForFinished(10000));
+    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    expectCleanEnd();
+
+    EXPECT_EQ(home.lines(name + "/ZLMCD2009.txt")[0], "CombDateTime\tF1\tF2\tT7\t{scfm}\t");
+    EXPECT_FALSE(user.exists("ZLMCD2009.txt")) << "nothing logged in the old directory";
+    for (const QString& where : {user.file("pwned"), home.file("pwned"), moved + "/pwned"})
+        EXPECT_FALSE(QFile::exists(where)) << where.toStdString();
 }
 
 TEST_F(StartLogEndToEnd, AwayFromTheComputerTheGatewayHearsOfTheStartTheLimitsAndTheStop) {
