@@ -38,11 +38,11 @@ struct Result {
     int wrong = 0; // polls that did not return the meter's value
 };
 
-// Runs each side's poll() n times in alternating rounds, so that a busy moment of the
-// machine falls on both sides alike; poll returns the value read.
+// Runs each side's poll() n times in alternating rounds of 20 polls, so that a busy moment
+// of the machine falls on both sides alike; poll returns the value read.
 std::pair<Result, Result> compare(int n, int expected, const std::function<int()>& ours,
                                   const std::function<int()>& theirs) {
-    constexpr int Rounds = 10;
+    const int Rounds = std::max(1, n / 20);
     Result r[2];
     double seconds[2] = {0, 0};
     double cpu[2] = {0, 0};

@@ -2,6 +2,7 @@
 
 #include "comms/SerialLibrary.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -9,11 +10,14 @@ CommsError sendSerialRequest(int Port, QByteArrayView request) {
     // A reply that came after an earlier deadline is still queued; it must not be read as
     // the answer to this request.
     if (SioRxClear(Port) < 0) return CommsError::LineDown;
-    SioRTS(Port, 'S');
+    const bool rts = SioRTS(Port, 'S') > 0;
     const int sent = SioPuts(Port, request);
     if (SioTxQue(Port) > 1) SioEvent(Port, SioTxEmpty);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    SioRTS(Port, 'C');
+    if (rts) {
+        // The transmitter stays on until the last byte's stop bits have left the line.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        SioRTS(Port, 'C');
+    }
     return sent == request.size() ? CommsError::None : CommsError::WriteFailed;
 }
 
@@ -21,16 +25,17 @@ CommsError receiveSerialReply(int Port, int Count, const QDeadlineTimer& deadlin
                               QByteArray& Reply) {
     Reply.clear();
     while (Reply.size() < Count) {
-        const int c = SioGetc(Port);
-        if (c >= 0) {
-            Reply.append(static_cast<char>(c));
-            continue;
-        }
-        if (c != SioNoData) return CommsError::LineDown;
-        const qint64 remaining = deadline.remainingTime();
-        if (remaining <= 0) return CommsError::Timeout;
-        const int ready = SioRxWait(Port, static_cast<int>(remaining));
+        // Waiting first saves a read that would find nothing: a meter takes a while to answer.
+        const int ready = SioRxWait(
+            Port, static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, 1 << 30)));
         if (ready < 0) return CommsError::LineDown;
+        if (ready == 0) return CommsError::Timeout;
+        int c = 0;
+        while (Reply.size() < Count && (c = SioGetc(Port)) >= 0)
+            Reply.append(static_cast<char>(c));
+        if (c < 0 && c != SioNoData) return CommsError::LineDown;
+        // Readable yet nothing to read, with no time left: never spin on it.
+        if (Reply.size() < Count && deadline.hasExpired()) return CommsError::Timeout;
     }
     return CommsError::None;
 }

@@ -164,7 +164,7 @@ int SioRTS(int Port, char Cmd) {
     if (Cmd != 'S' && Cmd != 'C') return SioBadArgument;
     if (p->noRts) return 0;
     int bits = TIOCM_RTS;
-    if (::ioctl(p->fd, Cmd == 'S' ? TIOCMBIS : TIOCMBIC, &bits) == 0) return 0;
+    if (::ioctl(p->fd, Cmd == 'S' ? TIOCMBIS : TIOCMBIC, &bits) == 0) return 1;
     // A pseudo-terminal or a converter without modem lines has no RTS to switch.
     p->noRts = errno == ENOTTY || errno == EINVAL;
     return p->noRts ? 0 : SioIoError;

@@ -29,8 +29,8 @@ int SioCheck(const QString& Device);
 int SioBaud(int Port, int BaudCode);
 // Parity 0 none, 1 odd, 2 even; StopBits 0 for one, 2 for two; DataBits 8.
 int SioParms(int Port, int Parity, int StopBits, int DataBits);
-// 'S' raises RTS (transmitter on), 'C' drops it. A line without modem signals (a pty)
-// is not an error.
+// 'S' raises RTS (transmitter on), 'C' drops it: 1 when switched. A line without modem
+// signals (a pty, some converters) is not an error: 0, and nothing is switched.
 int SioRTS(int Port, char Cmd);
 // Queues the bytes for sending; returns how many were taken.
 int SioPuts(int Port, QByteArrayView bytes);

@@ -125,7 +125,7 @@ TEST_F(SerialLibraryTest, BaudComesFromCorvaneIni) {
 TEST_F(SerialLibraryTest, BytesTravelAndReadingNeverBlocks) {
     ASSERT_EQ(reset(site, 2), 0);
     RawLine peer(pair.b());
-    EXPECT_EQ(SioRTS(2, 'S'), 0) << "a pty has no RTS line; that is no error";
+    EXPECT_EQ(SioRTS(2, 'S'), 0) << "a pty has no RTS line: nothing switched, no error";
     EXPECT_EQ(SioPuts(2, QByteArray::fromHex("010400030001C1CA")), 8);
     EXPECT_GE(SioTxQue(2), 0);
     EXPECT_EQ(SioEvent(2, SioTxEmpty), SioTxEmpty);
