@@ -3,6 +3,7 @@
 // writes them: round times with 6 decimals, values with 2, every field followed by a TAB,
 // CR LF line ends, a missing reading now and then as an empty field.
 
+#include "app/ConfigReader.h"
 #include "config/AdConfigFile.h"
 #include "support/ModelBuilder.h"
 #include "support/TestPlatform.h"
@@ -31,9 +32,13 @@ inline void configure(TestApp& app, int meters) {
     f.open(QIODevice::WriteOnly);
     f.write(AdConfigFile::format("1", "0", 200, 200, m.Ads, app.m.FS).join("\r\n").toUtf8() +
             "\r\n");
+    f.close();
     selectParams(app.m, {{"1", ""}, {"30", ""}});
     app.m.P.ParamNames[0] = "Flow {scfm}";
     app.m.P.ParamNames[1] = "Pressure {psi}";
+    // The log's columns are looked up in the configuration the program has read.
+    if (!ReadConfigFile(app.ctx, QStringLiteral("AdConfig.txt")))
+        std::fprintf(stderr, "the benchmark's configuration was not read\n");
 }
 
 // One line per minute from 1 January 2022 onwards; returns the file's size in bytes.

@@ -19,17 +19,13 @@
 
 namespace {
 constexpr int Meters = 20;
-constexpr int Repeats = 3;
+constexpr int Repeats = 5;
 
-double bestSeconds(const std::function<void()>& run) {
-    double best = 1e300;
-    for (int i = 0; i < Repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
-    }
-    return best;
+double seconds(const std::function<void()>& run) {
+    QElapsedTimer t;
+    t.start();
+    run();
+    return double(t.nsecsElapsed()) / 1e9;
 }
 } // namespace
 
@@ -54,15 +50,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     reader.ReadLogFileData("ZLMCD2009.txt"); // fills the page cache
+    // The two sides take turns, so that a busy moment of the machine hits both; the best
+    // run of each counts.
     bool ok = true;
-    const double ours = bestSeconds([&] { ok = reader.ReadLogFileData("ZLMCD2009.txt") && ok; });
     QString wcOut;
-    const double wc = bestSeconds([&] {
-        QProcess p;
-        p.start("wc", {"-l", log});
-        p.waitForFinished(-1);
-        wcOut = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    });
+    double ours = 1e300, wc = 1e300;
+    for (int round = 0; round < Repeats; ++round) {
+        ours = std::min(ours, seconds([&] { ok = reader.ReadLogFileData("ZLMCD2009.txt") && ok; }));
+        wc = std::min(wc, seconds([&] {
+                          QProcess p;
+                          p.start("wc", {"-l", log});
+                          p.waitForFinished(-1);
+                          wcOut = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+                      }));
+    }
     const qint64 wcLines = wcOut.section(' ', 0, 0).toLongLong();
     std::printf("lines: ours %d data lines, wc -l %lld lines\n", reader.PointCount, wcLines);
     if (!ok || wcLines != reader.PointCount + 1) {

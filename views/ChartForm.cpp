@@ -2,6 +2,7 @@
 
 #include "base/DaySerial.h"
 #include "base/ErrorAccounting.h"
+#include "base/LargeArrays.h"
 #include "base/WinPos.h"
 #include "views/GraphData.h"
 #include "views/HandlerGuard.h"
@@ -494,8 +495,9 @@ void TChartForm::DrawGraph(const QString& MLabel) {
         DeleteMeter->setEnabled(true);
         removeFromList(AddMeter, MLabel);
         AddMeter->setEnabled(AddMeter->count() > 0);
-        if (Plot.count() == 1) AutoScaleClick(false);
-        Chart1->replot();
+        if (Plot.count() == 1) fitToData();
+        // Meters added one after the other are drawn together once, not a full chart each.
+        Chart1->replot(QCustomPlot::rpQueuedReplot);
     });
 }
 
@@ -518,18 +520,25 @@ void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const
         N = 1;
     }
 
+    // Built once in the plot's own layout and handed over whole: the container shares it.
     QVector<QCPGraphData> points;
     points.reserve(std::max(P - start - N, 0));
+    prepareForFilling(points);
     double lastPlotted = P > 0 ? Reader.Xvals[size_t(P) - 1] : 0;
+    PlotSeries::Range values;
     // A stretch without readings is a break in the line (NaN), not a value.
     movingAverage(
         Reader.Xvals, r.YVals, start, P, N,
         [&](double x, double y) {
             points.append(QCPGraphData(secs(x), y));
-            Plot.widen(slot, y);
+            values.include(y);
             lastPlotted = x;
         },
         [&](double x) { points.append(QCPGraphData(secs(x), qQNaN())); });
+    if (!values.empty()) {
+        Plot.widen(slot, values.lo);
+        Plot.widen(slot, values.hi);
+    }
     main->data()->set(points, Reader.XvalsSorted);
 
     // Limit lines are straight: their two ends are all they need, however long the log.

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,8 @@ int firstPlottedIndex(int PointCount, bool graphingOldLogs);
 // gives no point at all; gap(x) marks where such a run of windows begins, so a line is not
 // drawn across it. out(x, y) receives the points in order.
 template <typename Out, typename Gap>
-void movingAverage(const std::vector<double>& xs, const std::vector<double>& ys, int start,
-                   int count, int N, Out&& out, Gap&& gap) {
+void movingAverage(std::span<const double> xs, std::span<const double> ys, int start, int count,
+                   int N, Out&& out, Gap&& gap) {
     double sum = 0;
     int valid = 0;
     bool inGap = false;
@@ -53,8 +54,8 @@ void movingAverage(const std::vector<double>& xs, const std::vector<double>& ys,
 }
 
 template <typename Out>
-void movingAverage(const std::vector<double>& xs, const std::vector<double>& ys, int start,
-                   int count, int N, Out&& out) {
+void movingAverage(std::span<const double> xs, std::span<const double> ys, int start, int count,
+                   int N, Out&& out) {
     movingAverage(xs, ys, start, count, N, std::forward<Out>(out), [](double) {});
 }
 

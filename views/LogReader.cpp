@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -25,8 +26,8 @@ class NumberParser {
 public:
     explicit NumberParser(const LocaleFormat& fs)
         : fs_(fs), ascii_(fs.decimalSep().unicode() < 128),
-          options_(fast_float::chars_format::general,
-                   ascii_ ? static_cast<char>(fs.decimalSep().unicode()) : '.') {}
+          separator_(ascii_ ? static_cast<char>(fs.decimalSep().unicode()) : '.'),
+          options_(fast_float::chars_format::general, separator_) {}
 
     // The whole text (blanks around it allowed) is one finite number.
     bool parse(const char* b, const char* e, double& value) const {
@@ -36,6 +37,21 @@ public:
         while (e > b && static_cast<unsigned char>(e[-1]) <= ' ')
             --e;
         return b < e && exact(b, e, value);
+    }
+
+    // Reads a number that starts at b and ends at a TAB or at e, as the log writes them:
+    // true with `end` at that TAB (or e). Anything else is left to the slower rules.
+    bool quick(const char* b, const char* e, double& value, const char*& end) const {
+        if (!ascii_ || b == e) return false;
+        const char* p = b;
+        if (!plainDecimal(p, e, value)) {
+            const auto r = fast_float::from_chars_advanced(b, e, value, options_);
+            if (r.ec != std::errc() || !std::isfinite(value)) return false;
+            p = r.ptr;
+        }
+        if (p != e && *p != '\t') return false;
+        end = p;
+        return true;
     }
 
     // A value cell: empty reads as missing, text that is not a number as 0.
@@ -51,6 +67,31 @@ public:
     }
 
 private:
+    // What the log writes nearly always: an optional minus, digits, the separator and more
+    // digits, at most 15 digits in all. The digits as a whole number are exact in a double,
+    // and so is the power of ten, so one division rounds exactly as a full parse does.
+    bool plainDecimal(const char*& p, const char* e, double& value) const {
+        static constexpr double Scale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* s = p;
+        const bool negative = s < e && *s == '-';
+        if (negative) ++s;
+        std::uint64_t digits = 0;
+        int count = 0;
+        int decimals = 0;
+        for (; s < e && unsigned(*s - '0') < 10; ++s, ++count)
+            digits = digits * 10 + unsigned(*s - '0');
+        if (s < e && *s == separator_) {
+            for (++s; s < e && unsigned(*s - '0') < 10; ++s, ++count, ++decimals)
+                digits = digits * 10 + unsigned(*s - '0');
+        }
+        if (count == 0 || count > 15) return false;
+        const double v = double(digits) / Scale[decimals];
+        value = negative ? -v : v;
+        p = s;
+        return true;
+    }
+
     bool exact(const char* b, const char* e, double& value) const {
         if (!ascii_) {
             return fs_.parseDouble(QString::fromUtf8(b, static_cast<qsizetype>(e - b)), value);
@@ -64,6 +105,7 @@ private:
 
     const LocaleFormat& fs_;
     bool ascii_;
+    char separator_;
     fast_float::parse_options options_;
 };
 
@@ -235,24 +277,36 @@ bool LogReader::ReadLogFileData(const QString& LogFileName) {
                 for (TYRec& r : Yrecs)
                     r.YVals.reserve(guess);
             }
-            const char* tab = static_cast<const char*>(std::memchr(b, '\t', size_t(e - b)));
-            const char* timeEnd = tab ? tab : e;
+            // Each field is parsed where it starts and ends where its number does; only a
+            // field that is not a plain number is searched for its TAB.
+            auto fieldEnd = [e](const char* f) {
+                const char* tab = static_cast<const char*>(std::memchr(f, '\t', size_t(e - f)));
+                return tab ? tab : e;
+            };
             double t = 0;
-            if (!number.parse(b, timeEnd, t)) {
-                // Reported, and left out: at day 0 it would stretch the time axis to 1899.
-                badTimes.add(ctx_, b, timeEnd);
-                return;
+            const char* timeEnd = nullptr;
+            if (!number.quick(b, e, t, timeEnd)) {
+                timeEnd = fieldEnd(b);
+                if (!number.parse(b, timeEnd, t)) {
+                    // Reported, and left out: at day 0 it would stretch the time axis to 1899.
+                    badTimes.add(ctx_, b, timeEnd);
+                    return;
+                }
             }
             if (!Xvals.empty() && t < Xvals.back()) XvalsSorted = false;
             Xvals.push_back(t);
-            const char* cur = tab ? tab + 1 : nullptr;
+            const char* cur = timeEnd < e ? timeEnd + 1 : nullptr;
             for (size_t i = 0; i < records; ++i) {
                 double v = NoValue;
                 if (cur) {
-                    const char* next =
-                        static_cast<const char*>(std::memchr(cur, '\t', size_t(e - cur)));
-                    v = number.cell(cur, next ? next : e);
-                    cur = next ? next + 1 : nullptr;
+                    const char* next = nullptr;
+                    if (cur < e && *cur == '\t') {
+                        next = cur; // an empty cell: no reading
+                    } else if (!number.quick(cur, e, v, next)) {
+                        next = fieldEnd(cur);
+                        v = number.cell(cur, next);
+                    }
+                    cur = next < e ? next + 1 : nullptr;
                 }
                 Yrecs[i].YVals.push_back(v);
             }
@@ -283,7 +337,7 @@ bool LogReader::ReadLogFileData(const QString& LogFileName) {
         }
         PointCount = static_cast<int>(Xvals.size());
         // A big old log read before must not keep its memory for the rest of the run.
-        auto fit = [](std::vector<double>& v) {
+        auto fit = [](LogValues& v) {
             if (v.capacity() > 2 * v.size() + 4096) v.shrink_to_fit();
         };
         fit(Xvals);

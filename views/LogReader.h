@@ -4,6 +4,7 @@
 // reader is linear in the file's size, so a year of one-minute rounds opens in moments.
 
 #include "base/AppContext.h"
+#include "base/LargeArrays.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,7 @@ struct TYRec {
     QString MLabel;
     QString ParamType;      // the meter's MPType; "fred" while it is being looked up
     int MeterPosition = -1; // index in AdMeters
-    std::vector<double> YVals;
+    LogValues YVals;
 };
 
 // The configuration that was in force when the log was written: "AdConfig" + the suffix
@@ -54,7 +55,7 @@ public:
 
     std::vector<TYRec> Yrecs;
     int YRecCount = 0;
-    std::vector<double> Xvals;
+    LogValues Xvals;
     int PointCount = 0;
     bool XvalsSorted = true;    // times never go backwards (a clock change or damage may)
     double XAxisMinV = 100000;  // the first time read (with a point read)

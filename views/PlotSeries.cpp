@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-void PlotSeries::Range::include(double v) {
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-}
-
 void PlotSeries::Range::include(const Range& r) {
     if (r.empty()) return;
     include(r.lo);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <vector>
@@ -18,7 +19,10 @@ public:
         double lo = std::numeric_limits<double>::infinity();
         double hi = -std::numeric_limits<double>::infinity();
         bool empty() const { return lo > hi; }
-        void include(double v);
+        void include(double v) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
         void include(const Range& r);
     };
     struct Series {

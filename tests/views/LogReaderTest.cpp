@@ -8,6 +8,11 @@
 
 #include <QDir>
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,6 +190,56 @@ TEST_F(LogReaderTest, DataCellsReadAsValuesMissingOrZero) {
     EXPECT_TRUE(app.prompts.messages.isEmpty());
 }
 
+TEST_F(LogReaderTest, EveryNumberReadsAsTheCorrectlyRoundedDouble) {
+    // Logged values of every shape: digits around the point from none to seventeen, signs,
+    // zeros in front and behind, and a few an exact read must round.
+    std::mt19937_64 random(20261213);
+    QStringList texts{"0",
+                      ".5",
+                      "5.",
+                      "-0.00",
+                      "007.50",
+                      "0.1",
+                      "0.3",
+                      "2.675",
+                      "999999999999999",
+                      "1e3",
+                      "123456789012345.6",
+                      "9007199254740993",
+                      "-1.005",
+                      "0.000000000000001",
+                      "4503599627370497.5"};
+    for (int i = 0; i < 4000; ++i) {
+        const int whole = int(random() % 17);
+        const int decimals = int(random() % 9);
+        QString t = random() % 4 == 0 ? "-" : "";
+        for (int d = 0; d < whole; ++d)
+            t += QChar('0' + int(random() % 10));
+        if (whole == 0) t += '0';
+        if (decimals > 0) t += '.';
+        for (int d = 0; d < decimals; ++d)
+            t += QChar('0' + int(random() % 10));
+        texts << t;
+    }
+    QStringList lines{"CombDateTime\tM1\tM2\t{scfm}\t"};
+    for (const QString& t : texts)
+        lines << "44000.5\t" + t + "\t" + t;
+    writeLog(lines);
+    ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
+    ASSERT_EQ(reader.PointCount, texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const double want = std::strtod(texts[i].toLatin1().constData(), nullptr);
+        // Bit for bit, the sign of a zero included; with and without a TAB after it.
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(reader.Yrecs[0].YVals[size_t(i)]),
+                  std::bit_cast<std::uint64_t>(want))
+            << texts[i].toStdString();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(reader.Yrecs[1].YVals[size_t(i)]),
+                  std::bit_cast<std::uint64_t>(want))
+            << texts[i].toStdString();
+    }
+}
+
 TEST_F(LogReaderTest, NumbersUseTheLocaleDecimalSeparator) {
     app.m.FS = LocaleFormat(QChar(','));
     writeLog({"CombDateTime\tM1\tM2\t", "44000,5\t12,5\t1.5\t"});
@@ -203,9 +258,9 @@ TEST_F(LogReaderTest, ReadsEveryCompleteLineAndSkipsATornLastLine) {
     ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
     EXPECT_EQ(reader.PointCount, 2);
-    EXPECT_EQ(reader.Xvals, (std::vector<double>{44000.0, 44000.001}));
-    EXPECT_EQ(reader.Yrecs[0].YVals, (std::vector<double>{1, 3}));
-    EXPECT_EQ(reader.Yrecs[1].YVals, (std::vector<double>{2, kMissing}));
+    EXPECT_EQ(reader.Xvals, (LogValues{44000.0, 44000.001}));
+    EXPECT_EQ(reader.Yrecs[0].YVals, (LogValues{1, 3}));
+    EXPECT_EQ(reader.Yrecs[1].YVals, (LogValues{2, kMissing}));
     EXPECT_EQ(reader.XAxisMinV, 44000.0);
     EXPECT_EQ(reader.XAxisMaxV, 44000.001);
     EXPECT_TRUE(reader.XvalsSorted);
@@ -236,8 +291,8 @@ TEST_F(LogReaderTest, BadTimesShowOneMessageThenACount) {
                            "Invalid Date / Time format on 2 more lines of ZLMCD2009.txt"}));
     // Those lines are left out: plotted at day 0 they would stretch the axis to 1899.
     EXPECT_EQ(reader.PointCount, 2);
-    EXPECT_EQ(reader.Xvals, (std::vector<double>{44000.5, 44000.7}));
-    EXPECT_EQ(reader.Yrecs[1].YVals, (std::vector<double>{2, 8}));
+    EXPECT_EQ(reader.Xvals, (LogValues{44000.5, 44000.7}));
+    EXPECT_EQ(reader.Yrecs[1].YVals, (LogValues{2, 8}));
     EXPECT_TRUE(reader.XvalsSorted);
     EXPECT_EQ(reader.XAxisMinV, 44000.5);
 
@@ -255,7 +310,7 @@ TEST_F(LogReaderTest, LinesLongerThanTheReadBufferAreWhole) {
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
     EXPECT_EQ(reader.PointCount, 2);
     EXPECT_EQ(reader.Yrecs[0].YVals[0], 0); // too large for a double: not a number
-    EXPECT_EQ(reader.Yrecs[1].YVals, (std::vector<double>{2, 2}));
+    EXPECT_EQ(reader.Yrecs[1].YVals, (LogValues{2, 2}));
 }
 
 TEST(CompanionConfig, NameFollowsTheLogsSuffix) {
@@ -293,9 +348,9 @@ TEST_F(LogReaderTest, LivePointsOfOneRoundShareATime) {
     EXPECT_EQ(reader.storeLivePoint(1, 44000.2, 6), 2);
     EXPECT_EQ(reader.storeLivePoint(1, 44000.3, 7), 3);
     EXPECT_EQ(reader.PointCount, 4);
-    EXPECT_EQ(reader.Xvals, (std::vector<double>{44000.0, 44000.1, 44000.2, 44000.3}));
-    EXPECT_EQ(reader.Yrecs[0].YVals, (std::vector<double>{1, 3, 5, kMissing}));
-    EXPECT_EQ(reader.Yrecs[1].YVals, (std::vector<double>{2, 4, 6, 7}));
+    EXPECT_EQ(reader.Xvals, (LogValues{44000.0, 44000.1, 44000.2, 44000.3}));
+    EXPECT_EQ(reader.Yrecs[0].YVals, (LogValues{1, 3, 5, kMissing}));
+    EXPECT_EQ(reader.Yrecs[1].YVals, (LogValues{2, 4, 6, 7}));
 
     // Without a log in the window every reading lands on the first point.
     LogReader empty(app.ctx);
@@ -314,8 +369,8 @@ TEST_F(LogReaderTest, ReadingTheHeaderAgainKeepsTheValuesOfKnownMeters) {
     saveConfig(app.m.Ads);
     writeLog({"CombDateTime\tM3\tM1\tM2\t"});
     ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
-    EXPECT_EQ(reader.Yrecs[0].YVals, (std::vector<double>{kMissing}));
-    EXPECT_EQ(reader.Yrecs[1].YVals, (std::vector<double>{1}));
-    EXPECT_EQ(reader.Yrecs[2].YVals, (std::vector<double>{2}));
+    EXPECT_EQ(reader.Yrecs[0].YVals, (LogValues{kMissing}));
+    EXPECT_EQ(reader.Yrecs[1].YVals, (LogValues{1}));
+    EXPECT_EQ(reader.Yrecs[2].YVals, (LogValues{2}));
 }
 } // namespace
