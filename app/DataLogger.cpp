@@ -331,7 +331,9 @@ void DataLogger::waitForNextRound() {
     while (ctx_.nowSerial() < dueTime_) {
         controls_.SpotChecksOnOff(true);
         ctx_.views().ChartFormCtrlsOnOff(true);
-        ctx_.clock.sleepMs(10);
+        // Short naps keep the windows answering; the last one ends at the due time, not up
+        // to a nap later.
+        ctx_.clock.sleepMs(int(std::clamp<qint64>(remaining, 1, 10)));
         ctx_.views().SetTimeToNextRound(QString::number((remaining + 500) / 1000));
         ctx_.events.processEvents();
         if (!m_.Logging) {

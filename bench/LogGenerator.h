@@ -41,8 +41,10 @@ inline void configure(TestApp& app, int meters) {
         std::fprintf(stderr, "the benchmark's configuration was not read\n");
 }
 
-// One line per minute from 1 January 2022 onwards; returns the file's size in bytes.
-inline qint64 writeLog(const QString& path, int meters, qint64 lines) {
+// One line every stepDays (a minute unless told) from 1 January 2022 onwards; returns the
+// file's size in bytes.
+inline qint64 writeLog(const QString& path, int meters, qint64 lines,
+                       double stepDays = 1.0 / 1440.0) {
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!f) return -1;
     std::string line = "CombDateTime\t";
@@ -53,7 +55,7 @@ inline qint64 writeLog(const QString& path, int meters, qint64 lines) {
     const double start = 44562.0; // 1 January 2022
     char cell[64];
     for (qint64 l = 0; l < lines; ++l) {
-        std::snprintf(cell, sizeof cell, "%.6f\t", start + double(l) / 1440.0);
+        std::snprintf(cell, sizeof cell, "%.6f\t", start + double(l) * stepDays);
         line = cell;
         for (int i = 0; i < meters; ++i) {
             // Slow daily swings around a level per meter, a gap in one reading of 500.

@@ -137,5 +137,6 @@ int main(int argc, char** argv) {
     std::printf("worst start delay: %.1f ms\n", worst);
     std::printf("resident memory: start %ld kB, end %ld kB\n", rssStart, rssEnd);
     std::printf("rss ratio: %.3f\n", rssStart > 0 ? double(rssEnd) / double(rssStart) : 0.0);
+    std::printf("worst delay / interval: %.3f\n", worst / intervalMs);
     return 0;
 }

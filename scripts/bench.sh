@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks; each prints what it measured and a last line of ratios.
-# Temporary logs (about 100 MB each) go to $TMPDIR. The soak run takes three minutes and the
-# full scan twelve (SCAN_LAST=30 scans 1..30 only, in about a minute and a half).
+# Temporary logs (about 100 MB each, 350 MB for the windows run) go to $TMPDIR. The soak
+# run takes three minutes and the full scan twelve (SCAN_LAST=30 scans 1..30 only, in about
+# a minute and a half).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -14,5 +15,7 @@ echo "== bench_poll (our polling against a libmodbus client)"
 build/bin/bench_poll
 echo "== bench_soak (40 meters every 200 ms)"
 build/bin/bench_soak --seconds 180
+echo "== bench_windows (windows opened while 40 meters log every 500 ms onto a week of log)"
+build/bin/bench_windows
 echo "== bench_scan (a network adapter's automatic scan / the sum of its time-outs)"
 build/bin/bench_scan --last "${SCAN_LAST:-246}"

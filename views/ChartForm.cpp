@@ -383,7 +383,10 @@ void TChartForm::FormShow() {
         DeleteMeter->setEnabled(false);
 
         ReadLogFileHeaders(m_.CombLogFileName);
-        LogFileHasData = Reader.ReadLogFileData(m_.CombLogFileName);
+        // The live graph shows the latest points only: a long log need not be read whole
+        // while the logging run waits.
+        LogFileHasData = Reader.ReadLogFileData(m_.CombLogFileName,
+                                                m_.IsGraphingOldLogs ? 0 : LivePointLimit + 1);
         if (LogFileHasData) Plot.time = {Reader.XAxisMinV, Reader.XAxisMaxV};
     });
 }

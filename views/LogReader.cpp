@@ -242,7 +242,23 @@ void LogReader::sizeValues(TYRec& rec, size_t n) const {
     if (rec.YVals.size() < n) rec.YVals.resize(n, NoValue);
 }
 
-bool LogReader::ReadLogFileData(const QString& LogFileName) {
+qint64 LogReader::tailStart(QFile& f, int lines) {
+    constexpr qint64 Chunk = 1 << 16;
+    std::vector<char> buf(size_t(Chunk), 0);
+    qint64 from = f.size();
+    int newlines = 0;
+    // The line being written has no line end yet, and the first line found may be cut: one
+    // line end more than the lines wanted.
+    while (from > 0 && newlines <= lines) {
+        const qint64 n = std::min(Chunk, from);
+        from -= n;
+        if (!f.seek(from) || f.read(buf.data(), n) != n) return 0;
+        newlines += int(std::count(buf.data(), buf.data() + n, '\n'));
+    }
+    return from;
+}
+
+bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
     PointCount = 0;
     Xvals.clear();
     XvalsSorted = true;
@@ -254,6 +270,9 @@ bool LogReader::ReadLogFileData(const QString& LogFileName) {
             WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileData: "), f.errorString(), 2);
             return false;
         }
+        // Reading from the middle, the first (cut) line is passed over as the header is.
+        if (lastLines > 0 && !f.seek(tailStart(f, lastLines))) f.seek(0);
+        const qint64 startPos = f.pos();
         const NumberParser number(ctx_.m.FS);
         BadTimes badTimes;
         const size_t records = Yrecs.size();
@@ -272,7 +291,7 @@ bool LogReader::ReadLogFileData(const QString& LogFileName) {
                 // geometrically when the guess is short.
                 reserved = true;
                 const qint64 lineBytes = std::max<qint64>(e - b + 2, 16);
-                const size_t guess = static_cast<size_t>(f.size() / lineBytes) + 16;
+                const size_t guess = static_cast<size_t>((f.size() - startPos) / lineBytes) + 16;
                 Xvals.reserve(guess);
                 for (TYRec& r : Yrecs)
                     r.YVals.reserve(guess);
@@ -336,6 +355,7 @@ bool LogReader::ReadLogFileData(const QString& LogFileName) {
             std::memmove(buf.data(), line, held);
         }
         PointCount = static_cast<int>(Xvals.size());
+        if (lastLines > 0) keepLatest(lastLines);
         // A big old log read before must not keep its memory for the rest of the run.
         auto fit = [](LogValues& v) {
             if (v.capacity() > 2 * v.size() + 4096) v.shrink_to_fit();

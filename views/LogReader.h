@@ -6,6 +6,7 @@
 #include "base/AppContext.h"
 #include "base/LargeArrays.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -42,8 +43,9 @@ public:
     // meter's type and position in the configuration the model holds. True when every
     // column is a configured meter.
     bool ReadLogFileHeaders(const QString& LogFileName);
-    // Reads every complete data line; true when there was at least one.
-    bool ReadLogFileData(const QString& LogFileName);
+    // Reads every complete data line, or with lastLines only the last that many (the live
+    // graph's need, which a long log must not make wait); true when there was at least one.
+    bool ReadLogFileData(const QString& LogFileName, int lastLines = 0);
     // Index of the first record labelled exactly MLabel, or -1.
     int FindYRecPos(const QString& MLabel);
 
@@ -67,6 +69,9 @@ private:
     bool readHeaderColumns(const QString& header);
     bool addRecord(const QString& label);
     void sizeValues(TYRec& rec, size_t n) const;
+    // Where reading must start for the last `lines` complete lines of f (a line before them
+    // may come first, cut or whole).
+    static qint64 tailStart(QFile& f, int lines);
 
     AppContext& ctx_;
 };

@@ -270,6 +270,35 @@ TEST_F(LogReaderTest, ReadsEveryCompleteLineAndSkipsATornLastLine) {
     EXPECT_TRUE(diag[1].endsWith("\tPointCount: \t2"));
 }
 
+TEST_F(LogReaderTest, TheLastLinesAloneAreReadFromTheEnd) {
+    // Lines of about 20 bytes, so the longer logs span several of the blocks read backwards;
+    // the last line is still being written.
+    auto log = [](int lines) {
+        QByteArray bytes = "CombDateTime\tM1\tM2\t\r\n";
+        for (int i = 0; i < lines; ++i)
+            bytes += QByteArray::number(44000 + i) + ".5\t" + QByteArray::number(i) + "\t1\t\r\n";
+        return bytes + "44999.5\t7";
+    };
+    ASSERT_TRUE((dir.writeRaw("ZLMCD2009.txt", log(1)), readHeaders("ZLMCD2009.txt")));
+    struct Row {
+        int lines, wanted, first; // lines in the log, lines asked for, first value read
+    };
+    for (const Row& r : {Row{1, 3001, 0}, Row{3001, 3001, 0}, Row{3002, 3001, 1},
+                         Row{20000, 3001, 16999}, Row{20000, 1, 19999}}) {
+        SCOPED_TRACE(r.lines);
+        dir.writeRaw("ZLMCD2009.txt", log(r.lines));
+        ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt", r.wanted));
+        const int expected = std::min(r.lines, r.wanted);
+        ASSERT_EQ(reader.PointCount, expected);
+        EXPECT_EQ(reader.Yrecs[0].YVals.front(), r.first);
+        EXPECT_EQ(reader.Yrecs[0].YVals.back(), r.lines - 1);
+        EXPECT_EQ(reader.Xvals.front(), 44000.5 + r.first);
+        EXPECT_EQ(reader.XAxisMinV, 44000.5 + r.first);
+        EXPECT_EQ(reader.Yrecs[1].YVals, LogValues(size_t(expected), 1.0));
+    }
+    EXPECT_TRUE(app.prompts.messages.isEmpty()) << "no cut line is taken for a bad time";
+}
+
 TEST_F(LogReaderTest, AHeaderAloneHasNoData) {
     for (const QByteArray& bytes : {QByteArray("CombDateTime\tM1\tM2\t\r\n"),
                                     QByteArray("CombDateTime\tM1\tM2\t\r\n44000.5\t1\t2\t"),
