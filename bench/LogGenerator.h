@@ -41,6 +41,25 @@ inline void configure(TestApp& app, int meters) {
         std::fprintf(stderr, "the benchmark's configuration was not read\n");
 }
 
+// AdConfig.txt's lines for network adapters of `metersPerAdapter` flow meters each (numbers
+// 1 up, labels meterLabel(0) up), logged every intervalMs.
+inline QStringList networkConfig(const QStringList& adapters, int metersPerAdapter,
+                                 int intervalMs) {
+    QStringList config{"Ad2.nn", QString::number(-intervalMs),    "0", "200",
+                       "200",    QString::number(adapters.size())};
+    int number = 0;
+    for (qsizetype a = 0; a < adapters.size(); ++a) {
+        config << "TCP"
+               << "Local"
+               << "TRUE" << QString(" %1 : ").arg(QChar(char('A' + a))) + adapters[a]
+               << QString::number(metersPerAdapter);
+        for (int k = 1; k <= metersPerAdapter; ++k)
+            config << "1" << QString::number(k) << "-10000"
+                   << "10000" << meterLabel(number++);
+    }
+    return config;
+}
+
 // One line every stepDays (a minute unless told) from 1 January 2022 onwards; returns the
 // file's size in bytes.
 inline qint64 writeLog(const QString& path, int meters, qint64 lines,

@@ -7,6 +7,7 @@
 #include "app/DataLogger.h"
 #include "app/GoingOnline.h"
 #include "app/LogFiles.h"
+#include "bench/LogGenerator.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
 
@@ -63,19 +64,7 @@ int main(int argc, char** argv) {
 
     TempDir user;
     user.write("CVMLConfig.txt", {"V2.25", "FALSE", "FALSE", "1", "1", "20", "0", "L"});
-    QStringList config{"Ad2.nn", QString::number(-intervalMs),     "0", "200",
-                       "200",    QString::number(kAdapters.size())};
-    int number = 0;
-    for (qsizetype a = 0; a < kAdapters.size(); ++a) {
-        config << "TCP"
-               << "Local"
-               << "TRUE" << QString(" %1 : ").arg(QChar(char('A' + a))) + kAdapters[a]
-               << QString::number(MetersPerAdapter);
-        for (int k = 1; k <= MetersPerAdapter; ++k)
-            config << "1" << QString::number(k) << "-10000"
-                   << "10000" << QString("M%1").arg(++number);
-    }
-    user.write("AdConfig.txt", config);
+    user.write("AdConfig.txt", bench::networkConfig(kAdapters, MetersPerAdapter, intervalMs));
 
     MeterSimProcess sim({"--library", sourceFile("data/CVML.txt"), "--config",
                          user.file("AdConfig.txt"), "--tcp-port", "0", "--telnet-port", "-1"});

@@ -81,19 +81,8 @@ int main(int argc, char** argv) {
 
     TempDir home;
     const QString user = home.file("user");
-    QStringList config{"Ad2.nn", QString::number(-intervalMs),     "0", "200",
-                       "200",    QString::number(kAdapters.size())};
-    int number = 0;
-    for (qsizetype a = 0; a < kAdapters.size(); ++a) {
-        config << "TCP"
-               << "Local"
-               << "TRUE" << QString(" %1 : ").arg(QChar(char('A' + a))) + kAdapters[a]
-               << QString::number(MetersPerAdapter);
-        for (int k = 1; k <= MetersPerAdapter; ++k)
-            config << "1" << QString::number(k) << "-10000"
-                   << "10000" << bench::meterLabel(number++);
-    }
-    home.write("user/AdConfig.txt", config);
+    const int number = int(kAdapters.size()) * MetersPerAdapter;
+    home.write("user/AdConfig.txt", bench::networkConfig(kAdapters, MetersPerAdapter, intervalMs));
     home.write("user/CVMLConfig.txt", {"V2.25", "FALSE", "FALSE", "1", "1", "20", "0", "L"});
     const qint64 lines = qint64(days * 86400000.0 / intervalMs);
     const qint64 bytes =
