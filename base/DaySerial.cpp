@@ -30,16 +30,6 @@ QDateTime fromDaySerial(double serial) {
     return QDateTime(kEpoch.addDays(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
-// 25569 is 1 January 1970 as a day serial. The serials hold local wall-clock time, so the
-// graph shows the axis in UTC and the wall-clock reads back unchanged, DST or not.
-double daySerialToAxisSeconds(double serial) {
-    return (serial - 25569.0) * 86400.0;
-}
-
-double axisSecondsToDaySerial(double seconds) {
-    return seconds / 86400.0 + 25569.0;
-}
-
 qint64 DateTimeDiff(double Start, double Stop) {
     qint64 startDay = 0;
     qint64 startMs = 0;

@@ -8,9 +8,15 @@
 double toDaySerial(const QDateTime& localTime);
 QDateTime fromDaySerial(double serial);
 
-// Seconds for the graph's date-time axis (wall-clock time read as UTC).
-double daySerialToAxisSeconds(double serial);
-double axisSecondsToDaySerial(double seconds);
+// Seconds for the graph's date-time axis (wall-clock time read as UTC). 25569 is 1 January
+// 1970 as a day serial. The serials hold local wall-clock time, so the graph shows the axis
+// in UTC and the wall-clock reads back unchanged, DST or not.
+inline double daySerialToAxisSeconds(double serial) {
+    return (serial - 25569.0) * 86400.0;
+}
+inline double axisSecondsToDaySerial(double seconds) {
+    return seconds / 86400.0 + 25569.0;
+}
 
 // Milliseconds from Start to Stop, as (whole days) * 86,400,000 + (ms since midnight of
 // Stop - ms since midnight of Start). 64-bit, so month-long logging runs cannot overflow.

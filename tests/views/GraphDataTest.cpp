@@ -51,13 +51,21 @@ TEST(MovingAverage, ARunOfEmptyWindowsIsMarkedOnceAsAGap) {
     std::vector<double> xs;
     for (size_t j = 0; j < ys.size(); ++j)
         xs.push_back(double(j + 1)); // line numbers
-    Points points;
-    std::vector<double> gaps;
-    movingAverage(
-        xs, ys, 0, int(ys.size()), 2, [&](double x, double y) { points.emplace_back(x, y); },
-        [&](double x) { gaps.push_back(x); });
-    EXPECT_EQ(points, (Points{{3, 2}, {6, 6}, {7, 6}, {9, 9}}));
-    EXPECT_EQ(gaps, (std::vector<double>{4, 8}));
+    struct Row {
+        int N;
+        Points points;
+        std::vector<double> gaps;
+    };
+    for (const Row& r : {Row{2, {{3, 2}, {6, 6}, {7, 6}, {9, 9}}, {4, 8}},
+                         Row{1, {{2, 2}, {6, 6}, {9, 9}}, {3, 7}}}) {
+        Points points;
+        std::vector<double> gaps;
+        movingAverage(
+            xs, ys, 0, int(ys.size()), r.N, [&](double x, double y) { points.emplace_back(x, y); },
+            [&](double x) { gaps.push_back(x); });
+        EXPECT_EQ(points, r.points) << r.N;
+        EXPECT_EQ(gaps, r.gaps) << r.N;
+    }
 }
 
 TEST(MovingAverage, TheLiveGraphTakesTheLatest3000Lines) {
