@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Corvane needs to build, run and test.
+# Installs the Debian 12 packages Corvane needs to build, run, test and package.
 # Runs as root, or through sudo for a normal user. Packages already present are skipped.
 set -euo pipefail
 
@@ -10,6 +10,7 @@ packages=(
     libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll
     socat xvfb xauth imagemagick espeak-ng sox poppler-utils
     clang-format git
+    dpkg-dev file lintian desktop-file-utils librsvg2-bin strace
     fonts-dejavu-core
 )
 
