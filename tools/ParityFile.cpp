@@ -30,7 +30,8 @@ bool ReadParityFile(AppContext& ctx) {
     int stopBits = 2;
     if (ok && lines->size() > 1) stopBits = lines->at(1).trimmed().toInt(&ok);
     if (!ok) {
-        ctx.prompts.showMessage(QStringLiteral("Parity file error - Parity set to  None"));
+        // Read at every start, unattended ones too: told without waiting for anyone.
+        ctx.prompts.showNotice(QStringLiteral("Parity file error - Parity set to  None"));
         setParity(m, QStringLiteral("None"));
         m.TempStopBits = 2;
         return true;
@@ -45,6 +46,7 @@ bool WriteParityFile(AppContext& ctx) {
     if (TextFile::writeLines(parityPath(ctx.m),
                              {ctx.m.SysParity, QString::number(ctx.m.TempStopBits)}))
         return true;
-    ctx.prompts.showMessage(QStringLiteral("error writing Parity file"));
+    // A full disk at an unattended start must not leave the program waiting for an OK.
+    ctx.prompts.showNotice(QStringLiteral("error writing Parity file"));
     return false;
 }

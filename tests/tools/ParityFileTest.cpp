@@ -28,10 +28,20 @@ TEST(ParityFile, ReadsTheSavedSettingLeniently) {
         EXPECT_EQ(app.m.OldSysParity, r.parity);
         EXPECT_EQ(app.m.Parity, r.code);
         EXPECT_EQ(app.m.TempStopBits, r.stopBits);
-        EXPECT_EQ(app.prompts.messages.size(), r.message ? 1 : 0);
-        if (r.message) {
-            EXPECT_EQ(app.prompts.messages[0], "Parity file error - Parity set to  None");
-        }
+        // Told without waiting: the file is read at every start, unattended ones too.
+        EXPECT_TRUE(app.prompts.messages.isEmpty());
+        EXPECT_EQ(app.prompts.notices, r.message
+                                           ? QStringList{"Parity file error - Parity set to  None"}
+                                           : QStringList{});
         EXPECT_EQ(dir.lines("ParityFile.txt"), r.after);
     }
+}
+
+TEST(ParityFile, AFileThatCannotBeWrittenIsToldWithoutWaiting) {
+    TempDir dir;
+    TestApp app(dir.file("no such folder")); // as a full disk: nothing can be written there
+    EXPECT_TRUE(ReadParityFile(app.ctx));
+    EXPECT_EQ(app.m.SysParity, "None");
+    EXPECT_TRUE(app.prompts.messages.isEmpty());
+    EXPECT_EQ(app.prompts.notices, QStringList{"error writing Parity file"});
 }
