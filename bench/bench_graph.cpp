@@ -6,6 +6,7 @@
 //   bench_graph [--lines N]
 
 #include "bench/LogGenerator.h"
+#include "bench/Options.h"
 #include "views/ChartForm.h"
 #include "views/LogReader.h"
 
@@ -34,10 +35,7 @@ double seconds(const QElapsedTimer& t) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    qint64 lines = 525600;
-    const QStringList args = qapp.arguments();
-    const qsizetype at = args.indexOf("--lines");
-    if (at >= 0 && at + 1 < args.size()) lines = args[at + 1].toLongLong();
+    const auto lines = qint64(bench::option(qapp.arguments(), "--lines", 525600));
 
     TempDir dir;
     TestApp app(dir.path());

@@ -6,6 +6,7 @@
 //   bench_logread [--megabytes N]
 
 #include "bench/LogGenerator.h"
+#include "bench/Options.h"
 #include "views/LogReader.h"
 
 #include "support/TempDir.h"
@@ -31,10 +32,7 @@ double seconds(const std::function<void()>& run) {
 
 int main(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);
-    qint64 megabytes = 110;
-    const QStringList args = qapp.arguments();
-    const qsizetype at = args.indexOf("--megabytes");
-    if (at >= 0 && at + 1 < args.size()) megabytes = args[at + 1].toLongLong();
+    const auto megabytes = qint64(bench::option(qapp.arguments(), "--megabytes", 110));
 
     TempDir dir;
     TestApp app(dir.path());

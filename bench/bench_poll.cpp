@@ -4,6 +4,7 @@
 //
 //   bench_poll [--polls N]
 
+#include "bench/Options.h"
 #include "comms/SerialLibrary.h"
 #include "comms/ZLMLoggerCoreForm.h"
 
@@ -81,8 +82,7 @@ int libmodbusRead(modbus_t* ctx) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int polls = args.size() == 3 && args[1] == "--polls" ? args[2].toInt() : 2000;
+    const int polls = int(bench::option(app.arguments(), "--polls", 2000));
 
     TempDir dir;
     QProcess sim;

@@ -6,6 +6,7 @@
 //   bench_scan [--last N]   scans 1..N (default 246)
 
 #include "app/MeterScan.h"
+#include "bench/Options.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
 
@@ -26,9 +27,7 @@ const std::vector<int> Present{10, 50, 100, 150, 200};
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const qsizetype at = args.indexOf("--last");
-    const int last = at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : 246;
+    const int last = int(bench::option(app.arguments(), "--last", 246));
 
     QStringList meters;
     for (int n : Present)

@@ -8,6 +8,7 @@
 #include "app/GoingOnline.h"
 #include "app/LogFiles.h"
 #include "bench/LogGenerator.h"
+#include "bench/Options.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
 
@@ -55,12 +56,8 @@ struct StopAfter : LoggingViews {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&](const QString& name, int def) {
-        const qsizetype i = args.indexOf(name);
-        return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : def;
-    };
-    const int seconds = option("--seconds", 180);
-    const int intervalMs = option("--interval-ms", 200);
+    const int seconds = int(bench::option(args, "--seconds", 180));
+    const int intervalMs = int(bench::option(args, "--interval-ms", 200));
 
     TempDir user;
     user.write("CVMLConfig.txt", {"V2.25", "FALSE", "FALSE", "1", "1", "20", "0", "L"});

@@ -11,6 +11,7 @@
 #include "app/WindowSet.h"
 #include "app/ZLMLoggerUIF.h"
 #include "bench/LogGenerator.h"
+#include "bench/Options.h"
 #include "views/ChartForm.h"
 #include "views/LoggingWindows.h"
 #include "views/MeterStatusForm.h"
@@ -72,12 +73,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     const QStringList args = qapp.arguments();
-    auto option = [&](const QString& name, double def) {
-        const qsizetype i = args.indexOf(name);
-        return i >= 0 && i + 1 < args.size() ? args[i + 1].toDouble() : def;
-    };
-    const double days = option("--days", 7);
-    const int intervalMs = int(option("--interval-ms", 500));
+    const double days = bench::option(args, "--days", 7);
+    const int intervalMs = int(bench::option(args, "--interval-ms", 500));
 
     TempDir home;
     const QString user = home.file("user");

@@ -97,10 +97,11 @@ CommsError TcpClient::readExactly(int count, const QDeadlineTimer& deadline, QBy
         received_.resize(had + std::max(ReadChunk, count));
         const ssize_t n =
             ::recv(fd_, received_.data() + had, static_cast<size_t>(received_.size() - had), 0);
+        const int error = errno; // before anything else may change it
         received_.resize(had + std::max<ssize_t>(n, 0));
         if (n == 0) peerClosed_ = true;
-        if (n >= 0 || errno == EINTR || errno == EAGAIN) continue;
-        return errno == ECONNRESET ? CommsError::PeerClosed : CommsError::LineDown;
+        if (n >= 0 || error == EINTR || error == EAGAIN) continue;
+        return error == ECONNRESET ? CommsError::PeerClosed : CommsError::LineDown;
     }
     out = received_.first(count);
     received_.remove(0, count);

@@ -128,6 +128,23 @@ struct BadTimes {
         ctx.prompts.showMessage(text);
     }
 };
+// Where reading must start for the last `lines` complete lines of f (a line before them may
+// come first, cut or whole).
+qint64 tailStart(QFile& f, int lines) {
+    constexpr qint64 Chunk = 1 << 16;
+    std::vector<char> buf(size_t(Chunk), 0);
+    qint64 from = f.size();
+    int newlines = 0;
+    // The line being written has no line end yet, and the first line found may be cut: one
+    // line end more than the lines wanted.
+    while (from > 0 && newlines <= lines) {
+        const qint64 n = std::min(Chunk, from);
+        from -= n;
+        if (!f.seek(from) || f.read(buf.data(), n) != n) return 0;
+        newlines += int(std::count(buf.data(), buf.data() + n, '\n'));
+    }
+    return from;
+}
 } // namespace
 
 QString companionConfigName(const QString& logFileName) {
@@ -240,22 +257,6 @@ bool LogReader::addRecord(const QString& label) {
 void LogReader::sizeValues(TYRec& rec, size_t n) const {
     // Points the meter has no value for are missing, not zero.
     if (rec.YVals.size() < n) rec.YVals.resize(n, NoValue);
-}
-
-qint64 LogReader::tailStart(QFile& f, int lines) {
-    constexpr qint64 Chunk = 1 << 16;
-    std::vector<char> buf(size_t(Chunk), 0);
-    qint64 from = f.size();
-    int newlines = 0;
-    // The line being written has no line end yet, and the first line found may be cut: one
-    // line end more than the lines wanted.
-    while (from > 0 && newlines <= lines) {
-        const qint64 n = std::min(Chunk, from);
-        from -= n;
-        if (!f.seek(from) || f.read(buf.data(), n) != n) return 0;
-        newlines += int(std::count(buf.data(), buf.data() + n, '\n'));
-    }
-    return from;
 }
 
 bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {

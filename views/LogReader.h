@@ -6,7 +6,6 @@
 #include "base/AppContext.h"
 #include "base/LargeArrays.h"
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -69,9 +68,6 @@ private:
     bool readHeaderColumns(const QString& header);
     bool addRecord(const QString& label);
     void sizeValues(TYRec& rec, size_t n) const;
-    // Where reading must start for the last `lines` complete lines of f (a line before them
-    // may come first, cut or whole).
-    static qint64 tailStart(QFile& f, int lines);
 
     AppContext& ctx_;
 };

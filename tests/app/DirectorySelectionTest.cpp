@@ -4,6 +4,7 @@
 #include "app/DirectorySelection.h"
 #include "app/StopScript.h"
 
+#include "support/PrivateMount.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
 
@@ -13,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
+#include <optional>
+
 #include <unistd.h>
 
 namespace {
@@ -150,15 +151,12 @@ TEST_F(DirectorySelectionTest, CancelledOrUnchangedChoiceChangesNothing) {
 }
 
 TEST_F(DirectorySelectionTest, AFolderThatCannotBeWrittenIsRefusedBeforeAnythingMoves) {
-    // Root writes through permissions, so give the folder a read-only file system of its
-    // own in a mount namespace of this test's own.
+    // Root writes through permissions, so the folder gets a read-only file system of its
+    // own; others are refused by its mode.
+    std::optional<PrivateMount> readOnly;
     if (::geteuid() == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            GTEST_SKIP() << "no mount namespace here";
-        ASSERT_EQ(::mount("tmpfs", QFile::encodeName(root.file("new")).constData(), "tmpfs",
-                          MS_RDONLY, nullptr),
-                  0);
+        readOnly.emplace(root.file("new"), MS_RDONLY, nullptr);
+        if (!readOnly->mounted()) GTEST_SKIP() << "no mount namespace here";
     } else {
         ASSERT_TRUE(QFile::setPermissions(root.file("new"), QFile::ReadOwner | QFile::ExeOwner));
     }
@@ -172,7 +170,6 @@ TEST_F(DirectorySelectionTest, AFolderThatCannotBeWrittenIsRefusedBeforeAnything
     EXPECT_FALSE(app.prompts.messages.contains("Copy log files to new location?"));
     expectNothingChanged();
     EXPECT_TRUE(newFiles().isEmpty());
-    if (::geteuid() == 0) ::umount2(QFile::encodeName(root.file("new")).constData(), MNT_DETACH);
 }
 
 // Runs the written script from another folder that has a flag file of its own.

@@ -5,6 +5,8 @@
 #include "app/DirectorySelection.h"
 #include "base/Version.h"
 #include "sim/support/MeterSimProcess.h"
+#include "support/PrivateMount.h"
+#include "support/ProgramProcess.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
@@ -20,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 
 namespace {
@@ -54,13 +54,7 @@ protected:
                    {"[SerialPorts]", "COM1=" + home.file("COM1"), "[ModbusTcp]",
                     "Port=" + QString::number(sim->tcpPort(kTcp))});
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("ALLUSERSPROFILE", home.file("all"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("CORVANE_PROMPT_LOG", home.file("prompts.log"));
-        corvane.setProcessEnvironment(env);
-        corvane.setProcessChannelMode(QProcess::MergedChannels);
+        setUnattended(corvane, home);
     }
     void TearDown() override {
         if (corvane.state() != QProcess::NotRunning) {
@@ -357,15 +351,8 @@ TEST_F(StartLogEndToEnd, AnUnattendedStartOnAFullDiskTriesEachIntervalAndLogsOnc
     // The user directory on a small file system of this test's own, in a mount namespace of
     // its own (the programs it starts see the same).
     sim.reset();
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "no mount namespace here";
-    const QByteArray mountPoint = QFile::encodeName(user.path());
-    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=256k"), 0);
-    struct Unmount {
-        QByteArray path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount{mountPoint};
+    const PrivateMount small(user.path(), 0, "size=256k");
+    if (!small.mounted()) GTEST_SKIP() << "no mount namespace here";
     start("0", {}, "-1000");
     // An installation that has run before; the diagnostics log's page still has room.
     user.write("PLDiagnostic.txt", {"an earlier run"});

@@ -3,6 +3,7 @@
 // it, logging unattended against the installed meter-sim: it must find the meter library, the
 // regions and the warning sounds in <prefix>/share/corvane.
 #include "sim/support/MeterSimProcess.h"
+#include "support/ProgramProcess.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "warnings/SmsSettings.h"
@@ -118,13 +119,7 @@ TEST_F(Installed, TheInstalledProgramFindsItsLibraryRegionsAndSoundsFromAnyFolde
     ASSERT_TRUE(writeSmsFile(user.file("SMS.txt"), SiteSettings(), sms));
 
     QProcess corvane;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("ALLUSERSPROFILE", home.file("all"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("CORVANE_PROMPT_LOG", home.file("prompts.log"));
-    corvane.setProcessEnvironment(env);
-    corvane.setProcessChannelMode(QProcess::MergedChannels);
+    setUnattended(corvane, home);
     corvane.setWorkingDirectory(elsewhere.path());
     // A missing sound file is silent by design; the program's file calls show where it looked.
     corvane.start("strace", {"-ff", "-qq", "--seccomp-bpf", "-e", "trace=%file", "-o",
