@@ -12,15 +12,17 @@ QString commsDiagnosticsPath(const Model& m) {
     return m.userFile(QStringLiteral("CommsDiagnostic.txt"));
 }
 
-QString outageLine(const LocaleFormat& fs, const QString& label, double start, double end,
+QString outageLine(const LocaleFormat& fs, const QString& label, Moment start, Moment end,
                    bool ended) {
     const int pad = std::min(16, std::max(0, 20 - static_cast<int>(label.size())));
-    const QString endText = ended ? fs.timestamp(fromDaySerial(end)) : QString(20, QChar(' '));
-    return label + QString(pad, QChar(' ')) + QChar('\t') + fs.timestamp(fromDaySerial(start)) +
-           QChar('\t') + endText + QChar('\t') + QString::number(DateTimeDiff(start, end) / 1000);
+    const QString endText =
+        ended ? fs.timestamp(fromDaySerial(end.serial)) : QString(20, QChar(' '));
+    return label + QString(pad, QChar(' ')) + QChar('\t') +
+           fs.timestamp(fromDaySerial(start.serial)) + QChar('\t') + endText + QChar('\t') +
+           QString::number((end.ms - start.ms) / 1000);
 }
 
-void StartDstatus(AppContext& ctx, double LoggingStart) {
+void StartDstatus(AppContext& ctx, Moment LoggingStart) {
     Model& m = ctx.m;
     const QString path = commsDiagnosticsPath(m);
     QStringList lines;
@@ -31,10 +33,11 @@ void StartDstatus(AppContext& ctx, double LoggingStart) {
     lines << QString() << QStringLiteral("New Logging Start");
     TextFile::appendLines(path, lines);
     m.DSCount = 0;
-    m.DStatus.assign(1, DeviceStatus{true, QStringLiteral("Logging Period"), LoggingStart, 0, 0});
+    m.DStatus.assign(1, DeviceStatus{true, QStringLiteral("Logging Period"), LoggingStart.serial,
+                                     LoggingStart.ms});
 }
 
-bool UpdateDstatus(AppContext& ctx, const QString& DeviceNow, bool StatusNow, double SampleTime) {
+bool UpdateDstatus(AppContext& ctx, const QString& DeviceNow, bool StatusNow, Moment SampleTime) {
     Model& m = ctx.m;
     if (m.DStatus.empty()) m.DStatus.resize(1);
     auto inUse = [&](int i) {
@@ -45,7 +48,7 @@ bool UpdateDstatus(AppContext& ctx, const QString& DeviceNow, bool StatusNow, do
             if (!inUse(i)) continue;
             DeviceStatus& d = m.DStatus[i];
             TextFile::appendLine(commsDiagnosticsPath(m),
-                                 outageLine(m.FS, d.DeviceLabel, d.DeviceStart, SampleTime, true));
+                                 outageLine(m.FS, d.DeviceLabel, d.start(), SampleTime, true));
             d.DeviceRecordInUse = false;
             WriteErrors(ctx, QStringLiteral("OK: "), DeviceNow, 1);
             break;
@@ -63,22 +66,22 @@ bool UpdateDstatus(AppContext& ctx, const QString& DeviceNow, bool StatusNow, do
         slot = ++m.DSCount;
         m.DStatus.resize(static_cast<size_t>(m.DSCount) + 1);
     }
-    m.DStatus[slot] = DeviceStatus{true, DeviceNow, SampleTime, 0, 0};
+    m.DStatus[slot] = DeviceStatus{true, DeviceNow, SampleTime.serial, SampleTime.ms};
     WriteErrors(ctx, QStringLiteral("Not OK"), DeviceNow, 2);
     return true;
 }
 
-bool FinaliseDstatus(AppContext& ctx, double SampleTime) {
+bool FinaliseDstatus(AppContext& ctx, Moment SampleTime) {
     Model& m = ctx.m;
     if (m.DStatus.empty()) return true;
     QStringList lines;
     for (int i = 1; i <= m.DSCount; ++i) {
         DeviceStatus& d = m.DStatus[i];
         if (!d.DeviceRecordInUse) continue;
-        lines << outageLine(m.FS, d.DeviceLabel, d.DeviceStart, SampleTime, false);
+        lines << outageLine(m.FS, d.DeviceLabel, d.start(), SampleTime, false);
         d.DeviceRecordInUse = false;
     }
-    lines << outageLine(m.FS, m.DStatus[0].DeviceLabel, m.DStatus[0].DeviceStart, SampleTime, true);
+    lines << outageLine(m.FS, m.DStatus[0].DeviceLabel, m.DStatus[0].start(), SampleTime, true);
     TextFile::appendLines(commsDiagnosticsPath(m), lines);
     return true;
 }

@@ -8,16 +8,18 @@ QString commsDiagnosticsPath(const Model& m);
 
 // Start of a logging run: the file (with its header when new), the run record and the
 // "New Logging Start" mark.
-void StartDstatus(AppContext& ctx, double LoggingStart);
+void StartDstatus(AppContext& ctx, Moment LoggingStart);
 
 // After each connection (DeviceNow = adapter entry) and each instantaneous read
 // (DeviceNow = meter label). An outage costs one counted error when it begins and one
 // "OK: " note when it ends. Always true.
-bool UpdateDstatus(AppContext& ctx, const QString& DeviceNow, bool StatusNow, double SampleTime);
+bool UpdateDstatus(AppContext& ctx, const QString& DeviceNow, bool StatusNow, Moment SampleTime);
 
 // End of a logging run: outages still open and the run itself are written. Always true.
-bool FinaliseDstatus(AppContext& ctx, double SampleTime);
+bool FinaliseDstatus(AppContext& ctx, Moment SampleTime);
 
-// One line of the file; an outage not yet ended gets 20 spaces for its end.
-QString outageLine(const LocaleFormat& fs, const QString& label, double start, double end,
+// One line of the file; an outage not yet ended gets 20 spaces for its end. The times are
+// the wall clock's; the seconds are counted on the steady clock, so a clock change between
+// start and end does not change them.
+QString outageLine(const LocaleFormat& fs, const QString& label, Moment start, Moment end,
                    bool ended);

@@ -62,7 +62,7 @@ bool DataLogger::startRun() {
     }
     ctx_.views().LoggingStartStop(true);
     const size_t meters = static_cast<size_t>(m_.MeterCount);
-    m_.NewLogFileTime = ctx_.nowSerial() + m_.NewLogFileInterval / 24.0;
+    newFilesDueMs_ = ctx_.steadyMs() + qint64(m_.NewLogFileInterval) * 3600000;
     roundMs_ = *length;
     roundDays_ = double(roundMs_) / MsPerDay;
 
@@ -76,27 +76,28 @@ bool DataLogger::startRun() {
     controls_.setLogOptionsEnabled(false);
 
     overruns_ = 0;
-    dueTime_ = ctx_.nowSerial();
+    const Moment start = ctx_.moment();
+    dueMs_ = start.ms;
     current_.assign(meters, 0.0f);
     lastLogged_.assign(meters, 0.0f);
     lastWrittenLine_.clear();
     previousLine_.clear();
     pending_ = false;
 
-    StartDstatus(ctx_, dueTime_);
+    StartDstatus(ctx_, start);
     TextFile::ensureExists(m_.userFile(kFlagFile));
     sliceMs_ = timeSliceMs(roundMs_, m_.MeterCount);
     firstRound_ = true;
     m_.InLoggingLoop = true;
-    roundTime_ = ctx_.nowSerial();
+    roundAt_ = ctx_.moment();
     return true;
 }
 
 void DataLogger::runRound() {
     m_.MetersOOL = 0;
     m_.MetersNoData = 0;
-    dueTime_ += roundDays_;
-    roundTime_ = ctx_.nowSerial();
+    dueMs_ += roundMs_;
+    roundAt_ = ctx_.moment();
     m_.WritingLogs = true;
 
     const bool combinedThere = QFileInfo::exists(m_.userFile(CombinedLogName));
@@ -105,7 +106,7 @@ void DataLogger::runRound() {
         WriteErrors(ctx_, QStringLiteral("File error during File Append in main logging loop"),
                     QStringLiteral(" "), 2);
     }
-    roundStamp_ = formatTimestamp(m_.FS, roundTime_);
+    roundStamp_ = formatTimestamp(m_.FS, roundAt_.serial);
     combinedLine_ = roundStamp_ + kTab;
     usageLine_ = roundStamp_ + kTab;
     flowExport_.clear();
@@ -118,7 +119,7 @@ void DataLogger::runRound() {
         if (ad.isDeleted()) continue;
         for (int k = 0; k < ad.MeterCount; ++k) {
             const bool connected = adapters_.open(ad);
-            UpdateDstatus(ctx_, ad.AddressEntry, connected, roundTime_);
+            UpdateDstatus(ctx_, ad.AddressEntry, connected, roundAt_);
             ctx_.views().SetPollingMeter(ad.MLabel[k]);
             const int metersLeft = m_.MeterCount - 1 - meter;
             const QString& type = ad.MPType[k];
@@ -175,8 +176,9 @@ void DataLogger::runRound() {
     }
     m_.MetersOOLOld = m_.MetersOOL;
     m_.MetersNoDataOld = m_.MetersNoData;
-    roundTime_ = ctx_.nowSerial();
-    if (roundTime_ >= m_.NewLogFileTime) {
+    roundAt_ = ctx_.moment();
+    // New files are due after so many hours have passed, whatever the wall clock did.
+    if (roundAt_.ms >= newFilesDueMs_) {
         m_.NewLogFileInProgress = true;
         m_.Logging = false;
     }
@@ -200,10 +202,10 @@ void DataLogger::readCumulative(const Ad& ad, int k, int row, bool connected, in
     const QString& label = ad.MLabel[k];
     if (controls_.logToScreen()) {
         if (value >= 0)
-            DisplayValues(ctx_, fromDaySerial(roundTime_), label,
+            DisplayValues(ctx_, fromDaySerial(roundAt_.serial), label,
                           p.ParamCNames[row] + QStringLiteral("  "), float(value * factor));
         else
-            DisplayValues(ctx_, fromDaySerial(roundTime_), label, QStringLiteral("  "),
+            DisplayValues(ctx_, fromDaySerial(roundAt_.serial), label, QStringLiteral("  "),
                           float(value));
     }
     if (value < 0) {
@@ -212,7 +214,7 @@ void DataLogger::readCumulative(const Ad& ad, int k, int row, bool connected, in
     }
     const QString text = formatUsageValue(m_.FS, value * factor);
     usageLine_ += text + kTab;
-    if (m_.WriteOracle) usageExport_ << exportLine(roundTime_, label, text);
+    if (m_.WriteOracle) usageExport_ << exportLine(roundAt_.serial, label, text);
 }
 
 void DataLogger::readInstantaneous(const Ad& ad, int j, int k, int row, bool connected, int meter,
@@ -231,11 +233,11 @@ void DataLogger::readInstantaneous(const Ad& ad, int j, int k, int row, bool con
         ctx_.events.processEvents();
     }
     const QString& label = ad.MLabel[k];
-    if (connected) UpdateDstatus(ctx_, label, value != NoValue, roundTime_);
+    if (connected) UpdateDstatus(ctx_, label, value != NoValue, roundAt_);
     const bool valid = value != NoValue;
     const double scaled = valid ? value * p.ParamFactors[row] : double(NoValue);
     if (controls_.logToScreen()) {
-        DisplayValues(ctx_, fromDaySerial(roundTime_), label,
+        DisplayValues(ctx_, fromDaySerial(roundAt_.serial), label,
                       valid ? p.ParamNames[row] + QStringLiteral("  ") : QStringLiteral("  "),
                       float(scaled));
     }
@@ -243,12 +245,12 @@ void DataLogger::readInstantaneous(const Ad& ad, int j, int k, int row, bool con
         current_[size_t(meter)] = float(value);
         const QString text = formatLogValue(m_.FS, scaled);
         combinedLine_ += text + kTab;
-        if (m_.WriteOracle) flowExport_ << exportLine(roundTime_, label, text);
+        if (m_.WriteOracle) flowExport_ << exportLine(roundAt_.serial, label, text);
     } else {
         combinedLine_ += kTab;
     }
     SetStatus(ctx_, label, scaled);
-    ctx_.views().AddAPoint(label, roundTime_, scaled);
+    ctx_.views().AddAPoint(label, roundAt_.serial, scaled);
     ctx_.views().SetBar(label, scaled);
 }
 
@@ -256,21 +258,21 @@ double DataLogger::readRetrying(const Ad& ad, int metersLeft, bool cumulative,
                                 const std::function<double()>& readOnce) {
     const qint64 timeout = attemptTimeoutMs(m_, ad.AdType);
     for (;;) {
-        const double started = ctx_.nowSerial();
+        const qint64 started = ctx_.steadyMs();
         const double value = readOnce();
         if (cumulative ? value >= 0 : value != NoValue) return value;
         // A try that failed sooner than its time-out (an exception reply, a connection
         // closed at once) costs its full time-out, so a failing meter gets the retries the
         // round can afford, not thousands back to back.
-        const qint64 pad = std::max<qint64>(0, timeout - DateTimeDiff(started, ctx_.nowSerial()));
-        const qint64 remaining = DateTimeDiff(ctx_.nowSerial(), dueTime_) - pad;
+        const qint64 tried = ctx_.steadyMs();
+        const qint64 pad = std::max<qint64>(0, timeout - (tried - started));
+        const qint64 remaining = dueMs_ - tried - pad;
         const bool retry = cumulative ? mayRetryCumulative(remaining, metersLeft, sliceMs_)
                                       : mayRetryInstantaneous(remaining, metersLeft, sliceMs_);
         if (!retry) return value;
-        const double resume = ctx_.nowSerial() + double(pad) / MsPerDay;
-        while (ctx_.nowSerial() < resume) {
-            ctx_.clock.sleepMs(
-                int(std::clamp<qint64>(DateTimeDiff(ctx_.nowSerial(), resume), 1, 10)));
+        const qint64 resume = tried + pad;
+        for (qint64 now = tried; now < resume; now = ctx_.steadyMs()) {
+            ctx_.clock.sleepMs(int(std::clamp<qint64>(resume - now, 1, 10)));
             ctx_.events.processEvents();
         }
     }
@@ -310,7 +312,7 @@ void DataLogger::writeCombinedLine() {
 }
 
 void DataLogger::waitForNextRound() {
-    qint64 remaining = DateTimeDiff(ctx_.nowSerial(), dueTime_);
+    qint64 remaining = dueMs_ - ctx_.steadyMs();
     if (remaining < 0) {
         if (++overruns_ > 100) {
             WriteErrors(
@@ -325,10 +327,10 @@ void DataLogger::waitForNextRound() {
             overruns_ = 0;
         }
         // The schedule slips instead of catching up with a burst of rounds.
-        dueTime_ = ctx_.nowSerial();
+        dueMs_ = ctx_.steadyMs();
         return;
     }
-    while (ctx_.nowSerial() < dueTime_) {
+    while (remaining > 0) {
         controls_.SpotChecksOnOff(true);
         ctx_.views().ChartFormCtrlsOnOff(true);
         // Short naps keep the windows answering; the last one ends at the due time, not up
@@ -340,7 +342,7 @@ void DataLogger::waitForNextRound() {
             ctx_.views().SetTimeToNextRound(QStringLiteral("0"));
             break;
         }
-        remaining = DateTimeDiff(ctx_.nowSerial(), dueTime_);
+        remaining = dueMs_ - ctx_.steadyMs();
     }
     overruns_ = 0;
     controls_.SpotChecksOnOff(false);
@@ -358,7 +360,7 @@ void DataLogger::endRun() {
     controls_.ButtonsOnOff(true);
     ctx_.views().ChartFormCtrlsOnOff(true);
     comms_.reportHeldMessages();
-    FinaliseDstatus(ctx_, roundTime_ + roundDays_);
+    FinaliseDstatus(ctx_, {roundAt_.serial + roundDays_, roundAt_.ms + roundMs_});
     const QString flag = m_.userFile(kFlagFile);
     if (QFileInfo::exists(flag))
         QFile::remove(flag);

@@ -45,11 +45,13 @@ private:
     AdapterAccess adapters_;
     LoggerControls& controls_;
 
-    // One run's state.
+    // One run's state. Rounds are scheduled on the steady clock, so a clock change or a
+    // time sync neither stalls nor bunches them; lines are stamped with the wall clock.
     qint64 roundMs_ = 0;
     double roundDays_ = 0;
-    double dueTime_ = 0;
-    double roundTime_ = 0;
+    qint64 dueMs_ = 0;         // steady ms at which the current round is due to end
+    qint64 newFilesDueMs_ = 0; // steady ms at which new log files are due
+    Moment roundAt_;           // when the current round started
     qint64 sliceMs_ = 0;
     std::vector<float> current_, lastLogged_;
     QString combinedLine_, usageLine_, previousLine_, lastWrittenLine_;

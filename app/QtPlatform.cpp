@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QThread>
 
+#include <chrono>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -98,6 +99,12 @@ void QtPrompts::cancelAll() {
         if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
             dialog->reject();
     }
+}
+
+qint64 SystemClock::steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void SystemClock::sleepMs(int ms) {

@@ -40,6 +40,7 @@ private:
 class SystemClock : public Clock {
 public:
     QDateTime now() override { return QDateTime::currentDateTime(); }
+    qint64 steadyMs() override;
     void sleepMs(int ms) override;
 };
 

@@ -335,7 +335,7 @@ void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {
 
     Version->setText(VersionText());
     m_.ErrorCount = 10;
-    m_.ErrorPeriodStart = ctx_.nowSerial();
+    m_.ErrorPeriodStart = ctx_.steadyMs();
     ctx_.onErrorCountChanged = [this] { showErrorCounts(); };
     showErrorCounts();
 

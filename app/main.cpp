@@ -3,8 +3,13 @@
 #include "app/WindowSet.h"
 #include "app/ZLMLoggerUIF.h"
 #include "base/AppContext.h"
+#include "warnings/SMSFrm.h"
 
 #include <QApplication>
+
+namespace {
+constexpr int LastWarningsMs = 5000;
+}
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -32,7 +37,14 @@ int main(int argc, char** argv) {
     WindowSet windows(ctx, memo, platformFolders(QCoreApplication::applicationDirPath()),
                       QCoreApplication::arguments().mid(1));
     prompts.setParent(windows.ZLMLoggerUIF.get());
-    if (events.quitRequested()) return 0;
-    windows.ZLMLoggerUIF->show();
-    return app.exec();
+    // An unattended run may have ended already, while the windows were being made.
+    int code = 0;
+    if (!events.quitRequested()) {
+        windows.ZLMLoggerUIF->show();
+        code = app.exec();
+    }
+    // A warning still on its way (the "logging stopped" of an unattended stop) gets a few
+    // seconds to reach the gateway; a silent gateway does not keep the program alive.
+    windows.SMSFrm->finishSending(LastWarningsMs);
+    return code;
 }

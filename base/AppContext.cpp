@@ -8,6 +8,10 @@ double AppContext::nowSerial() {
     return toDaySerial(clock.now());
 }
 
+Moment AppContext::moment() {
+    return {nowSerial(), clock.steadyMs()};
+}
+
 QString AppContext::timestamp() {
     return m.FS.timestamp(clock.now());
 }

@@ -35,6 +35,8 @@ public:
 
     QDateTime now() { return clock.now(); }
     double nowSerial();
+    qint64 steadyMs() { return clock.steadyMs(); }
+    Moment moment();
     // The current time as "dd/mm/yyyy hh:mm:ss" with the locale's separators.
     QString timestamp();
 

@@ -29,13 +29,3 @@ QDateTime fromDaySerial(double serial) {
     split(serial, day, ms);
     return QDateTime(kEpoch.addDays(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
-
-qint64 DateTimeDiff(double Start, double Stop) {
-    qint64 startDay = 0;
-    qint64 startMs = 0;
-    qint64 stopDay = 0;
-    qint64 stopMs = 0;
-    split(Start, startDay, startMs);
-    split(Stop, stopDay, stopMs);
-    return (stopDay - startDay) * 86400000 + (stopMs - startMs);
-}

@@ -18,8 +18,4 @@ inline double axisSecondsToDaySerial(double seconds) {
     return seconds / 86400.0 + 25569.0;
 }
 
-// Milliseconds from Start to Stop, as (whole days) * 86,400,000 + (ms since midnight of
-// Stop - ms since midnight of Start). 64-bit, so month-long logging runs cannot overflow.
-qint64 DateTimeDiff(double Start, double Stop);
-
 inline constexpr double MsPerDay = 86400000.0;

@@ -1,14 +1,12 @@
 #include "base/ErrorAccounting.h"
 
-#include "base/DaySerial.h"
-
 bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, int CountIt) {
     Model& m = ctx.m;
-    const double now = ctx.nowSerial();
+    const qint64 now = ctx.steadyMs();
     const QString stamp = ctx.timestamp();
     QStringList lines;
 
-    if (DateTimeDiff(m.ErrorPeriodStart, now) > qint64(ErrorPeriodHours) * 3600000) {
+    if (now - m.ErrorPeriodStart > qint64(ErrorPeriodHours) * 3600000) {
         const QString reset =
             stamp + QStringLiteral(" Error count reset - was ") + QString::number(m.ErrorCount);
         lines << reset;

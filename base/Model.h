@@ -5,6 +5,7 @@
 
 #include "base/LocaleFormat.h"
 #include "base/NoValue.h"
+#include "base/Platform.h"
 
 #include <QString>
 #include <QStringList>
@@ -62,9 +63,9 @@ struct AdMeter {
 struct DeviceStatus {
     bool DeviceRecordInUse = false;
     QString DeviceLabel;
-    double DeviceStart = 0;
-    double DeviceFinish = 0;
-    int DeviceDelta = 0;
+    double DeviceStart = 0;   // wall-clock day serial, as the file shows it
+    qint64 DeviceStartMs = 0; // steady ms, which the outage's length is taken from
+    Moment start() const { return {DeviceStart, DeviceStartMs}; }
 };
 
 inline constexpr int ParamSlots = 10;
@@ -137,7 +138,6 @@ struct Model {
 
     // New log files.
     int NewLogFileInterval = 87600; // hours; 87600 means never
-    double NewLogFileTime = 0;
     bool NewLogFileIntChanged = false;
     bool NewLogFileInProgress = false;
     bool NewLogChecked = false; // "Start new log files every:" is selected
@@ -185,7 +185,7 @@ struct Model {
     bool NoAdsConnected = true;
     bool StatusSet = false;
     int ErrorCount = 10;
-    double ErrorPeriodStart = 0;
+    qint64 ErrorPeriodStart = 0; // steady ms: when the error count was last reset
     int MetersOOL = 0, MetersOOLOld = 0, MetersNoData = 0, MetersNoDataOld = 0;
 
     // Meter library selection and the parameter tables built from it.

@@ -20,12 +20,25 @@ public:
     virtual QString chooseOpenFile(const QString& startDir, const QString& filter) = 0;
 };
 
-// Local wall-clock time and sleeping, so tests can let hours pass at once.
+// Local wall-clock time, a steady clock and sleeping, so tests can let hours pass at once
+// or step the wall clock as a clock change or a time sync does.
 class Clock {
 public:
     virtual ~Clock() = default;
+    // Local wall-clock time: what files and screens show. It may jump (clock changes, time
+    // syncs), so nothing is scheduled or measured on it.
     virtual QDateTime now() = 0;
+    // Milliseconds on a clock that only moves forward, at the pace time passes: rounds,
+    // time-outs and durations are counted on this one.
+    virtual qint64 steadyMs() = 0;
     virtual void sleepMs(int ms) = 0;
+};
+
+// One instant on both clocks: the wall-clock day serial that stamps a line, and the steady
+// milliseconds that durations are taken from.
+struct Moment {
+    double serial = 0;
+    qint64 ms = 0;
 };
 
 // The application's event loop as the core sees it.

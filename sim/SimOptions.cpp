@@ -46,6 +46,7 @@ starts "ok" or "error":
   count ADAPTER METER                ok REQUESTS REPLIES
   step [K]                           freeze the clock at step K; without K: ok STEP
   sms-reply [TEXT] | sms-status CODE | sms-last
+  sms-silent on|off                  take messages but never answer them
   telnet ADDRESS                     ok KEYS of the last set-up session
   quit
 

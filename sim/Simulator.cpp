@@ -192,6 +192,11 @@ QString Simulator::command(const QString& line) {
         sms_->status = a;
         return ok();
     }
+    if (verb == QLatin1String("sms-silent") && args.size() == 2 &&
+        (args[1] == QLatin1String("on") || args[1] == QLatin1String("off"))) {
+        sms_->silent = args[1] == QLatin1String("on");
+        return ok();
+    }
     if (verb == QLatin1String("sms-last") && args.size() == 1)
         return ok(QString::fromLatin1(sms_->lastBody));
     if (verb == QLatin1String("telnet") && args.size() == 2) {

@@ -72,6 +72,7 @@ void SmsGateway::respond(QTcpSocket* socket, const QByteArray& request) {
             TextFile::appendLine(logPath_, logged);
         }
     }
+    if (silent && request.startsWith("POST ")) return;
     socket->write("HTTP/1.1 " + QByteArray::number(code) + ' ' + reason(code) +
                   "\r\nContent-Type: text/plain\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);

@@ -16,6 +16,7 @@ public:
 
     QString replyOverride; // replaces the accepted reply when set
     int status = 200;      // HTTP status of the reply
+    bool silent = false;   // take each message, answer none (the connection stays open)
     QByteArray lastBody;   // the last body received, as sent
 
 private:

@@ -1,27 +1,21 @@
 #include "warnings/SMSFrm.h"
 
 #include "base/Version.h"
-#include "warnings/GatewayPost.h"
 #include "warnings/WarningText.h"
 
-#include <QAudioDevice>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMediaDevices>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSoundEffect>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -34,7 +28,6 @@ const QString kNotice =
                    "particularly in the USA.  If you are using it already it will\n"
                    "continue as is, but you are strongly advised to give it up.\n"
                    "If this will cause difficulties please contact Zelmark.  \n");
-constexpr int SoundCapMs = 5000; // a sound that never reports its end
 const QString kBlue = QStringLiteral("color: blue;");
 const QString kBlack = QStringLiteral("color: black;");
 
@@ -431,10 +424,13 @@ void TSMSFrm::appendLine(const QString& text) {
     Alarms->appendPlainText(ctx_.timestamp() + text);
 }
 
-std::optional<QString> TSMSFrm::SendSms(const QString& AMessage) {
+void TSMSFrm::SendSms(const QString& AMessage, SmsDone done) {
+    const auto notSent = [&done] {
+        if (done) done(std::nullopt);
+    };
     if (s_.MyNumber.isEmpty()) {
         ctx_.prompts.showMessage(QStringLiteral("Number to call not set"));
-        return std::nullopt;
+        return notSent();
     }
     // The settings, not the window's controls: an unattended run never shows the window.
     const bool zlm = SmsSettings::on(s_.UseZLM);
@@ -442,7 +438,7 @@ std::optional<QString> TSMSFrm::SendSms(const QString& AMessage) {
         ctx_.prompts.showMessage(
             QStringLiteral("No remaining Zelmark credits - please purchase your own at ") +
             kProvider);
-        return std::nullopt;
+        return notSent();
     }
     ++MessagesSent;
     const int max = zlm ? MaxMessagesZLM : MaxMessagesUser;
@@ -455,8 +451,11 @@ std::optional<QString> TSMSFrm::SendSms(const QString& AMessage) {
     } else {
         text = QStringLiteral("Max messages exceeded - No more messages will be sent until the "
                               "count in the UIF is refreshed");
-        if (LastMessageSent) return std::nullopt;
+        if (LastMessageSent) return notSent();
         final = true;
+        // The limit message goes out once: later warnings are only logged, whether or not
+        // the gateway ever answers it. Only a refusal lets it go again.
+        LastMessageSent = true;
     }
     MessageTime = ctx_.now();
     MessagesRemainingUserlbl->setText(QString::number(MaxMessagesUser - MessagesSent));
@@ -465,54 +464,64 @@ std::optional<QString> TSMSFrm::SendSms(const QString& AMessage) {
     const QByteArray body = gatewayBody(zlm ? ctx_.site.smsUserName : s_.AUserName,
                                         zlm ? ctx_.site.smsPassword : s_.APassword, s_.MyNumber,
                                         QStringLiteral("Zelmark Meters Corvane: ") + text, TAS);
-    const std::optional<QByteArray> answer =
-        postForm(zlm ? ctx_.site.smsUrl : RegionURL, body, gatewayTimeoutMs);
-    if (!answer) return std::nullopt;
-    const GatewayReply reply = parseGatewayReply(QString::fromUtf8(*answer));
+    gateway_.post(zlm ? ctx_.site.smsUrl : RegionURL, body, gatewayTimeoutMs,
+                  [this, zlm, final, done,
+                   sentAt = MessageTime](const std::optional<QByteArray>& answer, const QString&) {
+                      if (!answer) {
+                          if (done) done(std::nullopt);
+                          return;
+                      }
+                      const GatewayReply reply = parseGatewayReply(QString::fromUtf8(*answer));
+                      takeReply(reply, zlm, final);
+                      LastResultDateTime->setText(m_.FS.timestamp(sentAt));
+                      if (done) done(reply.afterCode);
+                  });
+}
+
+void TSMSFrm::takeReply(const GatewayReply& reply, bool zlm, bool final) {
     colour(TestResult,
            QStringLiteral("Return Code ") + reply.code + QStringLiteral(": Description - ") +
                reply.description,
            !reply.accepted());
-    if (reply.accepted()) {
-        if (zlm) {
-            s_.ZLMCredits = QString::number(s_.ZLMCredits.toInt() - 1);
-            CreditsRemaining->setText(s_.ZLMCredits);
-            if (s_.ZLMCredits.toInt() <= 0) {
-                show();
-                ctx_.prompts.showMessage(
-                    QStringLiteral("Your message was sent, but you have no Zelmark credits "
-                                   "left.") +
-                    m_.CRLF + QStringLiteral("To send further messages you must register At ") +
-                    kProvider + m_.CRLF +
-                    QStringLiteral("and enter your username and password in the SMS Messaging "
-                                   "form."));
-                UseOwnrb->setChecked(true);
-                useZlm(false);
-                UseZLMrb->setEnabled(false);
-            }
-        }
-        if (final) LastMessageSent = true;
+    if (!reply.accepted()) {
+        if (final) LastMessageSent = false;
+        return;
     }
-    LastResultDateTime->setText(ctx_.m.FS.timestamp(MessageTime));
-    return reply.afterCode;
+    if (!zlm) return;
+    s_.ZLMCredits = QString::number(s_.ZLMCredits.toInt() - 1);
+    CreditsRemaining->setText(s_.ZLMCredits);
+    if (s_.ZLMCredits.toInt() > 0) return;
+    show();
+    ctx_.prompts.showMessage(
+        QStringLiteral("Your message was sent, but you have no Zelmark credits left.") + m_.CRLF +
+        QStringLiteral("To send further messages you must register At ") + kProvider + m_.CRLF +
+        QStringLiteral("and enter your username and password in the SMS Messaging form."));
+    UseOwnrb->setChecked(true);
+    useZlm(false);
+    UseZLMrb->setEnabled(false);
 }
 
-bool TSMSFrm::deliver(const QString& message) {
+void TSMSFrm::deliver(const QString& message) {
     if (!SmsSettings::on(s_.Away) || LastMessageSent) {
         appendLine(QChar(' ') + message);
-        return false;
+        return;
     }
-    if (SendSms(message)) return true;
-    appendLine(QStringLiteral(" Unable to send: ") + message +
-               QStringLiteral(" Internet connected?"));
-    return false;
+    SendSms(message, failureLine(message));
 }
 
-bool TSMSFrm::SendAlarm(int MOOL, int MOOLOld, int MND, int MNDOld) {
+TSMSFrm::SmsDone TSMSFrm::failureLine(const QString& message) {
+    return [this, message](const std::optional<QString>& reply) {
+        if (!reply)
+            appendLine(QStringLiteral(" Unable to send: ") + message +
+                       QStringLiteral(" Internet connected?"));
+    };
+}
+
+void TSMSFrm::SendAlarm(int MOOL, int MOOLOld, int MND, int MNDOld) {
     if (!AnyMessagesSelected()) {
         appendLine(QStringLiteral(" No change to be monitored has been selected - no message "
                                   "sent"));
-        return false;
+        return;
     }
     AllInLimits->show();
     AllSendingData->show();
@@ -526,13 +535,12 @@ bool TSMSFrm::SendAlarm(int MOOL, int MOOLOld, int MND, int MNDOld) {
            MND != 0);
     const Warning w = alarmWarning(s_, MOOL, MOOLOld, MND, MNDOld);
     Mymessage = w.text;
-    if (w.text.isEmpty()) return false; // only the starts and stops are watched
-    for (const QString& sound : w.sounds)
-        PlaySound(sound);
-    return deliver(w.text);
+    if (w.text.isEmpty()) return; // only the starts and stops are watched
+    playSounds(w.sounds);
+    deliver(w.text);
 }
 
-bool TSMSFrm::LoggingStartStop(bool Started) {
+void TSMSFrm::LoggingStartStop(bool Started) {
     Mymessage.clear();
     Logging->setText(Started ? QStringLiteral("Logging") : QStringLiteral("NOT Logging"));
     if (!Started) {
@@ -540,11 +548,10 @@ bool TSMSFrm::LoggingStartStop(bool Started) {
         AllInLimits->hide();
     }
     const Warning w = startStopWarning(s_, Started);
-    if (w.text.isEmpty()) return false;
+    if (w.text.isEmpty()) return;
     Mymessage = w.text;
-    for (const QString& sound : w.sounds)
-        PlaySound(sound);
-    return deliver(w.text);
+    playSounds(w.sounds);
+    deliver(w.text);
 }
 
 void TSMSFrm::TestLinkClick() {
@@ -554,31 +561,13 @@ void TSMSFrm::TestLinkClick() {
         return;
     }
     Mymessage = QStringLiteral("** TEST ** Message");
-    if (!SendSms(Mymessage))
-        appendLine(QStringLiteral(" Unable to send: ") + Mymessage +
-                   QStringLiteral(" Internet connected?"));
+    SendSms(Mymessage, failureLine(Mymessage));
 }
 
-bool TSMSFrm::PlaySound(const QString& Sound) {
-    if (!SmsSettings::on(s_.AudibleOn)) return true;
-    const QString file =
-        m_.MainDirectory + QStringLiteral("Sounds/") + Sound + QStringLiteral(".wav");
-    // A missing file or sound device is silent: the warning itself still goes out. (Asking
-    // the media framework to play with no output at all can bring the program down.)
-    if (!QFileInfo::exists(file) || QMediaDevices::audioOutputs().isEmpty()) return true;
-    // A short sound effect plays straight to the output, without a media pipeline.
-    QSoundEffect effect;
-    QEventLoop wait;
-    connect(&effect, &QSoundEffect::playingChanged, &wait, [&effect, &wait] {
-        if (!effect.isPlaying()) wait.quit();
-    });
-    connect(&effect, &QSoundEffect::statusChanged, &wait, [&effect, &wait] {
-        if (effect.status() == QSoundEffect::Error) wait.quit();
-        if (effect.status() == QSoundEffect::Ready) effect.play();
-    });
-    QTimer::singleShot(SoundCapMs, &wait, &QEventLoop::quit);
-    effect.setSource(QUrl::fromLocalFile(file));
-    if (effect.status() == QSoundEffect::Ready) effect.play();
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    return true;
+void TSMSFrm::playSounds(const QStringList& names) {
+    if (!SmsSettings::on(s_.AudibleOn)) return;
+    QStringList files;
+    for (const QString& name : names)
+        files << m_.MainDirectory + QStringLiteral("Sounds/") + name + QStringLiteral(".wav");
+    sounds_.play(files);
 }

@@ -5,7 +5,10 @@
 // message counters and the result of the last sending.
 
 #include "base/AppContext.h"
+#include "warnings/GatewayQueue.h"
 #include "warnings/SmsSettings.h"
+#include "warnings/WarningSounds.h"
+#include "warnings/WarningText.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -36,14 +39,20 @@ public:
     bool AnyMessagesSelected() const { return s_.anyWatched(); }
     void ShowHideUserAccountStuff(bool TF);
 
-    // Sends one message through the chosen account: the reply after its first "|", or
-    // nothing when nothing was sent or the request failed.
-    std::optional<QString> SendSms(const QString& AMessage);
-    // The counts of meters out of limits and without data changed: true when a reply came.
-    bool SendAlarm(int MOOL, int MOOLOld, int MND, int MNDOld);
-    bool LoggingStartStop(bool Started);
+    // Sends one message through the chosen account. The caller goes on at once; done gets
+    // the reply after its first "|" once the gateway answers, or nothing when nothing was
+    // sent or the request failed (at once when the message cannot be sent at all).
+    using SmsDone = std::function<void(const std::optional<QString>& reply)>;
+    void SendSms(const QString& AMessage, SmsDone done = {});
+    // The counts of meters out of limits and without data changed, and logging started or
+    // stopped: the warning is logged, queued for the gateway and its sounds for playing.
+    void SendAlarm(int MOOL, int MOOLOld, int MND, int MNDOld);
+    void LoggingStartStop(bool Started);
     void TestLinkClick();
-    bool PlaySound(const QString& Sound);
+    // A message or sound still waiting or under way.
+    bool busy() const { return !gateway_.idle() || !sounds_.idle(); }
+    // At the program's end: lets the messages under way and waiting go out for up to ms.
+    bool finishSending(int ms) { return gateway_.finish(ms); }
 
     // Leaving the number field: a valid number is kept, an invalid one cleared.
     bool NumToCallExit();
@@ -111,10 +120,17 @@ private:
     // A new line in the message log: the date and time, then text.
     void appendLine(const QString& text);
     // A warning sent when the user is away (and the limit allows), else only logged.
-    bool deliver(const QString& message);
+    void deliver(const QString& message);
+    // What a send that got no reply leaves in the message log.
+    SmsDone failureLine(const QString& message);
+    // The gateway's answer: the result labels, credits and the limit message.
+    void takeReply(const GatewayReply& reply, bool zlm, bool final);
+    void playSounds(const QStringList& names);
     QString smsFile() const;
 
     AppContext& ctx_;
     Model& m_;
     SmsSettings s_;
+    GatewayQueue gateway_;
+    WarningSounds sounds_;
 };

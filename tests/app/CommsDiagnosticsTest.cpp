@@ -15,8 +15,10 @@ class CommsDiagnosticsTest : public ::testing::Test {
 protected:
     TempDir dir;
     TestApp app{dir.path()};
-    double at(int h, int mi, int s) {
-        return toDaySerial(QDateTime(QDate(2022, 6, 1), QTime(h, mi, s)));
+    // A moment whose wall-clock time and steady time agree (no clock change in between).
+    Moment at(int h, int mi, int s) {
+        return {toDaySerial(QDateTime(QDate(2022, 6, 1), QTime(h, mi, s))),
+                (h * 3600 + mi * 60 + s) * 1000LL};
     }
 };
 
@@ -53,6 +55,26 @@ TEST_F(CommsDiagnosticsTest, OpenOutagesAtTheEndGetBlankEndAndPaddingFollowsTheL
     EXPECT_EQ(lines[3],
               "M2" + QString(16, ' ') + "\t01/06/2022 09:00:00\t" + QString(20, ' ') + "\t120");
     EXPECT_EQ(lines[4], longLabel + "\t01/06/2022 09:00:30\t" + QString(20, ' ') + "\t90");
+}
+
+TEST_F(CommsDiagnosticsTest, LengthsAreTheTimeThatPassedAcrossAClockChange) {
+    // Logging from 01:30 BST; at 02:00 BST the clocks go back to 01:00 GMT. The meter fails
+    // at 01:50 and answers again at 01:10 GMT, 20 minutes later; the run ends at 01:20 GMT.
+    const Moment start = at(1, 30, 0);
+    const auto later = [&](int h, int mi, qint64 minutesGone) {
+        return Moment{at(h, mi, 0).serial, start.ms + minutesGone * 60000};
+    };
+    StartDstatus(app.ctx, start);
+    UpdateDstatus(app.ctx, "M1", false, later(1, 50, 20));
+    UpdateDstatus(app.ctx, "M1", true, later(1, 10, 40));
+    FinaliseDstatus(app.ctx, later(1, 20, 50));
+
+    const QStringList lines = dir.lines("CommsDiagnostic.txt");
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[3],
+              "M1" + QString(16, ' ') + "\t01/06/2022 01:50:00\t01/06/2022 01:10:00\t1200");
+    EXPECT_EQ(lines[4], "Logging Period" + QString(6, ' ') +
+                            "\t01/06/2022 01:30:00\t01/06/2022 01:20:00\t3000");
 }
 
 TEST_F(CommsDiagnosticsTest, FreedRecordsAreReusedAndEachRunStartsAfresh) {

@@ -56,7 +56,7 @@ TEST(LoggingMessages, AnInformingMessageInsideTheRoundsLeavesThemOnSchedule) {
 
     m.UsersDirectory = user.path() + '/';
     m.MainDirectory = sourceFile("data") + '/';
-    m.ErrorPeriodStart = ctx.nowSerial();
+    m.ErrorPeriodStart = ctx.steadyMs();
     // A pressure meter whose values another program writes into OtherMeters.txt.
     user.write("CVMLConfig.txt", {"V2.25", "FALSE", "FALSE", "1", "30", "20", "0", "L"});
     user.write("AdConfig.txt", {"Ad2.nn", "-200", "0", "200", "200", "1", "OTH", "Local", "TRUE",

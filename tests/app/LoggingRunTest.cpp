@@ -15,6 +15,7 @@
 #include "support/TestPlatform.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -53,7 +54,7 @@ protected:
 
         m.UsersDirectory = user.path() + '/';
         m.MainDirectory = sourceFile("data") + '/';
-        m.ErrorPeriodStart = ctx.nowSerial();
+        m.ErrorPeriodStart = ctx.steadyMs();
         ctx.site = SiteSettings::load(progData.path());
         ctx.setViews(&hook);
         MeterLibrary library(ctx);
@@ -212,13 +213,54 @@ TEST_F(LoggingRunTest, NewLogFilesAfterTheIntervalRenameAndLoggingGoesOn) {
     m.NewLogFileInterval = 1;
     ASSERT_TRUE(GoOnline(ctx, comms, controls));
     logRounds(5, [&](int r) {
-        if (r == 2) clock.offsetMs += 3600 * 1000; // an hour passes
+        if (r == 2) clock.pass(3600 * 1000); // an hour passes
     });
     EXPECT_EQ(user.lines("ZLMCD20091.txt").size(), 3); // header and the first run's rounds
     EXPECT_TRUE(user.exists("ZLMUD20091.txt"));
     EXPECT_TRUE(user.exists("CommsDiagnostic1.txt"));
     EXPECT_EQ(combined().size(), 4); // the second run: rounds 3 to 5
     EXPECT_EQ(hook.starts, QStringList({"start", "stop", "start", "stop"}));
+}
+
+TEST_F(LoggingRunTest, ClockChangesNeitherStallNorBunchRoundsNorStartNewFiles) {
+    m.NewLogChecked = true; // new files every hour of logging, not of the wall clock
+    m.NewLogFileInterval = 1;
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    // A run that waits for the wall clock would sit out the hour: stop it well before.
+    QElapsedTimer watchdog;
+    watchdog.start();
+    events.onPump = [&] {
+        if (watchdog.elapsed() > 20000) m.Logging = false;
+    };
+    std::vector<qint64> roundEnds;
+    logRounds(7, [&](int r) {
+        roundEnds.push_back(clock.steadyMs());
+        if (r == 2) clock.stepWall(-3600 * 1000); // autumn: 02:00 BST becomes 01:00 GMT
+        if (r == 4) clock.stepWall(3600 * 1000);  // spring, or a time sync forwards
+    });
+    ASSERT_EQ(hook.rounds, 7);
+    for (size_t i = 1; i < roundEnds.size(); ++i) {
+        const qint64 gap = roundEnds[i] - roundEnds[i - 1];
+        EXPECT_GT(gap, 200) << "rounds bunched after round " << i;
+        EXPECT_LT(gap, 600) << "round " << i + 1 << " waited for the wall clock";
+    }
+    // Lines are stamped with the wall clock as it reads, an hour back, then forward again.
+    const QStringList lines = combined();
+    ASSERT_EQ(lines.size(), 8);
+    const auto gapMs = [&](int i) {
+        return (fields(lines[i])[0].toDouble() - fields(lines[i - 1])[0].toDouble()) * 86400000.0;
+    };
+    EXPECT_NEAR(gapMs(3), 300 - 3600000, 100);
+    EXPECT_NEAR(gapMs(5), 300 + 3600000, 100);
+    for (int i : {2, 4, 6, 7})
+        EXPECT_NEAR(gapMs(i), 300, 100) << i;
+    // Neither step is an hour of logging: no new files.
+    EXPECT_FALSE(user.exists("ZLMCD20091.txt"));
+    EXPECT_EQ(hook.starts, QStringList({"start", "stop"}));
+    // The run's length is the time that passed, about two seconds, never negative.
+    const QStringList period = fields(user.lines("CommsDiagnostic.txt").last());
+    ASSERT_EQ(period.size(), 4);
+    EXPECT_TRUE(period[3] == "2" || period[3] == "3") << period.join('|').toStdString();
 }
 
 TEST_F(LoggingRunTest, ANewLogFileStartThatFailsIsCountedAndLoggingGoesOn) {
@@ -228,7 +270,7 @@ TEST_F(LoggingRunTest, ANewLogFileStartThatFailsIsCountedAndLoggingGoesOn) {
     std::optional<FileSizeLimit> full;
     logRounds(5, [&](int r) {
         if (r == 2) {
-            clock.offsetMs += 3600 * 1000; // new files are due, and no new file can be written
+            clock.pass(3600 * 1000); // new files are due, and no new file can be written
             full.emplace(10);
         }
         if (r == 3) full.reset(); // room again

@@ -7,6 +7,7 @@
 #include "sim/support/MeterSimProcess.h"
 #include "support/PrivateMount.h"
 #include "support/ProgramProcess.h"
+#include "support/SoundServer.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
@@ -14,13 +15,16 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -382,5 +386,143 @@ TEST_F(StartLogEndToEnd, AnUnattendedStartOnAFullDiskTriesEachIntervalAndLogsOnc
     EXPECT_EQ(user.lines("ZLMCD2009.txt")[0], "CombDateTime\tF1\tF2\tT7\t{scfm}\t");
     EXPECT_TRUE(home.lines("prompts.log").isEmpty())
         << home.lines("prompts.log").join('\n').toStdString();
+}
+
+// Seconds between the stamps of consecutive log lines.
+std::vector<double> stampGaps(const QStringList& lines) {
+    std::vector<double> gaps;
+    for (int i = 2; i < lines.size(); ++i)
+        gaps.push_back((lines[i].section('\t', 0, 0).toDouble() -
+                        lines[i - 1].section('\t', 0, 0).toDouble()) *
+                       86400.0);
+    return gaps;
+}
+
+TEST_F(StartLogEndToEnd, TheClocksGoingBackNeitherStallsTheRoundsNorTheStop) {
+    sim.reset(); // a round a second
+    start("0", {}, "-1000");
+    // The program's local time zone ends its summer time (an hour ahead) a few seconds into
+    // the run: at that moment its clock reads an hour earlier, as at an autumn change.
+    const QDateTime change = QDateTime::currentDateTimeUtc().addSecs(3600 + 6);
+    const int secs = change.time().msecsSinceStartOfDay() / 1000;
+    QProcessEnvironment env = corvane.processEnvironment();
+    env.insert("TZ", QString("XST0XDT-1,0/0,%1/%2:%3:%4")
+                         .arg(change.date().dayOfYear() - 1)
+                         .arg(secs / 3600)
+                         .arg(secs % 3600 / 60, 2, 10, QChar('0'))
+                         .arg(secs % 60, 2, 10, QChar('0')));
+    corvane.setProcessEnvironment(env);
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    auto stepped = [&] {
+        const std::vector<double> gaps = stampGaps(user.lines("ZLMCD2009.txt"));
+        const auto back = std::find_if(gaps.begin(), gaps.end(), [](double g) { return g < 0; });
+        return back != gaps.end() && gaps.end() - back > 5; // five more rounds after it
+    };
+    ASSERT_TRUE(waitFor(stepped, 30000)) << user.lines("ZLMCD2009.txt").join('\n').toStdString();
+    ASSERT_TRUE(QFile::remove(user.file("LoggerIsRunning.txt")));
+    expectCleanEnd(5000);
+
+    const QStringList lines = user.lines("ZLMCD2009.txt");
+    int backwards = 0;
+    for (double gap : stampGaps(lines)) {
+        if (gap < 0) {
+            ++backwards;
+            EXPECT_NEAR(gap, 1 - 3600, 0.5) << "the clock reads an hour back, a round later";
+        } else {
+            EXPECT_NEAR(gap, 1, 0.5) << lines.join('\n').toStdString();
+        }
+    }
+    EXPECT_EQ(backwards, 1);
+    // The run's length is the time that passed, not the wall clock's difference.
+    const QStringList period = user.lines("CommsDiagnostic.txt").last().split('\t');
+    ASSERT_EQ(period.size(), 4);
+    EXPECT_TRUE(period[0].startsWith("Logging Period"));
+    EXPECT_GE(period[3].toInt(), lines.size() - 2);
+    EXPECT_LE(period[3].toInt(), 60);
+}
+
+TEST_F(StartLogEndToEnd, ASilentGatewayNeitherSlowsTheRoundsNorTheStop) {
+    sim.reset(); // a round a second, with the gateway stand-in, which takes but never answers
+    start("0", {"--sms-port", "0", "--sms-log", home.file("gateway.txt")}, "-1000");
+    QStringList config = user.lines("AdConfig.txt");
+    config[14] = "1"; // F1's upper limit
+    user.write("AdConfig.txt", config);
+    SmsSettings sms;
+    sms.MyNumber = "441234123434";
+    sms.Away = sms.CVSS = sms.MOOL = "true";
+    ASSERT_TRUE(writeSmsFile(user.file("SMS.txt"), SiteSettings(), sms));
+    home.write(
+        "all/Zelmark/Corvane/Corvane.ini",
+        {"[SerialPorts]", "COM1=" + home.file("COM1"), "[ModbusTcp]",
+         "Port=" + QString::number(sim->tcpPort(kTcp)), "[SmsGateway]",
+         QString("Url=http://127.0.0.1:%1/eapi/submission/send_sms/2/2.0").arg(sim->smsPort())});
+    sim->command("sms-silent on");
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    ASSERT_TRUE(waitForLines(2)) << corvane.readAll().toStdString();
+    // F1 crosses its limit most rounds: a warning nearly every second, each one a request
+    // the gateway never answers (it would take 15 s to give up on each).
+    bool high = false;
+    const QDeadlineTimer flapping(12000);
+    while (!flapping.hasExpired() && corvane.state() == QProcess::Running) {
+        sim->command(QString("set %1 1 4 0 %2").arg(kTcp).arg((high = !high) ? 50 : 5));
+        corvane.waitForFinished(700);
+    }
+    ASSERT_EQ(corvane.state(), QProcess::Running);
+    QElapsedTimer stopping;
+    stopping.start();
+    ASSERT_TRUE(QFile::remove(user.file("LoggerIsRunning.txt")));
+    expectCleanEnd(15000);
+    EXPECT_LT(stopping.elapsed(), 9000) << "a round, then a few seconds for the last message";
+
+    const QStringList lines = user.lines("ZLMCD2009.txt");
+    EXPECT_GE(lines.size(), 12) << lines.join('\n').toStdString();
+    for (double gap : stampGaps(lines))
+        EXPECT_NEAR(gap, 1, 0.5) << lines.join('\n').toStdString();
+    // The start went out at once; the rest waited their turn behind it.
+    ASSERT_FALSE(home.lines("gateway.txt").isEmpty());
+    EXPECT_TRUE(home.lines("gateway.txt")[0].contains("logging%20started"));
+}
+
+TEST_F(StartLogEndToEnd, WarningSoundsPlayInTurnWithoutHoldingTheRounds) {
+    SoundServer sound;
+    ASSERT_TRUE(sound.ready()) << sound.output().toStdString();
+    sim.reset(); // a round a second
+    start("0", {}, "-1000");
+    QStringList config = user.lines("AdConfig.txt");
+    config[14] = "1"; // F1's upper limit
+    user.write("AdConfig.txt", config);
+    SmsSettings sms; // near the computer: warnings are logged and spoken
+    sms.MOOL = sms.AudibleOn = sms.VoiceOn = "true";
+    ASSERT_TRUE(writeSmsFile(user.file("SMS.txt"), SiteSettings(), sms));
+    QProcessEnvironment env = corvane.processEnvironment();
+    env.insert("PULSE_SERVER", sound.address());
+    corvane.setProcessEnvironment(env);
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    ASSERT_TRUE(waitForLines(2)) << corvane.readAll().toStdString();
+    // F1 crosses its limit most rounds; each warning speaks for about two seconds.
+    QSet<QString> heard;
+    qsizetype mostAtOnce = 0;
+    bool high = false;
+    QElapsedTimer flapping;
+    flapping.start();
+    for (qint64 flip = 0; flapping.elapsed() < 10000 && corvane.state() == QProcess::Running;) {
+        if (flapping.elapsed() >= flip) {
+            sim->command(QString("set %1 1 4 0 %2").arg(kTcp).arg((high = !high) ? 50 : 5));
+            flip += 700;
+        }
+        const QStringList now = sound.streams();
+        mostAtOnce = std::max(mostAtOnce, now.size());
+        for (const QString& id : now)
+            heard.insert(id);
+        corvane.waitForFinished(20);
+    }
+    ASSERT_TRUE(QFile::remove(user.file("LoggerIsRunning.txt")));
+    expectCleanEnd();
+    EXPECT_GE(heard.size(), 3) << "sounds were played, one after another";
+    EXPECT_EQ(mostAtOnce, 1) << "one at a time";
+    const QStringList lines = user.lines("ZLMCD2009.txt");
+    EXPECT_GE(lines.size(), 10);
+    for (double gap : stampGaps(lines))
+        EXPECT_NEAR(gap, 1, 0.5) << lines.join('\n').toStdString();
 }
 } // namespace

@@ -14,12 +14,3 @@ TEST(DaySerial, AxisSecondsAreTheWallClockAsUtc) {
     EXPECT_NEAR(daySerialToAxisSeconds(serial), 86401.0, 1e-4);
     EXPECT_NEAR(axisSecondsToDaySerial(86401.0), serial, 1e-9);
 }
-
-TEST(DateTimeDiff, MillisecondsAcrossMidnightAndLongRuns) {
-    const QDateTime before(QDate(2024, 3, 9), QTime(23, 59, 59, 900));
-    const QDateTime after(QDate(2024, 3, 10), QTime(0, 0, 0, 100));
-    EXPECT_EQ(DateTimeDiff(toDaySerial(before), toDaySerial(after)), 200);
-    EXPECT_EQ(DateTimeDiff(toDaySerial(after), toDaySerial(before)), -200);
-    // Sixty days do not fit a 32-bit millisecond count; the difference stays exact.
-    EXPECT_EQ(DateTimeDiff(toDaySerial(before), toDaySerial(before.addDays(60))), 60LL * 86400000);
-}

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QThread>
 
+#include <chrono>
+
 namespace {
 bool nextAnswer(std::deque<bool>& answers) {
     if (answers.empty()) return true;
@@ -33,7 +35,14 @@ QString TestPrompts::chooseOpenFile(const QString&, const QString&) {
 
 TestApp::TestApp(const QString& userDir) {
     if (!userDir.isEmpty()) m.UsersDirectory = QDir(userDir).absolutePath() + QLatin1Char('/');
-    m.ErrorPeriodStart = ctx.nowSerial();
+    m.ErrorPeriodStart = ctx.steadyMs();
+}
+
+qint64 ShiftableClock::steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() +
+           steadyOffsetMs_;
 }
 
 void ShiftableClock::sleepMs(int ms) {

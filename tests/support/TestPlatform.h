@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 class TestPrompts : public Prompts {
 public:
@@ -29,35 +30,56 @@ public:
     QString fileAnswer;
 };
 
+// Time passes (sleeping, advance) on both clocks at once; set and stepWall move the wall
+// clock alone, as a clock change or a time sync does.
 class FakeClock : public Clock {
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2022, 6, 1), QTime(8, 30, 15)))
         : now_(start) {}
     QDateTime now() override { return now_; }
-    void sleepMs(int ms) override { now_ = now_.addMSecs(ms); }
-    void advance(qint64 ms) { now_ = now_.addMSecs(ms); }
+    qint64 steadyMs() override { return steady_; }
+    void sleepMs(int ms) override { advance(ms); }
+    void advance(qint64 ms) {
+        now_ = now_.addMSecs(ms);
+        steady_ += ms;
+    }
     void set(const QDateTime& t) { now_ = t; }
+    void stepWall(qint64 ms) { now_ = now_.addMSecs(ms); }
 
 private:
     QDateTime now_;
+    qint64 steady_ = 1000000;
 };
 
-// Wall-clock time that a test can move forward (to let an hour pass between two rounds of
-// a real logging run); sleeping really sleeps.
+// The real clocks, which a test can move on (to let an hour pass between two rounds of a
+// real logging run) or whose wall-clock time alone it can step; sleeping really sleeps.
 class ShiftableClock : public Clock {
 public:
-    QDateTime now() override { return QDateTime::currentDateTime().addMSecs(offsetMs); }
+    QDateTime now() override { return QDateTime::currentDateTime().addMSecs(wallOffsetMs_); }
+    qint64 steadyMs() override;
     void sleepMs(int ms) override;
-    qint64 offsetMs = 0;
+    void pass(qint64 ms) {
+        wallOffsetMs_ += ms;
+        steadyOffsetMs_ += ms;
+    }
+    void stepWall(qint64 ms) { wallOffsetMs_ += ms; }
+
+private:
+    qint64 wallOffsetMs_ = 0;
+    qint64 steadyOffsetMs_ = 0;
 };
 
 class TestEventLoop : public EventLoop {
 public:
-    void processEvents() override { ++pumped; }
+    void processEvents() override {
+        ++pumped;
+        if (onPump) onPump();
+    }
     void requestQuit() override { quit = true; }
     bool quitRequested() const override { return quit; }
     bool quit = false;
     int pumped = 0;
+    std::function<void()> onPump; // runs where the application would run its events
 };
 
 // A complete core context around the test seams, with its user directory set.

@@ -8,6 +8,7 @@
 #include "support/TestPlatform.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,14 @@ protected:
         return messages;
     }
     QString lastLogLine() const { return form->Alarms->toPlainText().section('\n', -1); }
+    // Lets the queued messages reach the gateway and their answers come back.
+    void settle(int ms = 10000) {
+        QElapsedTimer waited;
+        waited.start();
+        while (form->busy() && waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(form->busy()) << "still sending after " << ms << " ms";
+    }
 
     TempDir user;
     TestApp app{user.path()};
@@ -57,7 +66,8 @@ protected:
 };
 
 TEST_F(SMSFrmTest, AChangedCountIsSentAsTheGatewayExpectsAndCostsACredit) {
-    EXPECT_TRUE(form->SendAlarm(2, 0, 1, 1));
+    form->SendAlarm(2, 0, 1, 1);
+    settle();
     const QString text = "  Message 1 of 10:  Meters out of limits  UP  to 2   Meters not "
                          "returning data same at 1";
     EXPECT_EQ(sim->command("sms-last"),
@@ -77,26 +87,35 @@ TEST_F(SMSFrmTest, AChangedCountIsSentAsTheGatewayExpectsAndCostsACredit) {
 }
 
 TEST_F(SMSFrmTest, TheEleventhMessageIsTheLimitAndTheTwelfthIsOnlyLogged) {
+    // Handed over back to back: the gateway still gets them one by one, in order.
+    for (int i = 1; i <= 11; ++i)
+        form->SendAlarm(i, i - 1, 0, 0);
+    settle();
+    ASSERT_EQ(received().size(), 11);
     for (int i = 1; i <= 10; ++i)
-        ASSERT_TRUE(form->SendAlarm(i, i - 1, 0, 0)) << i;
-    EXPECT_TRUE(form->SendAlarm(11, 10, 0, 0));
-    EXPECT_EQ(received().size(), 11);
+        EXPECT_TRUE(received()[i - 1].startsWith(
+            QString("Zelmark Meters Corvane:   Message %1 of 10:  Meters out of limits  UP  to %1")
+                .arg(i)))
+            << i;
     EXPECT_EQ(received().last(), "Zelmark Meters Corvane: Max messages exceeded - No more "
                                  "messages will be sent until the count in the UIF is refreshed");
     EXPECT_TRUE(form->LastMessageSent);
-    EXPECT_FALSE(form->SendAlarm(12, 11, 0, 0));
+    form->SendAlarm(12, 11, 0, 0);
+    settle();
     EXPECT_EQ(received().size(), 11);
     EXPECT_TRUE(lastLogLine().endsWith(" Meters out of limits  UP  to 12   Meters not returning "
                                        "data same at 0"));
     // A double-click on the counter starts the count again.
     form->resetZlmCounter();
-    EXPECT_TRUE(form->SendAlarm(13, 12, 0, 0));
+    form->SendAlarm(13, 12, 0, 0);
+    settle();
     EXPECT_TRUE(received().last().startsWith("Zelmark Meters Corvane:   Message 1 of 10:  "));
 }
 
 TEST_F(SMSFrmTest, ARefusalUsesNoCreditAndTheLastFreeCreditSwitchesAccounts) {
     sim->command("sms-reply 23|invalid credentials|");
-    EXPECT_TRUE(form->SendAlarm(1, 0, 0, 0)); // a reply came: no failure line
+    form->SendAlarm(1, 0, 0, 0);
+    settle(); // a reply came: no failure line
     EXPECT_EQ(form->TestResult->text(), "Return Code 23: Description - invalid credentials");
     EXPECT_TRUE(form->TestResult->styleSheet().contains("red"));
     EXPECT_EQ(form->settings().ZLMCredits, "25");
@@ -105,7 +124,8 @@ TEST_F(SMSFrmTest, ARefusalUsesNoCreditAndTheLastFreeCreditSwitchesAccounts) {
     sim->command("sms-reply");
     form->settings().ZLMCredits = "1";
     app.prompts.messages.clear();
-    EXPECT_TRUE(form->SendAlarm(2, 1, 0, 0));
+    form->SendAlarm(2, 1, 0, 0);
+    settle();
     EXPECT_EQ(form->settings().ZLMCredits, "0");
     EXPECT_EQ(app.prompts.messages,
               QStringList{"Your message was sent, but you have no Zelmark credits left.\n\rTo "
@@ -125,10 +145,9 @@ TEST_F(SMSFrmTest, ADeadOrSilentGatewayGivesTheFailureLineWithinTheTimeOut) {
          {dead, QString("http://127.0.0.1:%1%2").arg(silent.serverPort()).arg(kPath)}) {
         app.ctx.site.smsUrl = url;
         form->gatewayTimeoutMs = 500;
-        QElapsedTimer took;
-        took.start();
-        EXPECT_FALSE(form->SendAlarm(3, 1, 0, 0));
-        EXPECT_LT(took.elapsed(), 5000) << qPrintable(url);
+        form->SendAlarm(3, 1, 0, 0);
+        EXPECT_TRUE(form->busy()) << "handed over, not waited for";
+        settle(5000);
         EXPECT_EQ(lastLogLine(), app.ctx.timestamp() +
                                      " Unable to send: Meters out of limits  UP  to 3   Meters "
                                      "not returning data same at 0 Internet connected?");
@@ -136,18 +155,74 @@ TEST_F(SMSFrmTest, ADeadOrSilentGatewayGivesTheFailureLineWithinTheTimeOut) {
     EXPECT_EQ(app.prompts.messages, QStringList()) << "never a dialog";
 }
 
+TEST_F(SMSFrmTest, AnUnansweredMessageCountsAgainstTheLimit) {
+    // The gateway takes every message and answers none: the eleventh goes out as the limit
+    // message once, and every later warning is only logged, not posted again and again.
+    sim->command("sms-silent on");
+    form->gatewayTimeoutMs = 300;
+    for (int i = 1; i <= 14; ++i)
+        form->SendAlarm(i, i - 1, 0, 0);
+    EXPECT_TRUE(form->LastMessageSent);
+    settle();
+    const QStringList got = received();
+    ASSERT_EQ(got.size(), 11);
+    EXPECT_EQ(got.last(), "Zelmark Meters Corvane: Max messages exceeded - No more messages will "
+                          "be sent until the count in the UIF is refreshed");
+    const QStringList log = form->Alarms->toPlainText().split('\n');
+    EXPECT_EQ(log.filter(" Unable to send: ").size(), 11);
+    for (int i = 12; i <= 14; ++i) // only logged
+        EXPECT_EQ(log.filter(QString(" Meters out of limits  UP  to %1   Meters not returning "
+                                     "data same at 0")
+                                 .arg(i))
+                      .size(),
+                  1)
+            << i;
+    // A refusal of the limit message is an answer, not a silence: it may go again.
+    sim->command("sms-silent off");
+    sim->command("sms-reply 23|invalid credentials|");
+    form->resetZlmCounter();
+    form->MessagesSent = 10;
+    form->SendAlarm(15, 14, 0, 0);
+    settle();
+    EXPECT_FALSE(form->LastMessageSent);
+}
+
+TEST_F(SMSFrmTest, TheProgramsEndWaitsForTheLastMessageBoundedly) {
+    form->settings().CVSS = "true";
+    form->LoggingStartStop(false);
+    EXPECT_TRUE(form->finishSending(10000));
+    EXPECT_EQ(received(),
+              QStringList{"Zelmark Meters Corvane:   Message 1 of 10:  logging stopped"});
+
+    sim->command("sms-silent on");
+    form->LoggingStartStop(false);
+    form->LoggingStartStop(true);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(form->finishSending(300));
+    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_FALSE(form->busy());
+    // The one under way reached the gateway; the one behind it never left.
+    EXPECT_EQ(received().size(), 2);
+    const QStringList log = form->Alarms->toPlainText().split('\n');
+    EXPECT_EQ(log.filter(" Unable to send: logging").size(), 2);
+}
+
 TEST_F(SMSFrmTest, NearTheComputerOrUnwatchedChangesAreOnlyLogged) {
     form->settings().CVSS = "false";
-    EXPECT_FALSE(form->LoggingStartStop(true));
+    form->LoggingStartStop(true);
+    EXPECT_FALSE(form->busy());
     EXPECT_EQ(form->Logging->text(), "Logging");
     EXPECT_FALSE(form->Alarms->toPlainText().contains("logging started"));
 
     form->settings().CVSS = "true";
-    EXPECT_TRUE(form->LoggingStartStop(true));
+    form->LoggingStartStop(true);
+    settle();
     form->Nearrb->click();
     EXPECT_FALSE(smsOn);
-    EXPECT_FALSE(form->SendAlarm(0, 1, 0, 0));
-    EXPECT_FALSE(form->LoggingStartStop(false));
+    form->SendAlarm(0, 1, 0, 0);
+    form->LoggingStartStop(false);
+    EXPECT_FALSE(form->busy());
     EXPECT_EQ(received(),
               QStringList{"Zelmark Meters Corvane:   Message 1 of 10:  logging started"});
     EXPECT_EQ(lastLogLine(), app.ctx.timestamp() + " logging stopped");
@@ -159,13 +234,12 @@ TEST_F(SMSFrmTest, SoundsNeverStopAWarningWithOrWithoutASoundDevice) {
     form->settings().AudibleOn = "true";
     for (const char* voice : {"true", "false"}) {
         form->settings().VoiceOn = voice;
-        QElapsedTimer took;
-        took.start();
-        EXPECT_TRUE(form->SendAlarm(4, 1, 2, 3)) << voice;
-        EXPECT_LT(took.elapsed(), 15000) << voice;
+        form->SendAlarm(4, 1, 2, 3);
+        settle(20000);
     }
     app.m.MainDirectory = user.path() + '/'; // no Sounds folder here
-    EXPECT_TRUE(form->SendAlarm(1, 4, 2, 2));
+    form->SendAlarm(1, 4, 2, 2);
+    settle();
     EXPECT_EQ(received().size(), 3);
     EXPECT_EQ(app.prompts.messages, QStringList());
 }
@@ -177,6 +251,7 @@ TEST_F(SMSFrmTest, TestLinkSendsATestMessageToAValidNumberOnly) {
     EXPECT_TRUE(received().isEmpty());
     form->NumToCall->setText(kNumber);
     form->TestLink->click();
+    settle();
     EXPECT_EQ(received(),
               QStringList{"Zelmark Meters Corvane:   Message 1 of 10:  ** TEST ** Message"});
     EXPECT_EQ(form->settings().ZLMCredits, "24") << "a test costs a credit";
