@@ -1,13 +1,8 @@
 #include "warnings/GatewayQueue.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
-
-#include <algorithm>
 
 GatewayQueue::GatewayQueue() {
     cap_.setSingleShot(true);
@@ -55,23 +50,10 @@ void GatewayQueue::ended() {
     if (done) done(body, error);
 }
 
-bool GatewayQueue::finish(int ms) {
-    // Plain event processing, not an event loop of its own: the application may already
-    // have been told to quit, which ends every event loop at once.
-    const QDeadlineTimer deadline(ms);
-    QTimer wake; // each wait ends at the deadline even if nothing else happens
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    while (!idle() && !deadline.hasExpired()) {
-        wake.start(int(std::max<qint64>(1, deadline.remainingTime())));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
-                                        QEventLoop::ExcludeUserInputEvents);
-    }
-    const bool allSent = idle();
+void GatewayQueue::drop() {
     std::deque<Request> dropped;
     dropped.swap(waiting_);
     if (current_) current_->abort(); // tells its own caller through ended()
     for (Request& r : dropped)
         if (r.done) r.done(std::nullopt, QStringLiteral("not sent: the program was ending"));
-    return allSent;
 }

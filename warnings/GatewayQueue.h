@@ -30,9 +30,8 @@ public:
     void post(const QString& url, const QByteArray& body, int timeoutMs, Done done);
     // Nothing waiting and nothing under way.
     bool idle() const { return !current_ && waiting_.empty(); }
-    // At the program's end only: lets the queue empty for up to ms, then drops what is left
-    // (each one told as failed). True when everything went out.
-    bool finish(int ms);
+    // At the program's end: what is waiting or under way is given up, each one told as failed.
+    void drop();
 
 private:
     struct Request {

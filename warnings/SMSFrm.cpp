@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -16,8 +18,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QString kProvider = QStringLiteral("www.bulksms.com");
@@ -562,6 +567,23 @@ void TSMSFrm::TestLinkClick() {
     }
     Mymessage = QStringLiteral("** TEST ** Message");
     SendSms(Mymessage, failureLine(Mymessage));
+}
+
+bool TSMSFrm::finishSending(int ms) {
+    // Plain event processing, not an event loop of its own: the application has usually
+    // been told to quit already, which ends every event loop at once.
+    const QDeadlineTimer deadline(ms);
+    QTimer wake; // each wait ends at the deadline even if nothing else happens
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (busy() && !deadline.hasExpired()) {
+        wake.start(int(std::max<qint64>(1, deadline.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                        QEventLoop::ExcludeUserInputEvents);
+    }
+    const bool allDone = !busy();
+    gateway_.drop();
+    return allDone;
 }
 
 void TSMSFrm::playSounds(const QStringList& names) {

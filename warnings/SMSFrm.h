@@ -51,8 +51,9 @@ public:
     void TestLinkClick();
     // A message or sound still waiting or under way.
     bool busy() const { return !gateway_.idle() || !sounds_.idle(); }
-    // At the program's end: lets the messages under way and waiting go out for up to ms.
-    bool finishSending(int ms) { return gateway_.finish(ms); }
+    // At the program's end: lets the messages and sounds under way and waiting go out for
+    // up to ms, then gives up the rest. True when nothing was left.
+    bool finishSending(int ms);
 
     // Leaving the number field: a valid number is kept, an invalid one cleared.
     bool NumToCallExit();

@@ -4,6 +4,7 @@
 // regions and the warning sounds in <prefix>/share/corvane.
 #include "sim/support/MeterSimProcess.h"
 #include "support/ProgramProcess.h"
+#include "support/SoundServer.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "warnings/SmsSettings.h"
@@ -120,8 +121,14 @@ TEST_F(Installed, TheInstalledProgramFindsItsLibraryRegionsAndSoundsFromAnyFolde
 
     QProcess corvane;
     setUnattended(corvane, home);
+    // A sound server of the test's own, so the sounds are played (a missing file would be
+    // silent by design; the program's file calls show where it looked).
+    SoundServer sound;
+    ASSERT_TRUE(sound.ready()) << sound.output().toStdString();
+    QProcessEnvironment env = corvane.processEnvironment();
+    env.insert("PULSE_SERVER", sound.address());
+    corvane.setProcessEnvironment(env);
     corvane.setWorkingDirectory(elsewhere.path());
-    // A missing sound file is silent by design; the program's file calls show where it looked.
     corvane.start("strace", {"-ff", "-qq", "--seccomp-bpf", "-e", "trace=%file", "-o",
                              trace.file("call"), installed("bin/corvane"), "/StartLog"});
     ASSERT_TRUE(corvane.waitForStarted());
