@@ -901,7 +901,9 @@ bool TPLAdConfigForm::saveAndClose() {
     LabelsGridRefresh();
     if (ed_.ConfigChanged) {
         syncEditor();
-        ed_.WriteConfigFile(); // its own checks may refuse, with their messages
+        // Its own checks may refuse, with their messages. Checks passed but the file not
+        // written (a full disk): the window stays open with the user's edits.
+        if (!ed_.WriteConfigFile() && ed_.ConfigValid) return false;
         m_.FirstUse = false;
         m_.ConfigBeenRead = false;
         ed_.ConfigChanged = false;
