@@ -835,7 +835,10 @@ void TPLAdConfigForm::TestConnectionsClick() {
         Ad* ad = recordOf(AdapterGrid::prefix(r) + QStringLiteral(" : ") + address);
         if (!ad || ad->AdConfigured) continue;
         if (AutoConfig485->isChecked()) {
-            const bool local = DoTelnet(ctx_, address, m_.SysParity, showStatus);
+            bool net485 = false;
+            const bool local = DoTelnet(ctx_, address, m_.SysParity, showStatus, {}, &net485);
+            // A NET485 whose set-up failed (told already) is no adapter connected OK.
+            if (net485 && !local) AllConnectedOK = false;
             ad->LocalPublic = local ? QStringLiteral("Local") : QStringLiteral("Public");
             if (!local)
                 ctx_.appendDiagnostics({ctx_.timestamp() + QStringLiteral(" IP Address ") +
