@@ -78,7 +78,6 @@ void TPWForm::buildControls() {
 
 bool TPWForm::prepare() {
     PWNow = ReadPWFile(ctx_);
-    PWChanged = false;
     if (PWNow == NoPasswordConstant) {
         PWCorrect = true;
         return false;
@@ -143,6 +142,15 @@ void TPWForm::OldPWEnter() {
     NewPW->setFocus();
 }
 
+bool TPWForm::store(const QString& password, const QString& notDone) {
+    if (WritePWFile(ctx_, password)) {
+        PWNow = password;
+        return true;
+    }
+    ctx_.prompts.showMessage(QStringLiteral("Could not write PLPW.txt - ") + notDone);
+    return false;
+}
+
 void TPWForm::RepeatNewPWEnter() {
     if (NewPW->text() != RepeatNewPW->text()) {
         ctx_.prompts.showMessage(QStringLiteral("New Password and repeat don't match!  Re-enter"));
@@ -151,9 +159,11 @@ void TPWForm::RepeatNewPWEnter() {
         NewPW->setFocus();
         return;
     }
-    PWNow = NewPW->text();
+    if (!store(NewPW->text(), QStringLiteral("the password is not changed"))) {
+        hideChange();
+        return;
+    }
     ctx_.prompts.showMessage(QStringLiteral("Password Changed.  Close password form to continue."));
-    PWChanged = true;
     hideChange();
     ChangePW->setEnabled(false);
     PWBox->clear();
@@ -167,20 +177,15 @@ void TPWForm::RemovePasswordClick() {
         RemovePassword->setChecked(false);
         return;
     }
-    PWChanged = true;
-    PWNow = NoPasswordConstant;
+    if (!store(NoPasswordConstant, QStringLiteral("the password is not removed"))) {
+        RemovePassword->setChecked(false);
+        return;
+    }
     accept();
 }
 
 void TPWForm::ForgotPWBtnClick() {
-    ctx_.prompts.showMessage(QStringLiteral("Password reset to default value"));
-    PWNow = ctx_.site.defaultPassword;
+    if (store(ctx_.site.defaultPassword, QStringLiteral("the password is not reset")))
+        ctx_.prompts.showMessage(QStringLiteral("Password reset to default value"));
     PWBox->setFocus();
-    PWChanged = true;
-}
-
-void TPWForm::done(int result) {
-    if (PWChanged) WritePWFile(ctx_, PWNow);
-    PWChanged = false;
-    QDialog::done(result);
 }

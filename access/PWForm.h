@@ -40,15 +40,14 @@ public:
     QPushButton* ClosePWForm;
 
     bool PWCorrect = false;
-    bool PWChanged = false;
     QString PWNow;
-
-protected:
-    void done(int result) override;
 
 private:
     void buildControls();
     void hideChange();
+    // Writes the file at once, so the user is never told of a change the file does not
+    // hold; when it cannot be written, says so with notDone and keeps the password it has.
+    bool store(const QString& password, const QString& notDone);
 
     AppContext& ctx_;
 };

@@ -19,21 +19,31 @@ void TCommandLine::FormCreate(const QStringList& params) {
     }
     // A program already told to end (a start-up failure) does not go online.
     if (!action.startLog || ctx_.events.quitRequested()) return;
-    main_.FormShow();
-    if (ctx_.events.quitRequested()) return;
     startUnattended();
 }
 
 void TCommandLine::startUnattended() {
     Model& m = ctx_.m;
-    // Nobody is there to answer a message box: messages must not hold up the retries.
+    // Nobody is there to answer a message box: from the first file read on, messages must
+    // not hold up the start or its retries.
     m.UnattendedStart = true;
     QString reported;
-    while (!main_.menuOnLineClick()) {
-        // A machine that starts before its network or with a full disk logs once it can;
-        // each new reason is noted once, not at every try.
-        if (m.OnlineFailure != reported) {
-            reported = m.OnlineFailure;
+    bool selected = false;
+    for (;;) {
+        // A damaged parameter selection is kept for the user to mend, not replaced by the
+        // defaults unseen: it is read again at each try.
+        if (!selected) selected = main_.FormShow();
+        if (ctx_.events.quitRequested()) {
+            m.UnattendedStart = false;
+            return;
+        }
+        if (selected && main_.menuOnLineClick()) break;
+        const QString why =
+            selected ? m.OnlineFailure : QStringLiteral("CVMLConfig.txt could not be read");
+        // A machine that starts before its network, with a full disk or a damaged file logs
+        // once it can; each new reason is noted once, not at every try.
+        if (why != reported) {
+            reported = why;
             WriteErrors(
                 ctx_,
                 QStringLiteral(

@@ -16,7 +16,8 @@ public:
     void FormCreate(const QStringList& params);
 
 private:
-    // Goes online, trying again every log interval while that fails, then starts logging.
+    // Reads the files as the first display does and goes online, trying again every log
+    // interval while either fails (each new reason noted once), then starts logging.
     void startUnattended();
     // Lets events run for ms; false when the program was told to end meanwhile.
     bool pause(qint64 ms);

@@ -24,6 +24,12 @@ void DirectoryDialog::accept() {
     // Users are told to "add \yournewdir": a leading backslash names a folder in this one.
     while (typed.startsWith(QChar('\\')))
         typed.remove(0, 1);
+    // Spaces around a folder's name are not seen in a list: "Plant Logs /2024" means the
+    // folder "Plant Logs" that is there, not a second one called "Plant Logs ".
+    QStringList parts = typed.split(QChar('/'));
+    for (QString& part : parts)
+        part = part.trimmed();
+    typed = parts.join(QChar('/'));
     if (!typed.isEmpty()) {
         const QString path = QDir(directory()).absoluteFilePath(typed);
         if (!QFileInfo(path).exists()) {

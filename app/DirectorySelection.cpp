@@ -119,6 +119,17 @@ void DirectorySelectionClick(AppContext& ctx) {
         QDir::setCurrent(m.UsersDirectory);
         return;
     }
+    // CVDirectory.txt and the stop script hold the path as one line: a line break in it
+    // would send the next start, and the script, somewhere else.
+    if (chosen.contains(QChar('\n')) || chosen.contains(QChar('\r'))) {
+        ctx.prompts.showMessage(QStringLiteral("The directory name holds a line break, which "
+                                               "Corvane cannot record.") +
+                                br +
+                                QStringLiteral("Choose or rename a folder without one - no "
+                                               "changes made."));
+        QDir::setCurrent(m.UsersDirectory);
+        return;
+    }
     if (chosen == m.UsersDirectory || sameDirectory(chosen, m.UsersDirectory)) {
         ctx.prompts.showMessage(QStringLiteral("No new directory selected - no changes made."));
         return;

@@ -15,7 +15,7 @@ int identificationCode(int value) {
 }
 
 std::vector<ScanFind> findMeter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& AdType,
-                                int number) {
+                                int number, bool* answered) {
     const Model& m = ctx.m;
     const ParamTables& p = m.P;
     std::vector<ScanFind> found;
@@ -34,7 +34,9 @@ std::vector<ScanFind> findMeter(AppContext& ctx, TZLMLoggerCoreForm& comms, cons
         const TDevice_Value& v =
             ask(p.ParamFnCodes[s], p.Param1stRegs[s], p.ParamRegCounts[s], p.ParamNumFormats[s]);
         const double value = p.ParamNumFormats[s] == QLatin1String("E") ? v.ValSingle : v.Value;
-        if (value == NoValue) continue; // no answer to this slot's request
+        const bool valued = value != NoValue;
+        if (answered && (valued || ModbusFrame::meterAnswered(v.ExceptionCode))) *answered = true;
+        if (!valued) continue; // no value for this slot's request
         const ScanFind pair{number, p.ParamMPTypes[s]};
         if (p.ParamIDFnCodes[s] != 0) {
             const int id = ask(p.ParamIDFnCodes[s], p.ParamID1stRegs[s], p.ParamIDRegCounts[s],
@@ -89,15 +91,34 @@ bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& addr
     }
 
     m.Logging = true;
+    QStringList unknown; // numbers that answered, though as no selected model
     for (int i : numbers) {
         if (!next(i)) break;
-        const std::vector<ScanFind> meter = findMeter(ctx, comms, type, i);
+        bool answered = false;
+        const std::vector<ScanFind> meter = findMeter(ctx, comms, type, i, &answered);
         found.insert(found.end(), meter.begin(), meter.end());
+        if (meter.empty() && answered) unknown << QString::number(i);
     }
+    // The numbers asked are mostly no meters: their silence is no outage of the run to come.
+    comms.forgetOutages();
     // The scan is over before its summary: what is said now waits for the user.
     m.Logging = false;
-    if (found.empty()) {
-        const QString& br = m.CRLF;
+    const QString& br = m.CRLF;
+    if (found.empty() && !unknown.isEmpty()) {
+        // Meters that answer are there: "has no meters!" would send the user to the wiring.
+        const QString numbers = unknown.join(QStringLiteral(", "));
+        ctx.prompts.showMessage(
+            address + QStringLiteral(" has no meters of the selected types!") + br +
+            QStringLiteral("Meters that answered, but as none of them: ") + numbers + br +
+            QStringLiteral("Please check:") + br + QStringLiteral("  ") +
+            QStringLiteral("Options: Meter / Param Selection holds these meters' types.") + br +
+            QStringLiteral("  ") + QStringLiteral("If in doubt contact ") +
+            QStringLiteral("Zelmark"));
+        ctx.appendDiagnostics({ctx.timestamp() + QStringLiteral(" IP Address ") + address +
+                               QStringLiteral(" has no meters of the selected types; meters "
+                                              "that answered: ") +
+                               numbers});
+    } else if (found.empty()) {
         ctx.prompts.showMessage(address + QStringLiteral(" has no meters!") + br +
                                 QStringLiteral("Please check:") + br + QStringLiteral("  ") +
                                 address +

@@ -23,14 +23,18 @@ int identificationCode(int value);
 // What meter `number` on the open adapter (AdType "COM" or "TCP", set up in the model as
 // for a reading) answers to each selected slot: a slot whose identification matches names
 // it (the first such replaces the last unidentified pair), a slot without identification
-// lists it while nothing has matched. Nothing for the other-meters adapter.
+// lists it while nothing has matched. Nothing for the other-meters adapter. answered, if
+// given, is set when the meter answered a request (with a value or an exception of its
+// own): it is there, even when it is none of the selected models.
 std::vector<ScanFind> findMeter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& AdType,
-                                int number);
+                                int number, bool* answered = nullptr);
 
 // Scans the numbers in order on the adapter at this address ("COMn", "OTHERMETERS" or a
 // network address), with the scan's time-outs, Logging set meanwhile. Before each number
 // `next(number)` runs (to show progress and let events run); false ends the scan. False
-// when the adapter could not be opened (the user has been told).
+// when the adapter could not be opened (the user has been told). Nothing found is told,
+// naming the numbers that answered though as no selected model; what failed during the
+// scan is not kept as an outage.
 bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& address,
                  const std::vector<int>& numbers, const std::function<bool(int)>& next,
                  std::vector<ScanFind>& found);

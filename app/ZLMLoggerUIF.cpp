@@ -366,15 +366,14 @@ void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {
     }
 }
 
-void TZLMLoggerUIF::FormShow() {
-    library_.ReadCVMLFiles();
-    if (ctx_.events.quitRequested()) return;
+bool TZLMLoggerUIF::FormShow() {
+    const bool selected = library_.ReadCVMLFiles();
+    if (ctx_.events.quitRequested()) return false;
     if (warnings_) warnings_->ReadSMSFile();
-    // "Warning Messages" is offered when SMS messaging was on at the start.
-    SMSMessaging1->setVisible(smsOn_);
     showConfiguration();
     SpotCheckUsage->setVisible(spotChecks_ ? spotChecks_->SpotCheckSetup() : m_.WriteUsage);
     Version->setText(VersionText());
+    return selected;
 }
 
 void TZLMLoggerUIF::showConfiguration() {
@@ -574,7 +573,6 @@ void TZLMLoggerUIF::attachSelectionWindow(TMeterLibraryForm& selection) {
 void TZLMLoggerUIF::attachWarningsWindow(TSMSFrm& warnings) {
     warnings_ = &warnings;
     warnings.showSmsOnOff = [this](bool on) {
-        smsOn_ = on;
         SMSOnOff->setText(on ? QStringLiteral("SMS messaging is ON")
                              : QStringLiteral("SMS messaging is OFF"));
         SMSOnOff->setStyleSheet(on ? QStringLiteral("color: red;")
@@ -666,13 +664,18 @@ void TZLMLoggerUIF::InvokePasswordClick() {
             br + QStringLiteral("Are you sure?")))
         return;
     const QString password = ctx_.site.defaultPassword;
+    // Written before it is announced: a file that could not be written leaves no password.
+    if (!WritePWFile(ctx_, password)) {
+        ctx_.prompts.showMessage(QStringLiteral("Could not write PLPW.txt - the password is not "
+                                                "set"));
+        return;
+    }
     ctx_.prompts.showMessage(
         QStringLiteral("The password is set to -  ") + password + br +
         QStringLiteral("Make a note of this - you will not be able to see it again.") + br +
         QStringLiteral("When you next try to access a Form affecting Configuration, ") + br +
         QStringLiteral("you will be asked for the password.  ") + br +
         QStringLiteral("At that point you could change the password."));
-    WritePWFile(ctx_, password);
     InvokePassword->setEnabled(false);
 }
 

@@ -55,8 +55,9 @@ public:
 
     // Start-up: settles the directories, writes the start lines, sets the controls.
     void FormCreate(const PlatformFolders& folders);
-    // First display (also run by the command line before the window is shown).
-    void FormShow();
+    // First display (also run by the command line before the window is shown). False when
+    // the parameter selection could not be read.
+    bool FormShow();
     // Every activation: the new-log-file setting and the first-use welcome text.
     void FormActivate();
 
@@ -174,7 +175,6 @@ private:
     TMeterConfigForm* renumber_ = nullptr;
     TSCBoard* board_ = nullptr;
     TPWForm* password_ = nullptr;
-    bool smsOn_ = false;        // SMS messaging is on (the user is away)
     bool welcomeShown_ = false; // the message area holds the first-use welcome box
     std::unique_ptr<DataLogger> logger_;
     std::unique_ptr<SpotChecks> spotChecks_;

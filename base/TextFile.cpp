@@ -1,10 +1,12 @@
 #include "base/TextFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -64,6 +66,27 @@ void syncFolderOf(const QString& path) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// A save killed before its rename leaves its temporary copy beside the file wherever the
+// file system cannot keep it unnamed: the file's name, a dot and six random letters (Qt's
+// pattern). The next save of the same file removes such copies, so they never pile up.
+// Only a file that exists is looked after: the export files, new every round, would have
+// their crowded folder listed at each write.
+void removeLeftoverCopies(const QString& path) {
+    const QFileInfo target(path);
+    if (!target.exists()) return;
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    const QDir dir = target.absoluteDir();
+    auto random = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix)) continue;
+        const QStringView tail = QStringView(name).sliced(prefix.size());
+        if (std::all_of(tail.begin(), tail.end(), random)) QFile::remove(dir.filePath(name));
+    }
 }
 } // namespace
 
@@ -133,6 +156,7 @@ bool appendLine(const QString& path, const QString& line, bool durable, QString*
 }
 
 bool writeLines(const QString& path, const QStringList& lines, bool ownerOnly) {
+    removeLeftoverCopies(path);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
     if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))

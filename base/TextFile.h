@@ -34,8 +34,9 @@ bool appendLine(const QString& path, const QString& line, bool durable = false,
                 QString* error = nullptr);
 
 // Replaces the whole file through a temporary file and a rename, then syncs the folder:
-// a failure at any point leaves the previous file intact. ownerOnly: readable and
-// writable by its owner alone (a file that holds a secret).
+// a failure at any point leaves the previous file intact. Temporary copies that an earlier,
+// killed save of the file left behind ("<name>.XXXXXX") are removed first. ownerOnly:
+// readable and writable by its owner alone (a file that holds a secret).
 bool writeLines(const QString& path, const QStringList& lines, bool ownerOnly = false);
 
 // Creates an empty file when none exists. False when it cannot be created.

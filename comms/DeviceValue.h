@@ -18,4 +18,6 @@ struct TDevice_Value {
     QString NumFormat;
     int ResponseTime = 0;
     QString HexValue;
+    // The Modbus exception code of the last reply when it was an exception, else 0.
+    int ExceptionCode = 0;
 };

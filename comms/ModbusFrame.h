@@ -21,6 +21,12 @@ inline constexpr int FnWriteSingle = 6;
 inline constexpr int ExceptionFlag = 0x80;
 inline constexpr int TcpHeaderSize = 6;
 
+// Exceptions 10 (no path to the target) and 11 (the target did not respond) come from a
+// gateway in front of a meter that is silent; any other code is the meter's own answer.
+inline bool meterAnswered(int exceptionCode) {
+    return exceptionCode != 0 && exceptionCode != 10 && exceptionCode != 11;
+}
+
 // CRC-16 (Modbus) of Text[0..HighestIndex] with its two bytes exchanged, so that the
 // word's high byte is the CRC's low byte: CRC of 01 03 00 00 00 01 is 0x0A84, returned
 // as 0x840A and sent as 84 0A.

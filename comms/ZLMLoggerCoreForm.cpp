@@ -128,6 +128,7 @@ int TZLMLoggerCoreForm::getValue(std::vector<TDevice_Value>& Devices) {
     TDevice_Value& dv = Devices[0];
     const Model& m = ctx_.m;
     dv.ValSingle = NoValueSingle;
+    dv.ExceptionCode = 0;
     const int expected = serialReplyLength(dv.RegCount);
     const QByteArray request = serialReadRequest(dv.Device, dv.FnCode, dv.Reg1, dv.RegCount);
 
@@ -138,6 +139,10 @@ int TZLMLoggerCoreForm::getValue(std::vector<TDevice_Value>& Devices) {
     QByteArray reply;
     if (error == CommsError::None) error = receiveSerialReply(m.Port, expected, deadline, reply);
     if (error != CommsError::None) {
+        // An exception reply is shorter than any value: what came is kept to tell it.
+        if (reply.size() == 5 && reply[0] == request[0] &&
+            byteAt(reply, 1) == (dv.FnCode | ExceptionFlag) && crcMatches(reply))
+            dv.ExceptionCode = byteAt(reply, 2);
         dv.Value = NoValue;
         ctx_.events.processEvents();
         return NoValue;
@@ -225,6 +230,7 @@ void TZLMLoggerCoreForm::getValuesIP(std::vector<TDevice_Value>& Devices) {
     const QString CRLF = m.CRLF;
 
     dv.ValSingle = NoValueSingle;
+    dv.ExceptionCode = 0;
     const bool write = dv.FnCode == FnWriteSingle;
     const int written = dv.Value;
     const QByteArray request =
@@ -280,18 +286,24 @@ void TZLMLoggerCoreForm::getValuesIP(std::vector<TDevice_Value>& Devices) {
         // address, keep the caller's preset; a reading must not keep the last meter's value.
         if (!write && dv.Device != RenumberAddress) dv.Value = NoValue;
         break;
-    case CommsError::Exception:
+    case CommsError::Exception: {
         dv.Value = NoValue;
-        if (outages_.first(source, QStringLiteral("No response from Meter "))) {
+        dv.ExceptionCode = check.exceptionCode;
+        // A meter that answers with an exception is there: only a gateway's word that it
+        // did not answer is "No response".
+        const QString said = meterAnswered(check.exceptionCode)
+                                 ? QStringLiteral("Exception reply from Meter ")
+                                 : QStringLiteral("No response from Meter ");
+        if (outages_.first(source, said)) {
             WriteErrors(ctx_,
-                        QStringLiteral("No response from Meter ") + num(dv.Device) + CRLF +
-                            QStringLiteral(" on ") + Client->host() + QStringLiteral("  Sent:  ") +
-                            bytesText(request) + CRLF + QStringLiteral(" Recd Data2: ") +
-                            bytesText(body),
+                        said + num(dv.Device) + CRLF + QStringLiteral(" on ") + Client->host() +
+                            QStringLiteral("  Sent:  ") + bytesText(request) + CRLF +
+                            QStringLiteral(" Recd Data2: ") + bytesText(body),
                         QStringLiteral(" "), 0);
         }
         reportLength(source, dv, expected, static_cast<int>(body.size()));
         break;
+    }
     case CommsError::WrongLength:
         dv.Value = NoValue;
         reportLength(source, dv, expected, static_cast<int>(body.size()));
@@ -334,6 +346,10 @@ void TZLMLoggerCoreForm::sourceAnswered(const QString& source) {
 
 void TZLMLoggerCoreForm::reportHeldMessages() {
     writeHeld(outages_.closeAll(), QStringLiteral(" so far; still failing"));
+}
+
+void TZLMLoggerCoreForm::forgetOutages() {
+    outages_.closeAll();
 }
 
 void TZLMLoggerCoreForm::writeHeld(const std::vector<OutageMessages::Held>& held,

@@ -60,6 +60,9 @@ public:
 
     // The end of a logging run: how often the messages of outages still open repeated.
     void reportHeldMessages();
+    // The end of a search (the automatic scan), whose requests went to numbers that are no
+    // meters: what failed then is no outage, and nothing of it is told later.
+    void forgetOutages();
 
 private:
     bool openClient(const QString& host, const QString& messageAddress);

@@ -182,6 +182,10 @@ bool MeterLibrary::ReadCVMLFiles() {
                     QStringLiteral("You have been logging non-standard meters - ") + m.CRLF +
                     QStringLiteral("Please redefine your meter/parameter selection") + m.CRLF +
                     QStringLiteral("If in doubt please contact ") + QStringLiteral("Zelmark"));
+        } else if (m.UnattendedStart) {
+            // Nobody is there to be told the user's pick was replaced: the file is kept for
+            // mending, and the unattended start reads it again at its next try.
+            return false;
         } else {
             ctx_.prompts.showMessage(QStringLiteral("CVMLConfig file error - default values set."));
             if (setDefaults()) return built_;

@@ -21,7 +21,8 @@ public:
 
     // Reads the library and the selection, rebuilds the parameter tables and puts the system's
     // flow units into ZLMFlowUnits. A missing or malformed library ends the program; a missing
-    // or unreadable selection is replaced by the defaults, written at once.
+    // or unreadable selection is replaced by the defaults, written at once, except that an
+    // unattended start leaves an unreadable one as it is and gets false.
     bool ReadCVMLFiles();
     // Writes the selection, appends the diagnostics block, sets ConfigWritten and reads both
     // files again. False, and the user is told, when the file could not be written.

@@ -155,7 +155,8 @@ Net485::Keystrokes Net485::keystrokes(const QStringList& lines, const QString& p
 }
 
 bool DoTelnet(AppContext& ctx, const QString& address, const QString& parity,
-              const std::function<void(const QString&)>& showStatus, const Net485Link& link) {
+              const std::function<void(const QString&)>& showStatus, const Net485Link& link,
+              bool* isNet485) {
     auto status = [&](const QString& text) {
         if (showStatus) showStatus(text);
     };
@@ -170,6 +171,7 @@ bool DoTelnet(AppContext& ctx, const QString& address, const QString& parity,
         WriteErrors(ctx, QStringLiteral("Unable to establish Telnet connection to; "), address, 0);
         return false;
     }
+    if (isNet485) *isNet485 = true;
     const QString version = response.mid(at + 9, 3);
     ctx.appendDiagnostics({QStringLiteral("Extracted Version:     ") + version});
     const std::optional<QString> name = Net485::scriptFor(version);

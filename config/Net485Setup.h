@@ -40,7 +40,9 @@ Keystrokes keystrokes(const QStringList& lines, const QString& parity, int stopB
 // called from the connection test) and stop bits (TempStopBits), with the messages and
 // diagnostics lines a user needs; after a successful set-up the user is asked to confirm
 // and the adapter is given 5 s to restart. showStatus shows a line in the calling window
-// (empty: hide it). True when the adapter was set up.
+// (empty: hide it). True when the adapter was set up. isNet485, if given, is set when the
+// adapter greeted as a NET485 (its set-up port named a firmware version), so that a false
+// result tells a set-up that failed from an adapter that has no set-up port.
 bool DoTelnet(AppContext& ctx, const QString& address, const QString& parity,
               const std::function<void(const QString&)>& showStatus = {},
-              const Net485Link& link = {});
+              const Net485Link& link = {}, bool* isNet485 = nullptr);

@@ -835,7 +835,10 @@ void TPLAdConfigForm::TestConnectionsClick() {
         Ad* ad = recordOf(AdapterGrid::prefix(r) + QStringLiteral(" : ") + address);
         if (!ad || ad->AdConfigured) continue;
         if (AutoConfig485->isChecked()) {
-            const bool local = DoTelnet(ctx_, address, m_.SysParity, showStatus);
+            bool net485 = false;
+            const bool local = DoTelnet(ctx_, address, m_.SysParity, showStatus, {}, &net485);
+            // A NET485 whose set-up failed (told already) is no adapter connected OK.
+            if (net485 && !local) AllConnectedOK = false;
             ad->LocalPublic = local ? QStringLiteral("Local") : QStringLiteral("Public");
             if (!local)
                 ctx_.appendDiagnostics({ctx_.timestamp() + QStringLiteral(" IP Address ") +
@@ -901,7 +904,9 @@ bool TPLAdConfigForm::saveAndClose() {
     LabelsGridRefresh();
     if (ed_.ConfigChanged) {
         syncEditor();
-        ed_.WriteConfigFile(); // its own checks may refuse, with their messages
+        // Its own checks may refuse, with their messages. Checks passed but the file not
+        // written (a full disk): the window stays open with the user's edits.
+        if (!ed_.WriteConfigFile() && ed_.ConfigValid) return false;
         m_.FirstUse = false;
         m_.ConfigBeenRead = false;
         ed_.ConfigChanged = false;

@@ -151,6 +151,7 @@ void TMeterConfigForm::fillMetersToChange() {
 void TMeterConfigForm::SelectAdSelect(int index) {
     const QString entry = SelectAd->itemText(index);
     AdNumber = -1;
+    AdNumberChanged = -1; // a ping on another adapter names none of this one's meters
     for (size_t a = 0; a < m_.Ads.size(); ++a) {
         if (m_.Ads[a].AddressEntry == entry) {
             AdNumber = int(a);
@@ -164,6 +165,9 @@ void TMeterConfigForm::SelectAdSelect(int index) {
 }
 
 void TMeterConfigForm::resetLaterSteps() {
+    // Until a ping answers again no meter is known: a fast change, or a change after a
+    // failed ping, must not write its number into whichever entry was pinged last.
+    AdNumberChanged = -1;
     for (QCheckBox* b : {PingOK, SendRec, NewNoOK})
         b->setChecked(false);
     for (QWidget* w :

@@ -62,7 +62,7 @@ public:
     bool Stepping = true;
     QString AdAddress;
     int AdNumber = -1;
-    int AdNumberChanged = 0;
+    int AdNumberChanged = -1; // the pinged meter's entry in Ads[AdNumber]; -1: none
     QString Company;
 
 protected:

@@ -1,5 +1,6 @@
 #include "tools/ParityFile.h"
 
+#include "base/ErrorAccounting.h"
 #include "base/TextFile.h"
 
 #include <QFileInfo>
@@ -26,12 +27,18 @@ bool ReadParityFile(AppContext& ctx) {
         return true;
     }
     const auto lines = TextFile::readLines(path);
-    bool ok = lines && !lines->isEmpty();
+    // Odd is a parity the program does not offer, read as None; any other text is a damaged
+    // file (one cut short holds "Eve" or nothing), which must not pass for None unsaid.
+    const QStringList known{QStringLiteral("None"), QStringLiteral("Even"), QStringLiteral("Odd")};
+    bool ok = lines && !lines->isEmpty() && known.contains(lines->first());
     int stopBits = 2;
     if (ok && lines->size() > 1) stopBits = lines->at(1).trimmed().toInt(&ok);
     if (!ok) {
-        // Read at every start, unattended ones too: told without waiting for anyone.
-        ctx.prompts.showNotice(QStringLiteral("Parity file error - Parity set to  None"));
+        // Read once at every start, unattended ones too: told without waiting for anyone,
+        // and kept in the diagnostics log for a machine nobody watches.
+        const QString told = QStringLiteral("Parity file error - Parity set to  None");
+        ctx.prompts.showNotice(told);
+        WriteErrors(ctx, told, QFileInfo(path).fileName(), 0);
         setParity(m, QStringLiteral("None"));
         m.TempStopBits = 2;
         return true;

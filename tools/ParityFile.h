@@ -4,8 +4,9 @@
 #include "base/AppContext.h"
 
 // Reads the saved setting into SysParity, OldSysParity, Parity and TempStopBits, writing
-// the defaults (None, 2) when the file is missing. Damaged content falls back to the
-// defaults with a message. Always true.
+// the defaults (None, 2) when the file is missing. Damaged content (a first line other than
+// None, Even or Odd, or stop bits that are no number) falls back to the defaults with a
+// message and a diagnostics line. Always true.
 bool ReadParityFile(AppContext& ctx);
 
 // Rewrites the file from SysParity and TempStopBits; false after telling the user.

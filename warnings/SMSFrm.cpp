@@ -338,7 +338,9 @@ void TSMSFrm::FormShow() {
 void TSMSFrm::closeEvent(QCloseEvent* event) {
     if (NumToCall->hasFocus()) NumToCallExit();
     TestLink->setFocus();
-    WriteSMSFile();
+    if (!WriteSMSFile())
+        ctx_.prompts.showMessage(QStringLiteral("Could not write SMS.txt - these settings hold "
+                                                "only until Corvane closes"));
     event->accept();
 }
 

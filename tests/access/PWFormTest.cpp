@@ -4,6 +4,7 @@
 
 #include "access/PasswordFile.h"
 #include "config/PLAdConfigForm.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -18,6 +19,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 class PWFormTest : public ::testing::Test {
@@ -82,7 +85,7 @@ TEST_F(PWFormTest, APasswordIsChangedRemovedOrResetAndWrittenOnClosing) {
     type(form.RepeatNewPW, "Granite");
     form.RepeatNewPWEnter();
     EXPECT_EQ(app.prompts.messages.last(), "Password Changed.  Close password form to continue.");
-    EXPECT_EQ(ReadPWFile(app.ctx), "Quintarbel") << "written when the window closes";
+    EXPECT_EQ(ReadPWFile(app.ctx), "Granite") << "written before it is told";
     form.ClosePWForm->click();
     EXPECT_EQ(ReadPWFile(app.ctx), "Granite");
 
@@ -104,6 +107,58 @@ TEST_F(PWFormTest, APasswordIsChangedRemovedOrResetAndWrittenOnClosing) {
     form.ForgotPWBtn->click();
     EXPECT_EQ(app.prompts.messages.last(), "Password reset to default value");
     type(form.PWBox, app.ctx.site.defaultPassword);
+    form.PWBoxExit();
+    EXPECT_TRUE(form.PWCorrect);
+}
+
+TEST_F(PWFormTest, OnAFullDiskNoChangeIsToldDoneAndTheFilesPasswordStays) {
+    ASSERT_TRUE(WritePWFile(app.ctx, "Quintarbel"));
+    form.prepare();
+    form.show();
+    type(form.PWBox, "Quintarbel");
+    form.PWBoxExit();
+    form.ChangePW->click();
+    type(form.OldPW, "Quintarbel");
+    form.OldPWEnter();
+    struct Row {
+        std::function<void()> act;
+        QString told;
+        QStringList asked = {};
+    };
+    const Row rows[] = {{[&] {
+                             type(form.NewPW, "Granite");
+                             type(form.RepeatNewPW, "Granite");
+                             form.RepeatNewPWEnter();
+                         },
+                         "Could not write PLPW.txt - the password is not changed"},
+                        {[&] {
+                             app.prompts.answers = {true};
+                             form.RemovePassword->show();
+                             form.RemovePassword->click();
+                         },
+                         "Could not write PLPW.txt - the password is not removed",
+                         {"Are you sure you want to remove Password protection?  "}},
+                        {[&] {
+                             form.ForgotPWBtn->show();
+                             form.ForgotPWBtn->click();
+                         },
+                         "Could not write PLPW.txt - the password is not reset"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.told.toStdString());
+        app.prompts.messages.clear();
+        {
+            const FileSizeLimit full(8); // no room for the scrambled line
+            r.act();
+        }
+        EXPECT_EQ(app.prompts.messages, r.asked + QStringList{r.told});
+        EXPECT_EQ(ReadPWFile(app.ctx), "Quintarbel");
+        EXPECT_EQ(form.PWNow, "Quintarbel") << "the password the file has";
+        EXPECT_TRUE(form.isVisible());
+    }
+    form.close();
+    // The old password still opens the window: no "Wrong Password!" for the one not saved.
+    ASSERT_TRUE(form.prepare());
+    type(form.PWBox, "Quintarbel");
     form.PWBoxExit();
     EXPECT_TRUE(form.PWCorrect);
 }

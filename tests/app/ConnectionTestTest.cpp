@@ -7,6 +7,7 @@
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/PLAdConfigForm.h"
 #include "sim/support/MeterSimProcess.h"
+#include "support/OddAdapter.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
@@ -113,6 +114,21 @@ TEST_F(ConnectionTestTest, EveryAdapterAnswersAndTheNewNet485IsSetUpOnce) {
     form.TestConnections->click();
     EXPECT_EQ(app.prompts.messages, QStringList{"All adapters connected OK"});
     EXPECT_EQ(setUpSessions().size(), 1);
+}
+
+TEST_F(ConnectionTestTest, ANet485WhoseSetUpFailsIsNotCalledConnectedOK) {
+    // The plain adapter's set-up port greets as a NET485, then refuses the connection that
+    // would type the script: an I/O failure halfway through the set-up.
+    OddAdapter halfway(qPrintable(kPlain), OddAdapter::GreetOnce, "NET485 version: 3.3\r\n");
+    ASSERT_TRUE(halfway.listening());
+    typeAdapters({"COM2", kPlain});
+    form.TestConnections->click();
+    EXPECT_EQ(app.prompts.messages,
+              QStringList{"I/O failure - Class = ConnectionRefusedError Please check "
+                          "connections to " +
+                          kPlain});
+    EXPECT_FALSE(form.AddAdapter->isChecked()) << "the first-use steps wait for a set-up";
+    EXPECT_TRUE(form.isEnabled());
 }
 
 TEST_F(ConnectionTestTest, EachAdapterThatCannotBeReachedIsNamed) {

@@ -49,6 +49,16 @@ TEST(DirectoryDialog, ATypedNewFolderIsCreatedAfterAsking) {
     EXPECT_FALSE(QFileInfo::exists(root.file("not wanted")));
 }
 
+TEST(DirectoryDialog, SpacesAroundATypedFolderNameMakeNoSecondFolder) {
+    TempDir root;
+    QDir().mkpath(root.file("Plant Logs"));
+    typeAndAnswer("  Plant Logs  /2024  ", QMessageBox::Yes);
+    EXPECT_EQ(DirectoryDialog::choose(nullptr, root.path()), root.file("Plant Logs/2024"));
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"Plant Logs"});
+    EXPECT_TRUE(QFileInfo(root.file("Plant Logs/2024")).isDir());
+}
+
 TEST(DirectoryDialog, AnExistingFolderIsChosenWithoutAQuestion) {
     TempDir root;
     QDir().mkpath(root.file("existing"));

@@ -172,6 +172,23 @@ TEST_F(DirectorySelectionTest, AFolderThatCannotBeWrittenIsRefusedBeforeAnything
     EXPECT_TRUE(newFiles().isEmpty());
 }
 
+TEST_F(DirectorySelectionTest, AFolderWhoseNameHoldsALineBreakIsRefused) {
+    // CVDirectory.txt would hold the path on two lines, and the next start log elsewhere.
+    for (const QString& name : {QString("new\nline"), QString("new\rreturn"), QString("a\r\nb")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(QDir().mkpath(root.file(name)));
+        app.prompts.messages.clear();
+        app.prompts.answers = {true};
+        app.prompts.directoryAnswer = root.file(name);
+        DirectorySelectionClick(app.ctx);
+        EXPECT_EQ(app.prompts.messages.last(),
+                  "The directory name holds a line break, which Corvane cannot record.\n\r"
+                  "Choose or rename a folder without one - no changes made.");
+        expectNothingChanged();
+        EXPECT_TRUE(QDir(root.file(name)).isEmpty()) << "nothing copied there";
+    }
+}
+
 // Runs the written script from another folder that has a flag file of its own.
 TEST(StopScript, DeletesTheFlagFileOfItsOwnFolderWhateverTheFolderIsCalled) {
     TempDir root;

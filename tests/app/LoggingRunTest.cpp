@@ -3,6 +3,7 @@
 #include "app/DataLogger.h"
 #include "app/GoingOnline.h"
 #include "app/LogFiles.h"
+#include "app/MeterScan.h"
 #include "app/SpotChecks.h"
 #include "base/ErrorAccounting.h"
 #include "comms/ZLMLoggerCoreForm.h"
@@ -403,5 +404,27 @@ TEST_F(LoggingRunTest, SpotChecksShowEveryMeterOnceWithoutLogging) {
     EXPECT_EQ(memo.lines.filter("  Meter ").size(), 2); // Flow1 and Flow5 have totals
     EXPECT_EQ(memo.lines.filter("No value returned from meter Flow2").size(), 1);
     EXPECT_EQ(user.lines(CombinedLogName).size(), 1); // nothing logged
+}
+TEST_F(LoggingRunTest, AScanBeforeLoggingLeavesNoOutagesOfNumbersNotConfigured) {
+    // Number 4 on the network adapter is no configured meter, and answers every request
+    // with an exception.
+    sim.reset(); // its pty link goes before the next one is made
+    sim = std::make_unique<MeterSimProcess>(
+        QStringList{"--library", sourceFile("data/CVML.txt"), "--config", user.file("AdConfig.txt"),
+                    "--meter", kTcp + ":4:1", "--fault", kTcp + ":4:exception:2", "--tcp-port", "0",
+                    "--pty-link", links.file("COM"), "--telnet-port", "-1", "--step-ms", "0"});
+    ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
+    progData.write("Corvane.ini", {"[SerialPorts]", "COM1=" + links.file("COM1"), "[ModbusTcp]",
+                                   "Port=" + QString::number(sim->tcpPort(kTcp))});
+    ctx.site = SiteSettings::load(progData.path());
+    std::vector<ScanFind> found;
+    ASSERT_TRUE(scanAdapter(
+        ctx, comms, kTcp, {1, 4}, [](int) { return true; }, found));
+    ASSERT_EQ(found, (std::vector<ScanFind>{{1, "1"}}));
+
+    ASSERT_TRUE(GoOnline(ctx, comms, controls)) << prompts.messages.join('\n').toStdString();
+    logRounds(2);
+    const QStringList diag = user.lines("PLDiagnostic.txt");
+    EXPECT_TRUE(diag.filter("meter 4: ").isEmpty()) << diag.join('\n').toStdString();
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "warnings/SMSFrm.h"
 #include "warnings/SmsSettings.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -147,6 +148,14 @@ TEST_F(MainWindowTest, InvokePasswordStoresTheDefaultOnce) {
     ProgramRun run(folders);
     run.main().OptionsClick();
     ASSERT_TRUE(run.main().InvokePassword->isEnabled());
+    {
+        // A full disk: no password is set, and the command is offered again.
+        const FileSizeLimit full(8);
+        run.main().InvokePasswordClick();
+    }
+    EXPECT_EQ(run.prompts.messages.last(), "Could not write PLPW.txt - the password is not set");
+    run.main().OptionsClick();
+    ASSERT_TRUE(run.main().InvokePassword->isEnabled());
     run.main().InvokePasswordClick();
     EXPECT_TRUE(run.prompts.messages.last().startsWith("The password is set to -  Quintarbel"));
     run.main().OptionsClick();
@@ -245,17 +254,22 @@ TEST_F(MainWindowTest, MenusAndCommandsHaveTheirKeys) {
     EXPECT_EQ(w.menuExit->shortcut(), QKeySequence(QKeySequence::Quit));
 }
 
-TEST_F(MainWindowTest, WarningMessagesAreOfferedWhenSmsWasOnAtTheStart) {
+TEST_F(MainWindowTest, WarningMessagesAreOfferedSoThatANewUserCanTurnSmsOn) {
     {
         ProgramRun run(folders);
         run.main().show();
         EXPECT_TRUE(TempDir().exists(user("SMS.txt"))) << "the defaults are written";
         EXPECT_EQ(run.main().SMSOnOff->text(), "SMS messaging is OFF");
-        EXPECT_FALSE(run.main().SMSMessaging1->isVisible());
+        ASSERT_TRUE(run.main().SMSMessaging1->isVisible());
+        run.main().SMSMessaging1->trigger();
+        TSMSFrm& sms = *run.windows->SMSFrm;
+        ASSERT_TRUE(sms.isVisible());
+        EXPECT_TRUE(sms.Nearrb->isChecked());
+        sms.Farrb->click();
+        EXPECT_EQ(run.main().SMSOnOff->text(), "SMS messaging is ON");
+        sms.close();
     }
-    SmsSettings away;
-    away.Away = "true";
-    ASSERT_TRUE(writeSmsFile(user("SMS.txt"), SiteSettings(), away));
+    // The next start finds SMS on, and the command there still.
     ProgramRun run(folders);
     run.main().show();
     EXPECT_EQ(run.main().SMSOnOff->text(), "SMS messaging is ON");

@@ -11,6 +11,8 @@
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -105,6 +107,56 @@ TEST_F(MeterScanTest, AnAdapterWithoutMetersOrConnectionSaysSo) {
     EXPECT_EQ(app.prompts.messages.last(), "Cannot connect to " + kTcp);
     EXPECT_FALSE(app.m.Logging);
 }
+TEST_F(MeterScanTest, AMeterAnsweringExceptionsIsThereButOfNoSelectedType) {
+    // Exception 2 is the meter's own answer; 11 is a gateway's word that the meter behind it
+    // did not answer.
+    struct Row {
+        QString adapter;
+        int meter;
+        int code;
+        QString said;
+        QString logged; // the diagnostics line of the TCP exchange, if any
+    };
+    const QString checks = "\n\rPlease check:\n\r  Options: Meter / Param Selection holds these "
+                           "meters' types.\n\r  If in doubt contact Zelmark";
+    const Row rows[] = {
+        {kTcp, 5, 2,
+         kTcp +
+             " has no meters of the selected types!\n\rMeters that answered, but as none of "
+             "them: 5" +
+             checks,
+         "Exception reply from Meter 5"},
+        {kTcp, 9, 11, kTcp + " has no meters!\n\rPlease check:", "No response from Meter 9"},
+        {"COM2", 7, 4,
+         "COM2 has no meters of the selected types!\n\rMeters that answered, but as none of "
+         "them: 7" +
+             checks,
+         ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.said.toStdString());
+        QFile::remove(user.file("PLDiagnostic.txt"));
+        ASSERT_EQ(sim->command(
+                      QString("fault %1 %2 exception %3").arg(r.adapter).arg(r.meter).arg(r.code)),
+                  "ok");
+        std::vector<ScanFind> found;
+        ASSERT_TRUE(scanAdapter(app.ctx, comms, r.adapter, {r.meter}, always, found));
+        EXPECT_TRUE(found.empty());
+        ASSERT_FALSE(app.prompts.messages.isEmpty());
+        EXPECT_TRUE(app.prompts.messages.last().startsWith(r.said))
+            << app.prompts.messages.last().toStdString();
+        const QStringList diag = user.lines("PLDiagnostic.txt");
+        if (!r.logged.isEmpty()) {
+            EXPECT_EQ(diag.filter("\t" + r.logged + " ").size(), 1)
+                << diag.join('\n').toStdString();
+        }
+        // What the scan met is no outage: nothing about it is told later.
+        comms.reportHeldMessages();
+        EXPECT_EQ(user.lines("PLDiagnostic.txt").size(), diag.size());
+        sim->command(QString("fault %1 %2 none").arg(r.adapter).arg(r.meter));
+    }
+}
+
 // An independent server on a serial line: pymodbus holding meters 7 and 12 with the same
 // registers, among absent numbers.
 TEST(MeterScanPeer, APymodbusServersMetersAreFoundByTheSelectedSlots) {

@@ -145,6 +145,8 @@ TEST_F(RenumberWindowTest, FastChangeWritesWithoutChecksOnBothKindsOfAdapter) {
     ASSERT_EQ(sim->command("button COM2 11 off"), "ok");
     EXPECT_EQ(app.prompts.messages.last(), "Changed OK - Meter  changed to Meter 11");
     EXPECT_TRUE(answers(11));
+    // Which meter had its button held is not known here: no configured entry is changed.
+    EXPECT_EQ(app.m.Ads[0].Number, (std::vector<int>{5, 7}));
 
     form.SelectAd->setCurrentIndex(1);
     form.SelectAdSelect(1);
@@ -154,5 +156,21 @@ TEST_F(RenumberWindowTest, FastChangeWritesWithoutChecksOnBothKindsOfAdapter) {
     ASSERT_EQ(sim->command("button " + kTcp + " 4 off"), "ok");
     EXPECT_EQ(app.prompts.messages.last(), "Changed OK - Meter  changed to Meter 4");
     EXPECT_EQ(form.Hooks.ping(kTcp, 4), 1);
+    EXPECT_EQ(app.m.Ads[0].Number, (std::vector<int>{5, 7}));
+    EXPECT_EQ(app.m.Ads[1].Number, (std::vector<int>{3}));
+}
+
+TEST_F(RenumberWindowTest, AnEarlierPingNamesNoMeterForAFastChange) {
+    // Meter 5 pinged step-wise, then meter 7 renumbered fast: the ping was not about it.
+    choose(form.MeterToChange, "5");
+    form.PingMeter->click();
+    ASSERT_TRUE(form.PingOK->isChecked());
+    form.FastChange->click();
+    ASSERT_EQ(sim->command("button COM2 7 on"), "ok");
+    form.NewMeterNumber->setEditText("11");
+    form.SetMeterNumber->click();
+    ASSERT_EQ(sim->command("button COM2 11 off"), "ok");
+    ASSERT_EQ(app.prompts.messages.last(), "Changed OK - Meter  changed to Meter 11");
+    EXPECT_EQ(app.m.Ads[0].Number, (std::vector<int>{5, 7}));
 }
 } // namespace

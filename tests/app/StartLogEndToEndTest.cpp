@@ -388,6 +388,37 @@ TEST_F(StartLogEndToEnd, AnUnattendedStartOnAFullDiskTriesEachIntervalAndLogsOnc
         << home.lines("prompts.log").join('\n').toStdString();
 }
 
+TEST_F(StartLogEndToEnd, ADamagedFileIsToldInTheDiagnosticsLogAndLoggingBeginsWhenItIsMended) {
+    // No prompt log: a message box that waited for OK would wait for good.
+    QProcessEnvironment env = corvane.processEnvironment();
+    env.remove("CORVANE_PROMPT_LOG");
+    corvane.setProcessEnvironment(env);
+    for (const QString& name : {QString("AdConfig.txt"), QString("CVMLConfig.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray good = user.readRaw(name);
+        const QByteArray cut = good.left(good.size() / 3); // a save cut short
+        user.writeRaw(name, cut);
+        corvane.start(buildBinary("corvane"), {"/StartLog"});
+        const QString told = "\tUnattended start could not go online - trying again every log "
+                             "interval: \t" +
+                             name + " could not be read";
+        auto toldLines = [&] { return user.lines("PLDiagnostic.txt").filter(told).size(); };
+        ASSERT_TRUE(waitFor([&] { return toldLines() > 0; }))
+            << user.lines("PLDiagnostic.txt").join('\n').toStdString();
+        EXPECT_EQ(user.readRaw(name), cut) << "left for mending, not replaced";
+        EXPECT_FALSE(user.exists("LoggerIsRunning.txt"));
+
+        // Mended: the next try goes online and logging begins.
+        const int logged = static_cast<int>(user.lines("ZLMCD2009.txt").size());
+        user.writeRaw(name, good);
+        ASSERT_TRUE(waitForLines(std::max(logged, 1) + 2))
+            << user.lines("PLDiagnostic.txt").join('\n').toStdString();
+        ASSERT_TRUE(QFile::remove(user.file("LoggerIsRunning.txt")));
+        expectCleanEnd();
+        EXPECT_EQ(toldLines(), 1);
+    }
+}
+
 // Seconds between the stamps of consecutive log lines.
 std::vector<double> stampGaps(const QStringList& lines) {
     std::vector<double> gaps;

@@ -3,6 +3,9 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
+#include <QFileInfo>
+#include <QTemporaryFile>
+
 #include <gtest/gtest.h>
 
 TEST(TextFile, AppendEndsATornLastLineFirst) {
@@ -33,6 +36,33 @@ TEST(TextFile, FailedRewriteKeepsThePreviousFile) {
     EXPECT_EQ(dir.readRaw("cfg.txt"), "a\r\nb\r\n");
     EXPECT_FALSE(TextFile::writeLines(dir.file("no/such/folder/cfg.txt"), {"x"}));
     EXPECT_EQ(dir.readRaw("cfg.txt"), "a\r\nb\r\n");
+}
+
+TEST(TextFile, TemporaryCopiesOfKilledSavesGoAtTheNextSave) {
+    TempDir dir;
+    ASSERT_TRUE(TextFile::writeLines(dir.file("AdConfig.txt"), {"Ad2.nn"}));
+    // Two saves killed before their rename, where the file system names its temporary files:
+    // their copies carry Qt's temporary names.
+    QStringList leftovers;
+    for (int kill = 0; kill < 2; ++kill) {
+        QTemporaryFile copy(dir.file("AdConfig.txt.XXXXXX"));
+        copy.setAutoRemove(false);
+        ASSERT_TRUE(copy.open());
+        copy.write("Ad2.nn\r\n-30");
+        leftovers << QFileInfo(copy.fileName()).fileName();
+    }
+    // Files of the user's and of other saves are no such copies.
+    const QStringList kept{"AdConfig.txt.bak", "AdConfig.txt.ab12cd", "AdConfig.txt.AbCdEfG",
+                           "SMS.txt.AbCdEf", "AdConfig.txtAbCdEf"};
+    for (const QString& name : kept)
+        dir.writeRaw(name, "mine");
+
+    ASSERT_TRUE(TextFile::writeLines(dir.file("AdConfig.txt"), {"Ad2.nn", "-2000"}));
+    EXPECT_EQ(dir.readRaw("AdConfig.txt"), "Ad2.nn\r\n-2000\r\n");
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(dir.exists(name)) << qPrintable(name);
+    for (const QString& name : kept)
+        EXPECT_EQ(dir.readRaw(name), "mine") << qPrintable(name);
 }
 
 TEST(TextFile, AnAppendThatDoesNotFitLeavesOnlyWholeLinesAndSaysWhy) {

@@ -3,6 +3,7 @@
 #include "config/PLAdConfigForm.h"
 
 #include "base/WinPos.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
@@ -110,6 +111,40 @@ TEST_F(PLAdConfigFormTest, TypedAddressesAndMetersFollowTheRules) {
     ASSERT_EQ(c.MeterCount, 1);
     EXPECT_EQ(c.LLim[0], NoLowerLimit);
     EXPECT_EQ(form.LabelsGrid->rowCount(), 4);
+}
+
+TEST_F(PLAdConfigFormTest, AFullDiskKeepsTheWindowOpenWithTheEdits) {
+    open();
+    const QByteArray before = dir.readRaw("AdConfig.txt");
+    form.AdAddrsGridSelectCell(1);
+    type(form.MetersGrid, 0, 3, "1000000"); // the new file is longer than the old
+    type(form.MetersGrid, 0, 4, "Comp1");
+    struct Row {
+        qint64 room; // the size a file may grow to
+        QString told;
+    };
+    const Row rows[] = {
+        {8, "Could not copy AdConfig.txt to AdConfigOldFromCV.txt - Config file not written"},
+        {before.size(), "Could not write AdConfig.txt - the previous configuration is kept"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.told.toStdString());
+        app.prompts.messages.clear();
+        {
+            const FileSizeLimit full(static_cast<rlim_t>(r.room));
+            form.SaveandExitbtnClick();
+        }
+        EXPECT_EQ(app.prompts.messages, QStringList{r.told});
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(meterCell(0, 4), "Comp1");
+        EXPECT_TRUE(form.hasUnsavedChanges());
+        EXPECT_EQ(dir.readRaw("AdConfig.txt"), before);
+    }
+    // Room again: the same edits are saved.
+    app.prompts.messages.clear();
+    form.SaveandExitbtnClick();
+    EXPECT_EQ(app.prompts.messages, QStringList{"Configuration Updated"});
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(dir.lines("AdConfig.txt").contains("Comp1"));
 }
 
 TEST_F(PLAdConfigFormTest, DuplicateLabelsRefuseTheSaveAndNothingIsWritten) {

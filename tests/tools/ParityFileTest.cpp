@@ -14,11 +14,17 @@ TEST(ParityFile, ReadsTheSavedSettingLeniently) {
         bool message;
         QStringList after;
     };
-    for (const Row& r : {Row{{}, "None", 0, 2, false, {"None", "2"}},
-                         Row{{"Even", "1"}, "Even", 2, 1, false, {"Even", "1"}},
-                         Row{{"Even"}, "Even", 2, 2, false, {"Even"}},
-                         Row{{"Odd", "2"}, "None", 0, 2, false, {"Odd", "2"}},
-                         Row{{"Even", "two"}, "None", 0, 2, true, {"Even", "two"}}}) {
+    const Row rows[] = {
+        {{}, "None", 0, 2, false, {"None", "2"}},
+        {{"Even", "1"}, "Even", 2, 1, false, {"Even", "1"}},
+        {{"Even"}, "Even", 2, 2, false, {"Even"}},
+        {{"Odd", "2"}, "None", 0, 2, false, {"Odd", "2"}},
+        {{"Even", "two"}, "None", 0, 2, true, {"Even", "two"}},
+        // Cut short: what is left of "Even" is no parity at all.
+        {{"Eve"}, "None", 0, 2, true, {"Eve"}},
+        {{""}, "None", 0, 2, true, {""}},
+    };
+    for (const Row& r : rows) {
         TempDir dir;
         TestApp app(dir.path());
         app.m.SysParity = "junk";
@@ -33,6 +39,12 @@ TEST(ParityFile, ReadsTheSavedSettingLeniently) {
         EXPECT_EQ(app.prompts.notices, r.message
                                            ? QStringList{"Parity file error - Parity set to  None"}
                                            : QStringList{});
+        // Named once in the diagnostics log too, for a machine nobody watches.
+        EXPECT_EQ(dir.lines("PLDiagnostic.txt")
+                      .filter("\tParity file error - Parity set to  None\tParityFile.txt")
+                      .size(),
+                  r.message ? 1 : 0)
+            << qPrintable(r.file.join(','));
         EXPECT_EQ(dir.lines("ParityFile.txt"), r.after);
     }
 }

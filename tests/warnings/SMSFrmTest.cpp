@@ -3,6 +3,7 @@
 #include "warnings/SMSFrm.h"
 
 #include "sim/support/MeterSimProcess.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
@@ -298,6 +299,21 @@ TEST_F(SMSFrmTest, TheSettingsFollowWhatTheUserDoes) {
     EXPECT_FALSE(again.UseZLMrb->isEnabled());
     EXPECT_TRUE(again.PasswordEdt->isVisible());
     EXPECT_EQ(again.PasswordEdt->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(SMSFrmTest, SettingsThatCannotBeWrittenAreToldOnClosing) {
+    form->settings().Away = "true"; // changed in the window; the file still says "false"
+    app.prompts.messages.clear();
+    {
+        const FileSizeLimit full(8);
+        form->close();
+    }
+    EXPECT_EQ(app.prompts.messages,
+              QStringList{"Could not write SMS.txt - these settings hold only until Corvane "
+                          "closes"});
+    TSMSFrm again(app.ctx);
+    again.ReadSMSFile();
+    EXPECT_EQ(again.settings().Away, "false") << "the file keeps what it had";
 }
 
 TEST_F(SMSFrmTest, TheProgramsAccountLooksUpItsRegion) {
