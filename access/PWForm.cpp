@@ -74,6 +74,9 @@ void TPWForm::buildControls() {
     connect(RemovePassword, &QCheckBox::clicked, this, &TPWForm::RemovePasswordClick);
     connect(ForgotPWBtn, &QPushButton::clicked, this, &TPWForm::ForgotPWBtnClick);
     connect(ClosePWForm, &QPushButton::clicked, this, &QDialog::accept);
+    connect(this, &QDialog::finished, this, [this] {
+        if (auto answered = std::exchange(answered_, nullptr)) answered(PWCorrect);
+    });
 }
 
 bool TPWForm::prepare() {
@@ -93,9 +96,15 @@ bool TPWForm::prepare() {
     return true;
 }
 
-bool TPWForm::passwordAccepted() {
-    if (prepare()) exec();
-    return PWCorrect;
+void TPWForm::askPassword(std::function<void(bool)> answered) {
+    if (!prepare()) {
+        answered(PWCorrect);
+        return;
+    }
+    // A command given again while the window is open waits in place of the first one.
+    answered_ = std::move(answered);
+    show();
+    raise();
 }
 
 void TPWForm::hideChange() {

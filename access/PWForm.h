@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -16,9 +18,10 @@ class TPWForm : public QDialog {
 public:
     explicit TPWForm(AppContext& ctx);
 
-    // The guarded commands ask here: true when no password is set, else after the user typed
-    // the right one in the (modal) window.
-    bool passwordAccepted();
+    // The guarded commands ask here: `answered` gets true at once when no password is set,
+    // else when the user closes the (modal) window, true after the right password. The
+    // window runs no event loop of its own, so nothing waiting meanwhile waits for the user.
+    void askPassword(std::function<void(bool)> answered);
 
     // Prepares the window for a showing: false when no password is set (nothing to ask).
     bool prepare();
@@ -50,4 +53,5 @@ private:
     bool store(const QString& password, const QString& notDone);
 
     AppContext& ctx_;
+    std::function<void(bool)> answered_; // the command waiting for this showing
 };

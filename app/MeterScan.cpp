@@ -29,7 +29,8 @@ std::vector<ScanFind> findMeter(AppContext& ctx, TZLMLoggerCoreForm& comms, cons
         return comms.Device_Value[0];
     };
     bool identified = false;
-    for (int j = 0; j < std::min(m.Sel.CVMLConfigCount, ParamSlots); ++j) {
+    // A shutdown does not wait for the rest of this meter's requests.
+    for (int j = 0; j < std::min(m.Sel.CVMLConfigCount, ParamSlots) && !m.Terminating; ++j) {
         const size_t s = size_t(j);
         const TDevice_Value& v =
             ask(p.ParamFnCodes[s], p.Param1stRegs[s], p.ParamRegCounts[s], p.ParamNumFormats[s]);
@@ -104,7 +105,9 @@ bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& addr
     // The scan is over before its summary: what is said now waits for the user.
     m.Logging = false;
     const QString& br = m.CRLF;
-    if (found.empty() && !unknown.isEmpty()) {
+    if (m.Terminating) {
+        // A scan cut short found out nothing.
+    } else if (found.empty() && !unknown.isEmpty()) {
         // Meters that answer are there: "has no meters!" would send the user to the wiring.
         const QString numbers = unknown.join(QStringLiteral(", "));
         ctx.prompts.showMessage(

@@ -115,6 +115,46 @@ void QtEventLoop::processEvents() {
     QCoreApplication::processEvents();
 }
 
+namespace {
+// Drops what the user does (clicks, keys, the wheel, closing a window from its frame) while
+// it filters the application's events.
+class UserInputDropper : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        case QEvent::Close:
+            return event->spontaneous();
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+} // namespace
+
+void QtEventLoop::processEventsWithoutInput() {
+    // Qt's own ExcludeUserInputEvents only holds input back until the next full pass, when
+    // the click would still start what it was aimed at; this one drops it.
+    UserInputDropper dropper;
+    QCoreApplication::instance()->installEventFilter(&dropper);
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&dropper);
+}
+
 void QtEventLoop::requestQuit() {
     quit_ = true;
     // Queued, so the running handler finishes its remaining steps first.
@@ -123,6 +163,7 @@ void QtEventLoop::requestQuit() {
 
 namespace {
 int signalPipe[2] = {-1, -1};
+std::function<void()> signalHandler;
 
 void onTerminationSignal(int) {
     const char byte = 1;
@@ -132,13 +173,17 @@ void onTerminationSignal(int) {
 
 void installTerminationHandler(std::function<void()> onSignal) {
     ::signal(SIGXFSZ, SIG_IGN);
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [onSignal] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t n = ::read(signalPipe[1], &byte, 1);
-        onSignal();
-    });
+    signalHandler = std::move(onSignal);
+    // One pipe and one notifier for the program's life; a later call only replaces onSignal.
+    if (signalPipe[0] < 0) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+        auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, qApp);
+        QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t n = ::read(signalPipe[1], &byte, 1);
+            if (signalHandler) signalHandler();
+        });
+    }
     struct sigaction sa {};
     sa.sa_handler = onTerminationSignal;
     sigemptyset(&sa.sa_mask);

@@ -47,6 +47,7 @@ public:
 class QtEventLoop : public EventLoop {
 public:
     void processEvents() override;
+    void processEventsWithoutInput() override;
     void requestQuit() override;
     bool quitRequested() const override { return quit_; }
 
@@ -57,7 +58,7 @@ private:
 // Catches SIGTERM and SIGINT from this moment on and runs onSignal for them on the GUI
 // thread, the next time events are processed (a dialog's own event loop included), so a
 // shutdown of the machine ends the program the normal way at every stage. A file size
-// limit makes writes fail instead of killing the program.
+// limit makes writes fail instead of killing the program. A later call replaces onSignal.
 void installTerminationHandler(std::function<void()> onSignal);
 
 // The message area on screen. Old lines beyond a generous limit are dropped so that a

@@ -50,6 +50,9 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     provideBoardTools(*SCBoard, ctx, *ZLMLoggerCoreForm, *PLAdConfigForm);
     ZLMLoggerUIF->attachBoardTestWindow(*SCBoard);
     ZLMLoggerUIF->attachSelectionWindow(*MeterLibraryForm);
+    for (QWidget* w : std::initializer_list<QWidget*>{MeterLibraryForm.get(), SetParity.get(),
+                                                      SetRTOFrm.get(), SCBoard.get()})
+        ZLMLoggerUIF->lockWhileOnline(*w);
     SMSFrm = std::make_unique<TSMSFrm>(ctx);
     ZLMLoggerUIF->attachWarningsWindow(*SMSFrm);
     Views = std::make_unique<LoggingWindows>(ctx, *MeterStatusForm, *ChartForm, *AllMeters);

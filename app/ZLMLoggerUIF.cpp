@@ -20,6 +20,7 @@
 #include "tools/SCBoard.h"
 #include "warnings/SMSFrm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -189,6 +190,8 @@ void TZLMLoggerUIF::buildControls() {
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setViewMode(QFileDialog::Detail);
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    connect(OpenDialog1, &QFileDialog::fileSelected, this,
+            [this](const QString& file) { ctx_.views().GraphOldLog(file); });
 
     auto* top = new QHBoxLayout;
     top->addWidget(Label5);
@@ -306,9 +309,11 @@ void TZLMLoggerUIF::buildMenu() {
         if (board_) board_->show();
     });
     connect(MeterConfig, &QAction::triggered, this, [this] {
-        if (renumber_ && passwordGiven(QStringLiteral("A correct password has not been entered - "
-                                                      "Meter numbers cannot be changed")))
-            renumber_->show();
+        if (!renumber_) return;
+        withPassword(MeterConfig,
+                     QStringLiteral("A correct password has not been entered - "
+                                    "Meter numbers cannot be changed"),
+                     [this] { renumber_->show(); });
     });
     connect(SMSMessaging1, &QAction::triggered, this, [this] {
         if (warnings_) warnings_->show();
@@ -489,6 +494,8 @@ void TZLMLoggerUIF::setOnlineState(bool online) {
          {PLConfigMI, DeviceSelection, DirectorySelection, GraphOldLogs, SCBoardAdapterCheck1})
         a->setEnabled(!online);
     if (config_) config_->setOnline(online);
+    for (QWidget* w : lockedOnline_)
+        w->setEnabled(!online);
     ExistingLog->setEnabled(!online);
     NewLog->setEnabled(!online);
     SNLFEvery->setEnabled(!online && NewLog->isChecked());
@@ -543,10 +550,19 @@ void TZLMLoggerUIF::MeterStatusClick() {
     ctx_.views().ShowMeterStatus();
 }
 
-bool TZLMLoggerUIF::passwordGiven(const QString& refusal) {
-    if (!password_ || password_->passwordAccepted()) return true;
-    ctx_.prompts.showMessage(refusal);
-    return false;
+void TZLMLoggerUIF::withPassword(QAction* command, const QString& refusal,
+                                 std::function<void()> go) {
+    if (!password_) {
+        go();
+        return;
+    }
+    // Going online, or logging, may have taken the command away while the window was open.
+    password_->askPassword([this, command, refusal, go = std::move(go)](bool given) {
+        if (!given)
+            ctx_.prompts.showMessage(refusal);
+        else if (command->isEnabled())
+            go();
+    });
 }
 
 void TZLMLoggerUIF::showConfigWindow() {
@@ -556,9 +572,10 @@ void TZLMLoggerUIF::showConfigWindow() {
 }
 
 void TZLMLoggerUIF::PLConfigMIClick() {
-    if (passwordGiven(QStringLiteral("A correct password has not been entered - Configuration "
-                                     "cannot be changed")))
-        showConfigWindow();
+    withPassword(PLConfigMI,
+                 QStringLiteral("A correct password has not been entered - Configuration "
+                                "cannot be changed"),
+                 [this] { showConfigWindow(); });
 }
 
 void TZLMLoggerUIF::attachSelectionWindow(TMeterLibraryForm& selection) {
@@ -581,11 +598,14 @@ void TZLMLoggerUIF::attachWarningsWindow(TSMSFrm& warnings) {
 }
 
 void TZLMLoggerUIF::DeviceSelectionClick() {
-    if (!selection_ || !passwordGiven(QStringLiteral("A correct password has not been entered - "
-                                                     "Device Selection cannot be changed")))
-        return;
-    selection_->show();
-    selection_->raise();
+    if (!selection_) return;
+    withPassword(DeviceSelection,
+                 QStringLiteral("A correct password has not been entered - "
+                                "Device Selection cannot be changed"),
+                 [this] {
+                     selection_->show();
+                     selection_->raise();
+                 });
 }
 
 void TZLMLoggerUIF::GraphOldLogsClick() {
@@ -594,23 +614,43 @@ void TZLMLoggerUIF::GraphOldLogsClick() {
         list->header()->resizeSection(0, 150);
         list->header()->resizeSection(1, 50);
     }
-    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
-    ctx_.views().GraphOldLog(OpenDialog1->selectedFiles().first());
+    // Without an event loop of its own, so nothing that waits in the background waits for
+    // the user; the chosen file is graphed when the dialog reports it.
+    OpenDialog1->open();
 }
 
 void TZLMLoggerUIF::prepareStatusWindows() {
     MeterStatusClick();
 }
 
+void endOnSignal(QtPrompts& prompts, EventLoop& events) {
+    prompts.cancelAll();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<TZLMLoggerUIF*>(w)) {
+            main->terminationRequested();
+            return;
+        }
+    }
+    events.requestQuit();
+}
+
 void TZLMLoggerUIF::terminationRequested() {
-    if (m_.Logging || m_.InLoggingLoop) {
+    // From here on no window asks before closing and a running tool stops (a scan or a
+    // measurement also sets Logging, but only a logging run is in its loop).
+    m_.Terminating = true;
+    m_.UnattendedStart = false;
+    // The other windows first, so that what they drop unsaved is logged before the end.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) {
+        if (w != this && w->isVisible()) w->close();
+    }
+    if (m_.InLoggingLoop) {
         // As if the flag file had been deleted: the round in hand is finished and written,
         // the wait for the next one is cut short, and the program ends.
         QFile::remove(m_.userFile(QStringLiteral("LoggerIsRunning.txt")));
         m_.Logging = false;
         return;
     }
-    m_.UnattendedStart = false;
     // Still settling the user directory: there is nothing to close the normal way yet.
     if (m_.UsersDirectory.isEmpty())
         ctx_.events.requestQuit();
@@ -653,7 +693,9 @@ void TZLMLoggerUIF::LineClick() {
 }
 
 void TZLMLoggerUIF::OptionsClick() {
-    InvokePassword->setEnabled(ReadPWFile(ctx_) == NoPasswordConstant);
+    // Its question would hold up the rounds; what it protects is locked while online anyway.
+    const bool logging = m_.Logging || m_.InLoggingLoop;
+    InvokePassword->setEnabled(!logging && ReadPWFile(ctx_) == NoPasswordConstant);
 }
 
 void TZLMLoggerUIF::InvokePasswordClick() {
@@ -697,7 +739,9 @@ void TZLMLoggerUIF::changeEvent(QEvent* event) {
 }
 
 void TZLMLoggerUIF::closeEvent(QCloseEvent* event) {
-    if (m_.Logging) {
+    // While terminating, Logging can only be a tool's (a scan, a measurement): it stops by
+    // itself.
+    if (m_.Logging && !m_.Terminating) {
         ctx_.prompts.showMessage(
             QStringLiteral("Logging in progress!  Please stop logging before exiting"));
         event->ignore();

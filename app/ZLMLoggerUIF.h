@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -31,6 +32,13 @@ class TPWForm;
 class DataLogger;
 class SpotChecks;
 
+class QtPrompts;
+
+// What SIGTERM and SIGINT do: every dialog closes as if cancelled and no prompt is shown
+// any more, then the main window ends the program (before it exists, the program is asked
+// to end).
+void endOnSignal(QtPrompts& prompts, EventLoop& events);
+
 class TZLMLoggerUIF : public QMainWindow, public LoggerControls {
     Q_OBJECT
 public:
@@ -52,6 +60,10 @@ public:
     void attachBoardTestWindow(TSCBoard& board) { board_ = &board; }
     // The password window, asked before the commands that change the configuration.
     void attachPasswordWindow(TPWForm& password) { password_ = &password; }
+    // A window that changes the configuration or talks to the meters: disabled while online,
+    // as the configuration window is, so that none of its questions or tools can hold up or
+    // cut into a logging run when it was left open.
+    void lockWhileOnline(QWidget& window) { lockedOnline_.push_back(&window); }
 
     // Start-up: settles the directories, writes the start lines, sets the controls.
     void FormCreate(const PlatformFolders& folders);
@@ -80,12 +92,14 @@ public:
     void PLConfigMIClick();
     void DeviceSelectionClick();
     void showConfigWindow();
-    // The password window when a password is set: false (after the refusal) when the user
-    // did not give it.
-    bool passwordGiven(const QString& refusal);
+    // The password window when a password is set: `go` runs once the user gave it (at once
+    // when none is set) if the command can still be given then, otherwise the refusal is
+    // shown.
+    void withPassword(QAction* command, const QString& refusal, std::function<void()> go);
     void GraphOldLogsClick();
-    // A shutdown signal: logging stops the way the external stop file stops it, otherwise
-    // the window closes as if the user closed it.
+    // A shutdown signal: the other windows close without asking (what they held unsaved is
+    // dropped and named in the diagnostics log) and a running tool stops; then logging stops
+    // the way the external stop file stops it, otherwise this window closes.
     void terminationRequested();
 
     // LoggerControls
@@ -175,6 +189,7 @@ private:
     TMeterConfigForm* renumber_ = nullptr;
     TSCBoard* board_ = nullptr;
     TPWForm* password_ = nullptr;
+    std::vector<QWidget*> lockedOnline_;
     bool welcomeShown_ = false; // the message area holds the first-use welcome box
     std::unique_ptr<DataLogger> logger_;
     std::unique_ptr<SpotChecks> spotChecks_;

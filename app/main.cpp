@@ -23,16 +23,7 @@ int main(int argc, char** argv) {
     // Before any window exists: an unattended run starts while the windows are created,
     // and the first dialogs open there too. A shutdown closes the dialogs, then stops
     // logging or closes the main window as its user would.
-    installTerminationHandler([&prompts, &events] {
-        prompts.cancelAll();
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* main = qobject_cast<TZLMLoggerUIF*>(w)) {
-                main->terminationRequested();
-                return;
-            }
-        }
-        events.requestQuit();
-    });
+    installTerminationHandler([&prompts, &events] { endOnSignal(prompts, events); });
 
     WindowSet windows(ctx, memo, platformFolders(QCoreApplication::applicationDirPath()),
                       QCoreApplication::arguments().mid(1));

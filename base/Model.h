@@ -133,6 +133,9 @@ struct Model {
     bool UnattendedStart = false; // a /StartLog start is still trying to go online
     QString LastFileInitError;    // why preparing the logs last failed; empty after success
     QString OnlineFailure;        // why going online last failed; empty after success
+    // A shutdown signal came: tools stop, and windows close without asking, dropping (and
+    // naming in the diagnostics log) what they held unsaved.
+    bool Terminating = false;
     QString GraphNeedsDrawing;
     QString CombLogFileName;
 

@@ -47,6 +47,9 @@ public:
     virtual ~EventLoop() = default;
     // Let pending window events run (the handler that calls this goes on afterwards).
     virtual void processEvents() = 0;
+    // The same while user input must not start anything: what the user clicks or types in
+    // any window is dropped; painting, timers and a shutdown signal still run.
+    virtual void processEventsWithoutInput() = 0;
     // Ask the application to end; the running handler finishes its remaining steps first.
     virtual void requestQuit() = 0;
     virtual bool quitRequested() const = 0;

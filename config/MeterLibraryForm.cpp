@@ -1,5 +1,6 @@
 #include "config/MeterLibraryForm.h"
 
+#include "base/UnsavedChanges.h"
 #include "base/Version.h"
 #include "base/WinPos.h"
 
@@ -176,7 +177,8 @@ void TMeterLibraryForm::SaveandExitbtnClick() {
 void TMeterLibraryForm::closeEvent(QCloseEvent* event) {
     const bool changed = CheckConfigChanged() != 0;
     if (changed && !m_.Sel.ConfigWritten) {
-        if (!ctx_.prompts.confirmOkCancel(
+        if (!MayDropUnsavedChanges(
+                ctx_, windowTitle(),
                 QStringLiteral("Configuration changed.  Exit without updating?"))) {
             event->ignore();
             return;
@@ -186,7 +188,7 @@ void TMeterLibraryForm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (changed) {
+    if (changed && !m_.Terminating) {
         ctx_.prompts.showMessage(
             QStringLiteral("Config Form will now open.  You MUST Save and Exit there for the "
                            "changes you made here to take effect."));

@@ -212,11 +212,12 @@ bool DoTelnet(AppContext& ctx, const QString& address, const QString& parity,
         QStringLiteral("NET485 at ") + address +
         QStringLiteral(" reconfigured - Click OK then wait 5 seconds for device to reboot..."));
     status(QStringLiteral("Rebooting ") + address);
-    // The window repaints while the adapter restarts (its controls stay disabled), so the
-    // user does not take the wait for a hang.
-    for (int waited = 0; waited < RestartMs; waited += RestartStepMs) {
+    // The windows repaint while the adapter restarts, so the user does not take the wait for
+    // a hang; a click meanwhile would start a second set-up inside this one. A program that
+    // is being terminated does not wait for the adapter.
+    for (int waited = 0; waited < RestartMs && !ctx.m.Terminating; waited += RestartStepMs) {
         ctx.clock.sleepMs(RestartStepMs);
-        ctx.events.processEvents();
+        ctx.events.processEventsWithoutInput();
     }
     status(QString());
     return true;

@@ -1,5 +1,6 @@
 #include "config/PLAdConfigForm.h"
 
+#include "base/UnsavedChanges.h"
 #include "base/Version.h"
 #include "base/WinPos.h"
 #include "config/IntervalAdvice.h"
@@ -754,7 +755,7 @@ void TPLAdConfigForm::AutoScanClick() {
         [this](int i) {
             LookingFor->setText(QString::number(i));
             QCoreApplication::processEvents(); // "Abort Scan" is heard between meters
-            return !AbortListVal;
+            return !AbortListVal && !m_.Terminating;
         },
         found);
     AutoScan->setEnabled(true);
@@ -799,6 +800,7 @@ void TPLAdConfigForm::TestConnectionsClick() {
     for (int r = 1; r <= AdapterGrid::Rows; ++r) {
         const QString address = cells[size_t(r)].toUpper();
         if (address.isEmpty() || address == QLatin1String("DELETED")) continue;
+        if (m_.Terminating) break; // the program is ending: the rest is not tested
         ++tested;
         showStatus(QStringLiteral("Connecting to: ") + address);
         QCoreApplication::processEvents();
@@ -940,11 +942,12 @@ void TPLAdConfigForm::StopQSClick() {
 }
 
 void TPLAdConfigForm::closeEvent(QCloseEvent* event) {
-    if (testing_) { // the connection test ends by itself within seconds
+    // A tool still running stops by itself once the program is being terminated.
+    if (testing_ && !m_.Terminating) { // the connection test ends by itself within seconds
         event->ignore();
         return;
     }
-    if (m_.Logging) {
+    if (m_.Logging && !m_.Terminating) {
         ctx_.prompts.showMessage(
             QStringLiteral("Autoscan in progress - please abort before leaving the Form"));
         event->ignore();
@@ -955,8 +958,9 @@ void TPLAdConfigForm::closeEvent(QCloseEvent* event) {
         LabelsGridRefresh();
         ExitNoSavebtn->setFocus();
     }
-    if (hasUnsavedChanges() && !ctx_.prompts.confirmOkCancel(QStringLiteral(
-                                   "Configuration changed.  Exit without updating?"))) {
+    if (hasUnsavedChanges() &&
+        !MayDropUnsavedChanges(ctx_, windowTitle(),
+                               QStringLiteral("Configuration changed.  Exit without updating?"))) {
         ExitNoSave = false;
         event->ignore();
         return;

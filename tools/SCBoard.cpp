@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr qint64 LongestUsageWaitMs = 20000;
 
@@ -479,8 +481,12 @@ void TSCBoard::GoPart2() {
                 overall(QStringLiteral("NOT OK"));
                 LastMeterNo = -1;
             } else {
-                ctx_.clock.sleepMs(int(wait));
-                QCoreApplication::processEvents();
+                // Up to 20 s while the meter counts: the window repaints and a shutdown is
+                // heard, but a click starts nothing inside the test.
+                for (qint64 waited = 0; waited < wait && !m_.Terminating; waited += 50) {
+                    ctx_.clock.sleepMs(int(std::min<qint64>(50, wait - waited)));
+                    ctx_.events.processEventsWithoutInput();
+                }
                 const qint64 second = Hooks.readUsage(AdAddress, MeterNo);
                 if (second != NoValue) {
                     const qint64 delta = second - first;

@@ -1,11 +1,11 @@
 #include "tools/SetParity.h"
 
+#include "base/UnsavedChanges.h"
 #include "base/Version.h"
 #include "tools/ParityFile.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -206,6 +206,7 @@ void TSetParity::MeterParityBtnClick() {
         const Ad& ad = ads[size_t(c)];
         if (deletedEntry(ad)) continue;
         for (int k = 0; k < ad.MeterCount; ++k) {
+            if (m_.Terminating) return;
             ++tried;
             const int meter = ad.Number[size_t(k)];
             if (ad.AdType == QLatin1String("COM") || ad.AdType == QLatin1String("TCP")) {
@@ -226,7 +227,8 @@ void TSetParity::MeterParityBtnClick() {
             if (last == NoValue) continue;
             if (QTableWidgetItem* item = ProgressGrid->item(k + 1, c)) item->setForeground(kGreen);
             ProgressGrid->viewport()->update();
-            QCoreApplication::processEvents();
+            // Painted as it goes; a click meanwhile must not start the run again inside this one.
+            ctx_.events.processEventsWithoutInput();
             ++set;
         }
     }
@@ -264,6 +266,7 @@ void TSetParity::CVParitybtnClick() {
     CVParityRun = true;
     const std::vector<Ad> ads = Hooks.adapters ? Hooks.adapters() : std::vector<Ad>{};
     for (const Ad& ad : ads) {
+        if (m_.Terminating) return; // the program is ending: no further set-up, nothing saved
         if (deletedEntry(ad)) continue;
         m_.OldSysParity = m_.SysParity;
         m_.Parity = choice();
@@ -272,7 +275,7 @@ void TSetParity::CVParitybtnClick() {
         ctx_.clock.sleepMs(100);
         ConfigAdLbl->setText(QStringLiteral("Configuring ") + ad.address());
         ConfigAdLbl->show();
-        QCoreApplication::processEvents();
+        ctx_.events.processEventsWithoutInput(); // no second set-up started from a click
         CloseBtn->setEnabled(false);
         if (Hooks.setUpAdapter) Hooks.setUpAdapter(ad.address(), m_.SysParity);
         CloseBtn->setEnabled(true);
@@ -292,7 +295,7 @@ void TSetParity::closeEvent(QCloseEvent* event) {
             text += m_.CRLF + QStringLiteral(" Set Meter Parities has not been run");
         if (!CVParityRun) text += m_.CRLF + QStringLiteral(" Set CV Parities has not been run");
         text += m_.CRLF + QStringLiteral("Exit anyway?");
-        if (!ctx_.prompts.confirmOkCancel(text)) {
+        if (!MayDropUnsavedChanges(ctx_, windowTitle(), text)) {
             event->ignore();
             return;
         }

@@ -221,7 +221,8 @@ int TSetRTOFrm::measure(const QString& address, bool serial, QLabel* progress) {
     m_.Logging = true; // the measurement is running: the window stays open
     MemoMain->appendPlainText(address + QStringLiteral(":"));
     int largest = -1;
-    for (int k = 0; k < n; ++k) {
+    // A shutdown ends the measurement after the sample in hand.
+    for (int k = 0; k < n && !m_.Terminating; ++k) {
         const int number = ad->Number[size_t(k)];
         progress->clear();
         if (!serial && !Hooks.open(address)) {
@@ -231,7 +232,7 @@ int TSetRTOFrm::measure(const QString& address, bool serial, QLabel* progress) {
         }
         QString line = QStringLiteral("Responses From Meter %1: ").arg(number);
         bool answered = false;
-        for (int i = 0; i < Samples; ++i) {
+        for (int i = 0; i < Samples && !m_.Terminating; ++i) {
             const int t = Hooks.sample(address, number, ad->MPType[k]);
             line += QString::number(t) + QChar(' ');
             progress->setText(progress->text() + QChar('.'));
@@ -281,7 +282,7 @@ void TSetRTOFrm::measureClick(bool serial) {
 }
 
 void TSetRTOFrm::closeEvent(QCloseEvent* event) {
-    if (m_.Logging) {
+    if (m_.Logging && !m_.Terminating) {
         ctx_.prompts.showMessage(QStringLiteral("Measurement in progress - please wait for it "
                                                 "to finish before closing the Form"));
         event->ignore();

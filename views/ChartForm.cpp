@@ -902,10 +902,15 @@ void TChartForm::onMouseRelease(QMouseEvent* event) {
 // ---- printing and display options ----------------------------------------------------
 
 void TChartForm::PrintChartClick() {
-    QPrinter printer;
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) PrintChartTo(printer);
+    // Opened without an event loop of its own: logging rounds go on while the user chooses.
+    auto* printer = new QPrinter;
+    printer->setPageOrientation(QPageLayout::Landscape);
+    auto* dialog = new QPrintDialog(printer, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, printer] { PrintChartTo(*printer); });
+    // The printer goes with the dialog, after the dialog's own parts are gone.
+    connect(dialog, &QObject::destroyed, [printer] { delete printer; });
+    dialog->open();
 }
 
 bool TChartForm::PrintChartTo(QPrinter& printer) {

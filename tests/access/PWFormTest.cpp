@@ -16,11 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 class PWFormTest : public ::testing::Test {
@@ -35,7 +35,10 @@ TEST_F(PWFormTest, WithoutAPasswordNothingIsAsked) {
     ASSERT_TRUE(WritePWFile(app.ctx, NoPasswordConstant));
     EXPECT_FALSE(form.prepare());
     EXPECT_TRUE(form.PWCorrect);
-    EXPECT_TRUE(form.passwordAccepted()) << "no window, no wait";
+    std::optional<bool> answer;
+    form.askPassword([&](bool given) { answer = given; });
+    EXPECT_EQ(answer, true) << "no window, no wait";
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(PWFormTest, OnlyTheExactPasswordIsAcceptedAndWrongOnesAlternate) {
@@ -184,25 +187,27 @@ TEST(PasswordGuard, AWrongPasswordKeepsTheConfigurationWindowClosed) {
     windows.PLAdConfigForm->close();
 
     ASSERT_TRUE(WritePWFile(ctx, "Quintarbel"));
+    // The window opens without a loop of its own: the command goes on when it is closed.
+    TPWForm& pw = *windows.PWForm;
     auto answer = [&](const QString& password) {
-        QTimer::singleShot(0, [&, password] {
-            TPWForm& pw = *windows.PWForm;
-            pw.PWBox->setText(password);
-            pw.PWBoxExit();
-            pw.ClosePWForm->click();
-        });
+        EXPECT_TRUE(pw.isVisible() && pw.isModal());
+        pw.PWBox->setText(password);
+        pw.PWBoxExit();
+        pw.ClosePWForm->click();
     };
-    answer("quintarbel");
     main.PLConfigMI->trigger();
+    EXPECT_FALSE(windows.PLAdConfigForm->isVisible()) << "not before the password";
+    answer("quintarbel");
     EXPECT_EQ(prompts.messages.last(),
               "A correct password has not been entered - Configuration cannot be changed");
     EXPECT_FALSE(windows.PLAdConfigForm->isVisible());
-    answer("quintarbel");
     main.DeviceSelection->trigger();
+    answer("quintarbel");
     EXPECT_EQ(prompts.messages.last(),
               "A correct password has not been entered - Device Selection cannot be changed");
-    answer("Quintarbel");
     main.PLConfigMI->trigger();
+    answer("Quintarbel");
     EXPECT_TRUE(windows.PLAdConfigForm->isVisible());
+    EXPECT_FALSE(pw.isVisible());
 }
 } // namespace

@@ -2,6 +2,7 @@
 // written into every meter, the NET485 adapter set up again, the program's own setting saved.
 #include "app/MaintenanceTools.h"
 
+#include "app/QtPlatform.h"
 #include "base/WinPos.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/PLAdConfigForm.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -52,10 +55,11 @@ protected:
                    << "10000"
                    << "B" + n;
         user.write("AdConfig.txt", config);
-        sim = std::make_unique<MeterSimProcess>(QStringList{
-            "--library", sourceFile("data/CVML.txt"), "--meter", kTcp + ":3:1", "--meter",
-            "COM2:5:1", "--meter", "COM2:7:1", "--tcp-port", "0", "--pty-link", links.file("COM"),
-            "--telnet-port", "9999", "--telnet-idle-ms", "100"});
+        sim = std::make_unique<MeterSimProcess>(
+            QStringList{"--library", sourceFile("data/CVML.txt"), "--meter", kTcp + ":3:1",
+                        "--meter", "COM2:5:1", "--meter", "COM2:7:1", "--tcp-port", "0",
+                        "--pty-link", links.file("COM"), "--telnet-port", "9999",
+                        "--telnet-idle-ms", "100", "--telnet-log", links.file("telnet.txt")});
         ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
         user.write("Corvane.ini", {"[SerialPorts]", "COM2=" + links.file("COM2"), "[ModbusTcp]",
                                    "Port=" + QString::number(sim->tcpPort(kTcp))});
@@ -141,5 +145,40 @@ TEST_F(ParityWindowTest, AMeterThatCannotBeSetIsCountedAndTheRestGoOn) {
     EXPECT_FALSE(form.close());
     EXPECT_EQ(app.prompts.messages.last(),
               "Values changed but \n\r Set CV Parities has not been run\n\rExit anyway?");
+}
+
+TEST_F(ParityWindowTest, AClickWhileTheAdapterRestartsStartsNoSecondSetUp) {
+    start({"5"});
+    QtEventLoop qt; // the windows really get their events, clicks included
+    app.events.pass = &qt;
+    form.EvenRb->click();
+    form.MeterParityBtn->click();
+    ASSERT_TRUE(form.CVParitybtn->isEnabled());
+
+    // While the adapter restarts (its message has just been shown) the user clicks "Set CV
+    // Parities" again.
+    const QString restarting = "NET485 at " + kTcp + " reconfigured";
+    int clicked = 0;
+    QTimer impatient;
+    QObject::connect(&impatient, &QTimer::timeout, [&] {
+        if (clicked > 0 || app.prompts.messages.isEmpty() ||
+            !app.prompts.messages.last().startsWith(restarting))
+            return;
+        ++clicked;
+        QTest::mouseClick(form.CVParitybtn, Qt::LeftButton);
+    });
+    impatient.start(0);
+    app.prompts.answers = {true, true}; // the meters have been power-cycled
+    QTest::mouseClick(form.CVParitybtn, Qt::LeftButton);
+    impatient.stop();
+
+    EXPECT_EQ(clicked, 1) << "the click came during the restart";
+    EXPECT_EQ(app.prompts.messages.count("Have the meters been power-cycled?"), 1);
+    EXPECT_EQ(links.lines("telnet.txt").size(), 1) << "the script was typed once";
+    EXPECT_EQ(app.prompts.messages.last(), " Corvane parity set to: Even.  Stop bits = 2");
+    // Afterwards a click works as ever: the button is not left dead.
+    app.prompts.answers = {true};
+    QTest::mouseClick(form.CVParitybtn, Qt::LeftButton);
+    EXPECT_EQ(app.prompts.messages.count("Have the meters been power-cycled?"), 2);
 }
 } // namespace

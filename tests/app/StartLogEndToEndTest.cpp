@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -261,6 +262,59 @@ TEST_F(StartLogEndToEnd, SigtermStopsLoggingAsTheFlagFileDoesAndEndsCleanly) {
     EXPECT_EQ(lines[2].section('\t', 0, 0), user.lines("ZLMUD2009.txt").last().section('\t', 0, 0));
     EXPECT_TRUE(user.lines("CommsDiagnostic.txt").last().startsWith("Logging Period"));
     EXPECT_FALSE(user.exists("LoggerIsRunning.txt"));
+}
+
+TEST_F(StartLogEndToEnd, SigtermEndsTheProgramWithinSecondsInEachStateItsCommandLineReaches) {
+    // (The states only a user's clicks reach are driven in-process: TerminationTest.)
+    struct Case {
+        const char* state;
+        QStringList args;
+        bool simRunning;
+        std::function<bool()> reached;
+        bool terminatedLine; // the main window closed the normal way
+    };
+    auto diagnostics = [&] { return user.lines("PLDiagnostic.txt"); };
+    const Case cases[] = {
+        {"idle, offline",
+         {},
+         true,
+         [&] { return diagnostics().filter(" " + VersionText() + " initiated").size() == 1; },
+         true},
+        {"logging",
+         {"/StartLog"},
+         true,
+         [&] { return user.lines("ZLMCD2009.txt").size() >= 3; },
+         false},
+        {"an unattended start that cannot go online yet",
+         {"/StartLog"},
+         false,
+         [&] { return !diagnostics().filter("Unattended start could not go online").isEmpty(); },
+         true},
+    };
+    const QByteArray adConfig = user.readRaw("AdConfig.txt");
+    const QByteArray selection = user.readRaw("CVMLConfig.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        for (const char* name : {"PLDiagnostic.txt", "ZLMCD2009.txt", "ZLMUD2009.txt"})
+            QFile::remove(user.file(name));
+        if (!c.simRunning) sim->terminate(); // the adapters do not answer yet
+        corvane.start(buildBinary("corvane"), c.args);
+        ASSERT_TRUE(waitFor(c.reached)) << corvane.readAll().toStdString();
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        signal(SIGTERM);
+        expectCleanEnd(5000);
+        EXPECT_LT(sinceSignal.elapsed(), 5000);
+
+        EXPECT_EQ(user.readRaw("AdConfig.txt"), adConfig);
+        EXPECT_EQ(user.readRaw("CVMLConfig.txt"), selection);
+        EXPECT_FALSE(user.exists("LoggerIsRunning.txt"));
+        for (const char* name : {"PLDiagnostic.txt", "ZLMCD2009.txt", "ZLMUD2009.txt"}) {
+            if (user.exists(name)) expectCrLfLines(user.readRaw(name), name);
+        }
+        EXPECT_EQ(diagnostics().filter(" " + VersionText() + " terminated").size(),
+                  c.terminatedLine ? 1 : 0);
+    }
 }
 
 TEST_F(StartLogEndToEnd, SigtermWhileTheFirstStartBoxIsOpenEndsTheProgram) {

@@ -1,7 +1,7 @@
 #pragma once
 // Test seams: prompts that record what was asked and answer from a script, a clock that
 // only moves when told (sleeping advances it), and an event loop that records a request
-// to end.
+// to end (and may hand the events on to a real one).
 
 #include "base/AppContext.h"
 #include "base/MessageArea.h"
@@ -74,12 +74,21 @@ public:
     void processEvents() override {
         ++pumped;
         if (onPump) onPump();
+        if (pass) pass->processEvents();
+    }
+    void processEventsWithoutInput() override {
+        ++pumpedWithoutInput;
+        if (pass) pass->processEventsWithoutInput();
     }
     void requestQuit() override { quit = true; }
     bool quitRequested() const override { return quit; }
     bool quit = false;
     int pumped = 0;
     std::function<void()> onPump; // runs where the application would run its events
+    int pumpedWithoutInput = 0;
+    // When set, events really run through this loop (Qt's own, for a test that clicks while
+    // the code under test waits).
+    EventLoop* pass = nullptr;
 };
 
 // A complete core context around the test seams, with its user directory set.
