@@ -48,9 +48,9 @@ void TCommandLine::startUnattended() {
                 ctx_,
                 QStringLiteral(
                     "Unattended start could not go online - trying again every log interval: "),
-                reported, 0);
+                reported, ErrorLevel::Logged);
         }
-        const qint64 interval = roundLengthMs(m).value_or(0);
+        const qint64 interval = roundLengthMs(m.LogIntervalVal).value_or(0);
         if (!pause(std::max<qint64>(interval, 1000))) {
             m.UnattendedStart = false;
             return;

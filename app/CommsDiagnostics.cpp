@@ -50,7 +50,7 @@ bool UpdateDstatus(AppContext& ctx, const QString& DeviceNow, bool StatusNow, Mo
             TextFile::appendLine(commsDiagnosticsPath(m),
                                  outageLine(m.FS, d.DeviceLabel, d.start(), SampleTime, true));
             d.DeviceRecordInUse = false;
-            WriteErrors(ctx, QStringLiteral("OK: "), DeviceNow, 1);
+            WriteErrors(ctx, QStringLiteral("OK: "), DeviceNow, ErrorLevel::Shown);
             break;
         }
         return true;
@@ -67,7 +67,7 @@ bool UpdateDstatus(AppContext& ctx, const QString& DeviceNow, bool StatusNow, Mo
         m.DStatus.resize(static_cast<size_t>(m.DSCount) + 1);
     }
     m.DStatus[slot] = DeviceStatus{true, DeviceNow, SampleTime.serial, SampleTime.ms};
-    WriteErrors(ctx, QStringLiteral("Not OK"), DeviceNow, 2);
+    WriteErrors(ctx, QStringLiteral("Not OK"), DeviceNow, ErrorLevel::Counted);
     return true;
 }
 

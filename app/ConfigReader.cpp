@@ -74,12 +74,6 @@ bool ReadConfigFile(AppContext& ctx, const QString& AdConfigFileName) {
     listMeters(m);
     markParametersInUse(m);
 
-    if (m.LogIntervalVal < 0) {
-        const qint64 t = -qint64(m.LogIntervalVal);
-        m.LogIntMin = static_cast<int>(t / 60000);
-        m.LogIntSec = static_cast<int>(t % 60000 / 1000);
-        m.LogIntMSec = static_cast<int>(t % 1000);
-    }
     const LogIntervalShown shown = showLogInterval(m.LogIntervalVal);
     m.LogIntervalLabelText = QStringLiteral("Log Interval (") + shown.unit + QChar(')');
     m.LogIntervalText = QString::number(shown.value);

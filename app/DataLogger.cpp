@@ -8,6 +8,7 @@
 #include "base/DaySerial.h"
 #include "base/ErrorAccounting.h"
 #include "base/TextFile.h"
+#include "comms/MeterLink.h"
 #include "comms/ZLMLoggerCoreForm.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ const QString kTab = QStringLiteral("\t");
 } // namespace
 
 DataLogger::DataLogger(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls)
-    : ctx_(ctx), m_(ctx.m), comms_(comms), adapters_(ctx, comms), controls_(controls) {}
+    : ctx_(ctx), m_(ctx.m), comms_(comms), controls_(controls) {}
 
 void DataLogger::StartLogClick() {
     if (m_.NoAdsConnected) {
@@ -53,7 +54,7 @@ void DataLogger::StartLogClick() {
 bool DataLogger::startRun() {
     // The interval is checked before anything is announced, so no start message goes out
     // for a run that never starts.
-    const std::optional<qint64> length = roundLengthMs(m_);
+    const std::optional<qint64> length = roundLengthMs(m_.LogIntervalVal);
     if (!length) {
         ctx_.prompts.showMessage(QStringLiteral("Log Interval invalid: ") +
                                  QString::number(m_.LogIntervalVal) +
@@ -104,7 +105,7 @@ void DataLogger::runRound() {
     const bool usageThere = !m_.WriteUsage || QFileInfo::exists(m_.userFile(UsageLogName));
     if (!combinedThere || !usageThere) {
         WriteErrors(ctx_, QStringLiteral("File error during File Append in main logging loop"),
-                    QStringLiteral(" "), 2);
+                    QStringLiteral(" "), ErrorLevel::Counted);
     }
     roundStamp_ = formatTimestamp(m_.FS, roundAt_.serial);
     combinedLine_ = roundStamp_ + kTab;
@@ -118,23 +119,23 @@ void DataLogger::runRound() {
         const Ad ad = m_.Ads[size_t(j)];
         if (ad.isDeleted()) continue;
         for (int k = 0; k < ad.MeterCount; ++k) {
-            const bool connected = adapters_.open(ad);
-            UpdateDstatus(ctx_, ad.AddressEntry, connected, roundAt_);
+            // Opened for each meter and closed after it, as adapters have always been.
+            const std::unique_ptr<MeterLink> link = comms_.open(ad);
+            UpdateDstatus(ctx_, ad.AddressEntry, link->isOpen(), roundAt_);
             ctx_.views().SetPollingMeter(ad.MLabel[k]);
             const int metersLeft = m_.MeterCount - 1 - meter;
             const QString& type = ad.MPType[k];
             const int first = m_.firstParamRow(type);
             if (m_.WriteUsage && first >= 0 && !m_.P.ParamCNames[first].isEmpty())
-                readCumulative(ad, k, first, connected, metersLeft);
+                readCumulative(*link, ad, k, first, metersLeft);
             for (int n = 0; n < m_.Sel.CVMLConfigCount && n < ParamSlots; ++n) {
                 if (m_.P.ParamMPTypes[n] == type)
-                    readInstantaneous(ad, j, k, n, connected, meter, metersLeft);
+                    readInstantaneous(*link, ad, k, n, meter, metersLeft);
             }
             // The header has a column for every meter: one whose type is not selected
             // keeps its column empty, so the values after it stay under their labels.
             if (first < 0) combinedLine_ += kTab;
             ++meter;
-            adapters_.close(ad);
         }
     }
 
@@ -142,11 +143,13 @@ void DataLogger::runRound() {
         const QDir exportDir(m_.userFile(QStringLiteral("Export")));
         if (!TextFile::writeLines(
                 exportDir.filePath(exportFileName(QStringLiteral("FD"), roundStamp_)), flowExport_))
-            WriteErrors(ctx_, QStringLiteral("File error writing"), QStringLiteral("MFO"), 2);
+            WriteErrors(ctx_, QStringLiteral("File error writing"), QStringLiteral("MFO"),
+                        ErrorLevel::Counted);
         if (!TextFile::writeLines(
                 exportDir.filePath(exportFileName(QStringLiteral("UD"), roundStamp_)),
                 usageExport_))
-            WriteErrors(ctx_, QStringLiteral("File error writing"), QStringLiteral("MUO"), 2);
+            WriteErrors(ctx_, QStringLiteral("File error writing"), QStringLiteral("MUO"),
+                        ErrorLevel::Counted);
     }
     writeCombinedLine();
     if (m_.WriteUsage) {
@@ -184,17 +187,15 @@ void DataLogger::runRound() {
     }
 }
 
-void DataLogger::readCumulative(const Ad& ad, int k, int row, bool connected, int metersLeft) {
+void DataLogger::readCumulative(MeterLink& link, const Ad& ad, int k, int row, int metersLeft) {
     const ParamTables& p = m_.P;
     const double factor = p.ParamCFactors[row];
     double value = -1;
     // Values from the other-meters file carry no totaliser: the usage field stays empty.
-    const bool readable = connected && !ad.isOtherMeters();
-    if (readable) {
-        value = readRetrying(ad, metersLeft, true, [&] {
-            fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.ParamC1stRegs[row],
-                        p.ParamCRegCounts[row], p.ParamCNumFormats[row], p.ParamCFnCodes[row]);
-            return adapters_.read(ad);
+    if (link.isOpen() && link.readsRegisters()) {
+        value = readRetrying(link, metersLeft, true, [&] {
+            TDevice_Value request = totaliserRequest(p, row, ad.Number[size_t(k)]);
+            return link.read(request);
         });
     } else {
         ctx_.events.processEvents();
@@ -217,18 +218,19 @@ void DataLogger::readCumulative(const Ad& ad, int k, int row, bool connected, in
     if (m_.WriteOracle) usageExport_ << exportLine(roundAt_.serial, label, text);
 }
 
-void DataLogger::readInstantaneous(const Ad& ad, int j, int k, int row, bool connected, int meter,
+void DataLogger::readInstantaneous(MeterLink& link, const Ad& ad, int k, int row, int meter,
                                    int metersLeft) {
     const ParamTables& p = m_.P;
+    const bool connected = link.isOpen();
     double value = NoValue;
-    if (connected && ad.isOtherMeters()) {
-        value = comms_.getValuesOTH(j, k);
+    auto readOnce = [&] {
+        TDevice_Value request = slotRequest(p, row, ad.Number[size_t(k)]);
+        return link.read(request);
+    };
+    if (connected && !link.readsRegisters()) {
+        value = readOnce(); // a file: asking again gives the same answer
     } else if (connected) {
-        value = readRetrying(ad, metersLeft, false, [&] {
-            fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.Param1stRegs[row],
-                        p.ParamRegCounts[row], p.ParamNumFormats[row], p.ParamFnCodes[row]);
-            return adapters_.read(ad);
-        });
+        value = readRetrying(link, metersLeft, false, readOnce);
     } else {
         ctx_.events.processEvents();
     }
@@ -254,9 +256,9 @@ void DataLogger::readInstantaneous(const Ad& ad, int j, int k, int row, bool con
     ctx_.views().SetBar(label, scaled);
 }
 
-double DataLogger::readRetrying(const Ad& ad, int metersLeft, bool cumulative,
+double DataLogger::readRetrying(const MeterLink& link, int metersLeft, bool cumulative,
                                 const std::function<double()>& readOnce) {
-    const qint64 timeout = attemptTimeoutMs(m_, ad.AdType);
+    const qint64 timeout = link.replyTimeoutMs();
     for (;;) {
         const qint64 started = ctx_.steadyMs();
         const double value = readOnce();
@@ -318,12 +320,12 @@ void DataLogger::waitForNextRound() {
             WriteErrors(
                 ctx_,
                 QStringLiteral("Logging parameters too severe - now logging as fast as possible"),
-                QStringLiteral(" "), 2);
+                QStringLiteral(" "), ErrorLevel::Counted);
             WriteErrors(
                 ctx_,
                 QStringLiteral(
                     "Use Options/Config to adjust Log Interval and/or Wait for device reply"),
-                QStringLiteral(" "), 1);
+                QStringLiteral(" "), ErrorLevel::Shown);
             overruns_ = 0;
         }
         // The schedule slips instead of catching up with a burst of rounds.
@@ -393,6 +395,6 @@ bool DataLogger::appendLog(const QString& name, const QString& line, const QStri
     lines << line;
     QString cause;
     if (TextFile::appendLines(path, lines, true, &cause)) return true;
-    WriteErrors(ctx_, error, errorDetail + QStringLiteral(": ") + cause, 2);
+    WriteErrors(ctx_, error, errorDetail + QStringLiteral(": ") + cause, ErrorLevel::Counted);
     return false;
 }

@@ -4,13 +4,13 @@
 // line per round written to the logs (the combined one subject to the log economy). The
 // run lives inside the Start Log handler and pumps events while it waits.
 
-#include "app/AdapterAccess.h"
 #include "app/LoggerControls.h"
 #include "base/AppContext.h"
 
 #include <functional>
 #include <vector>
 
+class MeterLink;
 class TZLMLoggerCoreForm;
 
 class DataLogger {
@@ -26,12 +26,12 @@ public:
 private:
     bool startRun();
     void runRound();
-    void readCumulative(const Ad& ad, int k, int row, bool connected, int metersLeft);
-    void readInstantaneous(const Ad& ad, int j, int k, int row, bool connected, int meter,
+    void readCumulative(MeterLink& link, const Ad& ad, int k, int row, int metersLeft);
+    void readInstantaneous(MeterLink& link, const Ad& ad, int k, int row, int meter,
                            int metersLeft);
     // Reads with readOnce until a value comes or the round has no room for another try
     // (a cumulative reading fails below zero, an instantaneous one as the no-value marker).
-    double readRetrying(const Ad& ad, int metersLeft, bool cumulative,
+    double readRetrying(const MeterLink& link, int metersLeft, bool cumulative,
                         const std::function<double()>& readOnce);
     void writeCombinedLine();
     void waitForNextRound();
@@ -42,7 +42,6 @@ private:
     AppContext& ctx_;
     Model& m_;
     TZLMLoggerCoreForm& comms_;
-    AdapterAccess adapters_;
     LoggerControls& controls_;
 
     // One run's state. Rounds are scheduled on the steady clock, so a clock change or a

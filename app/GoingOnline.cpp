@@ -1,6 +1,5 @@
 #include "app/GoingOnline.h"
 
-#include "app/AdapterAccess.h"
 #include "app/ConfigReader.h"
 #include "app/LogFiles.h"
 #include "app/MeterStatus.h"
@@ -27,15 +26,18 @@ namespace {
 // The connection test: each adapter opened once and closed again.
 bool testConnections(AppContext& ctx, TZLMLoggerCoreForm& comms, const QDateTime& stamp) {
     Model& m = ctx.m;
-    AdapterAccess adapters(ctx, comms);
     const QString when = m.CRLF + m.FS.timestamp(stamp);
     m.NoAdsConnected = true;
     const std::vector<Ad> ads = m.Ads; // the connection test lets events run
     for (const Ad& ad : ads) {
         if (ad.isDeleted()) continue;
-        const bool ok = adapters.open(ad);
-        adapters.close(ad);
+        const std::unique_ptr<MeterLink> link = comms.open(ad);
+        const bool ok = link->isOpen();
         if (ok) m.NoAdsConnected = false;
+        // A type the program has no adapter for was taken for the other-meters file once.
+        if (link->error() == CommsError::UnknownAdapter)
+            WriteErrors(ctx, QStringLiteral("Unknown adapter type in AdConfig.txt: ") + ad.AdType,
+                        ad.AddressEntry, ErrorLevel::Shown);
         ctx.display(
             when +
             (ok ? QStringLiteral(" Connected OK to ") : QStringLiteral(" Could not connect to ")) +
@@ -50,14 +52,13 @@ enum class MeterCheck { Done, UnitsWrong, OtherMetersMissing };
 MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls,
                        const QDateTime& stamp, bool& allOk, int& reads) {
     Model& m = ctx.m;
-    AdapterAccess adapters(ctx, comms);
     for (int j = 0; j < m.AdCount; ++j) {
         // A copy: windows opened while events run may read the configuration again.
         const Ad ad = m.Ads[size_t(j)];
         if (ad.isDeleted()) continue;
-        const bool other = ad.isOtherMeters();
-        if (!adapters.open(ad)) {
-            if (other) return MeterCheck::OtherMetersMissing;
+        std::unique_ptr<MeterLink> link = comms.open(ad);
+        if (!link->isOpen()) {
+            if (!link->readsRegisters()) return MeterCheck::OtherMetersMissing;
             ctx.displayEvent(QStringLiteral(" Could Not connect to ") + ad.AddressEntry);
             for (const QString& label : ad.MLabel)
                 SetStatus(ctx, label, -1);
@@ -66,16 +67,11 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
         }
         for (int k = 0; k < ad.MeterCount; ++k) {
             const QString& label = ad.MLabel[k];
+            const int number = ad.Number[size_t(k)];
             for (int n = 0; n < m.Sel.CVMLConfigCount && n < ParamSlots; ++n) {
                 if (m.P.ParamMPTypes[n] != ad.MPType[k]) continue;
-                double value = NoValue;
-                if (other) {
-                    value = comms.getValuesOTH(j, k);
-                } else {
-                    fillRequest(comms.Device_Value, ad.Number[size_t(k)], m.P.Param1stRegs[n],
-                                m.P.ParamRegCounts[n], m.P.ParamNumFormats[n], m.P.ParamFnCodes[n]);
-                    value = adapters.read(ad);
-                }
+                TDevice_Value request = slotRequest(m.P, n, number);
+                double value = link->read(request);
                 if (value == NoValue) {
                     allOk = false;
                     ctx.displayEvent(QStringLiteral(" No value returned from ") + label);
@@ -83,13 +79,14 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
                 }
                 m.CVUnits = flowUnitsOfType(ad.MPType[k]);
                 if (m.CVUnits >= 0) {
-                    m.COMTCP = other ? QStringLiteral("OTH") : ad.AdType;
-                    m.FlowUnitsFromMeter = comms.CheckForUS(ad.Number[size_t(k)]);
+                    // The units the meter reports are kept with the selection.
+                    m.UnitsSelection = comms.CheckForUS(*link, number);
+                    m.FlowUnitsFromMeter = m.UnitsSelection;
                     if (m.FlowUnitsFromMeter < 0) m.FlowUnitsFromMeter = m.CVUnits;
                     const QString& reported = m.CVUnitsLabels[size_t(m.FlowUnitsFromMeter)];
                     const QString& logged = m.CVUnitsLabels[size_t(m.CVUnits)];
                     if (m.FlowUnitsFromMeter != m.CVUnits) {
-                        adapters.close(ad);
+                        link.reset(); // the adapter is not held while the user reads this
                         ctx.prompts.showMessage(
                             QStringLiteral("Error - Meter ") + label +
                             QStringLiteral(" is reporting flow units of: ") + reported + m.CRLF +
@@ -107,7 +104,6 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
                 ++reads;
             }
         }
-        adapters.close(ad);
     }
     return MeterCheck::Done;
 }
@@ -125,7 +121,7 @@ void reportUnselectedTypes(AppContext& ctx) {
             WriteErrors(ctx,
                         QStringLiteral("Meter ") + ad.MLabel[k] + QStringLiteral(" (type ") +
                             ad.MPType[k] + QStringLiteral(") is not among the selected parameters"),
-                        QStringLiteral("Options / Meter / Param Selection"), 1);
+                        QStringLiteral("Options / Meter / Param Selection"), ErrorLevel::Shown);
         }
     }
 }
@@ -144,7 +140,8 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
         return fail(m, QStringLiteral("AdConfig.txt could not be read"));
     if (m.MeterCount == 0) {
         const QString nothing = QStringLiteral("Nothing to log: AdConfig.txt has no meters");
-        WriteErrors(ctx, nothing, QStringLiteral("Options / Adapter / Meter Config"), 1);
+        WriteErrors(ctx, nothing, QStringLiteral("Options / Adapter / Meter Config"),
+                    ErrorLevel::Shown);
         return fail(m, nothing);
     }
     reportUnselectedTypes(ctx);
@@ -163,8 +160,10 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
     const OnlineTimeouts t = onlineTimeouts(m.LogIntervalVal, m.AdCount, m.MeterCount);
     m.ConnectTO = t.ConnectTO;
     m.RTOLI = t.RTOLI;
-    WriteErrors(ctx, QStringLiteral("OnLine: ConnectTO"), QString::number(m.ConnectTO), 0);
-    WriteErrors(ctx, QStringLiteral("OnLine: RTOLI   "), QString::number(m.RTOLI), 0);
+    WriteErrors(ctx, QStringLiteral("OnLine: ConnectTO"), QString::number(m.ConnectTO),
+                ErrorLevel::Logged);
+    WriteErrors(ctx, QStringLiteral("OnLine: RTOLI   "), QString::number(m.RTOLI),
+                ErrorLevel::Logged);
 
     const QDateTime stamp = ctx.now();
     if (!testConnections(ctx, comms, stamp)) {
@@ -211,7 +210,7 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
             ctx,
             QStringLiteral(
                 "Warning - Consider Start New Log Files - Current Log File is large (KB) -   "),
-            QString::number(kb), 1);
+            QString::number(kb), ErrorLevel::Shown);
     }
     return true;
 }

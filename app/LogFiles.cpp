@@ -125,7 +125,8 @@ bool RenameLogFiles(AppContext& ctx) {
         QFile::copy(m.userFile(QStringLiteral("AdConfig.txt")), configCopy);
     } else {
         WriteErrors(ctx, QStringLiteral("Rename Log Files - "),
-                    QStringLiteral("Config not changed and new files not requested"), 0);
+                    QStringLiteral("Config not changed and new files not requested"),
+                    ErrorLevel::Logged);
     }
     return ok;
 }
@@ -166,13 +167,15 @@ bool InitialiseLogFiles(AppContext& ctx) {
         // An unattended start retries every interval: the same failure is told once.
         if (cause != m.LastFileInitError) {
             m.LastFileInitError = cause;
-            WriteErrors(ctx, QStringLiteral("Unknown Error in File Initialisation"), cause, 2);
+            WriteErrors(ctx, QStringLiteral("Unknown Error in File Initialisation"), cause,
+                        ErrorLevel::Counted);
         }
         return false;
     }
     m.LastFileInitError.clear();
     ctx.views().ReadLogFileHeaders(CombinedLogName);
-    WriteErrors(ctx, QStringLiteral("Log files initialised"), QStringLiteral(" "), 1);
+    WriteErrors(ctx, QStringLiteral("Log files initialised"), QStringLiteral(" "),
+                ErrorLevel::Shown);
     return true;
 }
 
@@ -195,7 +198,7 @@ bool CountExportFiles(AppContext& ctx) {
             .size();
     if (count - 1 > 500) {
         WriteErrors(ctx, QStringLiteral("Warning - Export directory contains many files: "),
-                    QString::number(count - 1), 1);
+                    QString::number(count - 1), ErrorLevel::Shown);
     }
     return true;
 }

@@ -8,7 +8,7 @@ void SetStatus(AppContext& ctx, const QString& MLabel, double FlowOrPress) {
     while (i < m.MeterCount && m.AdMeters[size_t(i)].MLabel != MLabel)
         ++i;
     if (i >= m.MeterCount || size_t(i) >= m.MeterStatusArray.size()) {
-        WriteErrors(ctx, QStringLiteral("SetStatus could not locate"), MLabel, 2);
+        WriteErrors(ctx, QStringLiteral("SetStatus could not locate"), MLabel, ErrorLevel::Counted);
         return;
     }
     unsigned& status = m.MeterStatusArray[size_t(i)];

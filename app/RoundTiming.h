@@ -6,10 +6,10 @@
 
 #include <optional>
 
-// The round length in milliseconds from LogIntervalVal (also fills LogIntMin for hourly
-// intervals); nullopt for a negative interval of an hour or more, which cannot be split
-// into minutes, seconds and milliseconds.
-std::optional<qint64> roundLengthMs(Model& m);
+// The round length in milliseconds of a log interval code; nullopt for a negative code of
+// an hour or more, which the program has never taken (it splits such an interval into
+// minutes below 60, seconds and milliseconds).
+std::optional<qint64> roundLengthMs(int LogIntervalVal);
 
 // A round divided evenly between the meters: half a slice for a read, half for retries.
 qint64 timeSliceMs(qint64 roundMs, int meterCount);
@@ -18,10 +18,6 @@ qint64 timeSliceMs(qint64 roundMs, int meterCount);
 // follow: (2 × metersLeft + 1) slices for a cumulative read, + 2 for an instantaneous one.
 bool mayRetryCumulative(qint64 remainingMs, int metersLeft, qint64 sliceMs);
 bool mayRetryInstantaneous(qint64 remainingMs, int metersLeft, qint64 sliceMs);
-
-// How long one try of a reading may take on an adapter of this type: COMRTO on a serial
-// port, RTOLI on a network adapter, 0 for the other-meters file.
-int attemptTimeoutMs(const Model& m, const QString& AdType);
 
 // ConnectTO and RTOLI from the round length shared over the adapters and meters, kept
 // between 200 and 2000 ms.

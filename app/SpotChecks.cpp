@@ -1,6 +1,5 @@
 #include "app/SpotChecks.h"
 
-#include "app/AdapterAccess.h"
 #include "app/MeterStatus.h"
 #include "comms/ZLMLoggerCoreForm.h"
 
@@ -31,14 +30,12 @@ void SpotChecks::SpotCheckUsageClick() {
 void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
     Model& m = ctx_.m;
     const ParamTables& p = m.P;
-    AdapterAccess adapters(ctx_, comms_);
     controls_.SpotChecksOnOff(false);
     for (int j = 0; j < m.AdCount; ++j) {
         // A copy: windows opened while events run may read the configuration again.
         const Ad ad = m.Ads[size_t(j)];
         if (ad.address() == QStringLiteral("DELETED")) continue;
-        const bool connected = adapters.open(ad);
-        const bool other = ad.isOtherMeters();
+        const std::unique_ptr<MeterLink> link = comms_.open(ad);
         for (int k = 0; k < ad.MeterCount; ++k) {
             const QString& label = ad.MLabel[k];
             const int n = m.firstParamRow(ad.MPType[k]);
@@ -47,10 +44,10 @@ void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
             if (!IsInt) {
                 if (!m.WriteUsage || n < 0 || p.ParamCNames[n].isEmpty()) continue;
                 factor = p.ParamCFactors[n];
-                if (connected && !other) {
-                    fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.ParamC1stRegs[n],
-                                p.ParamCRegCounts[n], p.ParamCNumFormats[n], p.ParamCFnCodes[n]);
-                    value = adapters.read(ad);
+                // Values from the other-meters file carry no totaliser.
+                if (link->isOpen() && link->readsRegisters()) {
+                    TDevice_Value request = totaliserRequest(p, n, ad.Number[size_t(k)]);
+                    value = link->read(request);
                 }
             } else {
                 int s = -1;
@@ -58,12 +55,9 @@ void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
                     if (p.ParamNames[r] == MyWhat && p.ParamMPTypes[r] == ad.MPType[k]) s = r;
                 if (s < 0) continue;
                 factor = p.ParamFactors[s];
-                if (connected && other) {
-                    value = comms_.getValuesOTH(j, k);
-                } else if (connected) {
-                    fillRequest(comms_.Device_Value, ad.Number[size_t(k)], p.Param1stRegs[s],
-                                p.ParamRegCounts[s], p.ParamNumFormats[s], p.ParamFnCodes[s]);
-                    value = adapters.read(ad);
+                if (link->isOpen()) {
+                    TDevice_Value request = slotRequest(p, s, ad.Number[size_t(k)]);
+                    value = link->read(request);
                 }
             }
             if (value != NoValue)
@@ -72,7 +66,6 @@ void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
                 DisplayValues(ctx_, ctx_.now(), label, QStringLiteral("Invalid response"),
                               NoValueSingle);
         }
-        adapters.close(ad);
     }
     controls_.SpotChecksOnOff(true);
 }

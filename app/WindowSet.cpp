@@ -3,8 +3,7 @@
 #include "access/PWForm.h"
 #include "app/CommandLine.h"
 #include "app/ConfigReader.h"
-#include "app/ConfigTools.h"
-#include "app/MaintenanceTools.h"
+#include "app/WindowLinks.h"
 #include "app/ZLMLoggerUIF.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibraryForm.h"
@@ -24,14 +23,16 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     : ctx(ctx), WinPos(ctx.prompts) {
     ZLMLoggerUIF = std::make_unique<TZLMLoggerUIF>(ctx, memo, WinPos);
     ZLMLoggerUIF->FormCreate(folders);
-    PLAdConfigForm = std::make_unique<TPLAdConfigForm>(ctx, WinPos);
-    ZLMLoggerUIF->attachConfigWindow(*PLAdConfigForm);
-    MeterConfigForm = std::make_unique<TMeterConfigForm>(ctx);
-    ZLMLoggerUIF->attachRenumberWindow(*MeterConfigForm);
+    // Before the windows that reach the meters through it.
     ZLMLoggerCoreForm = std::make_unique<TZLMLoggerCoreForm>(ctx);
     ZLMLoggerUIF->attachComms(*ZLMLoggerCoreForm);
-    SetRTOFrm = std::make_unique<TSetRTOFrm>(ctx);
-    provideConfigTools(*PLAdConfigForm, ctx, *ZLMLoggerCoreForm, *SetRTOFrm);
+    TZLMLoggerCoreForm& comms = *ZLMLoggerCoreForm;
+    PLAdConfigForm = std::make_unique<TPLAdConfigForm>(ctx, WinPos, comms);
+    ZLMLoggerUIF->attachConfigWindow(*PLAdConfigForm);
+    MeterConfigForm = std::make_unique<TMeterConfigForm>(ctx, comms);
+    ZLMLoggerUIF->attachRenumberWindow(*MeterConfigForm);
+    SetRTOFrm = std::make_unique<TSetRTOFrm>(ctx, comms);
+    linkResponseTimeWindow(*SetRTOFrm, *PLAdConfigForm);
     MeterStatusForm = std::make_unique<TMeterStatusForm>(ctx, WinPos);
     PWForm = std::make_unique<TPWForm>(ctx);
     ZLMLoggerUIF->attachPasswordWindow(*PWForm);
@@ -39,15 +40,12 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     ChartForm->readConfigFile = [&ctx](const QString& name) { return ReadConfigFile(ctx, name); };
     MeterStatusForm->ChartForm = ChartForm.get();
     AllMeters = std::make_unique<TAllMeters>(ctx, WinPos);
-    provideRenumberTools(*MeterConfigForm, ctx, *ZLMLoggerCoreForm, *MeterStatusForm, *AllMeters);
+    linkRenumberWindow(*MeterConfigForm, *MeterStatusForm, *AllMeters);
     MeterLibraryForm = std::make_unique<TMeterLibraryForm>(ctx, WinPos);
-    SetParity = std::make_unique<TSetParity>(ctx);
-    provideParityTools(*SetParity, ctx, *ZLMLoggerCoreForm, *PLAdConfigForm,
-                       *ZLMLoggerUIF->ParityLbl);
-    PLAdConfigForm->Tools.NonStandardParities = [this] { SetParity->show(); };
-    PLAdConfigForm->toolsChanged();
-    SCBoard = std::make_unique<TSCBoard>(ctx);
-    provideBoardTools(*SCBoard, ctx, *ZLMLoggerCoreForm, *PLAdConfigForm);
+    SetParity = std::make_unique<TSetParity>(ctx, comms);
+    linkParityWindow(*SetParity, ctx, *PLAdConfigForm, *ZLMLoggerUIF->ParityLbl);
+    SCBoard = std::make_unique<TSCBoard>(ctx, comms);
+    linkBoardTestWindow(*SCBoard, ctx, *PLAdConfigForm);
     ZLMLoggerUIF->attachBoardTestWindow(*SCBoard);
     ZLMLoggerUIF->attachSelectionWindow(*MeterLibraryForm);
     for (QWidget* w : std::initializer_list<QWidget*>{MeterLibraryForm.get(), SetParity.get(),

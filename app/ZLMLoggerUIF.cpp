@@ -83,7 +83,7 @@ void TZLMLoggerUIF::attachComms(TZLMLoggerCoreForm& comms) {
     comms_ = &comms;
     logger_ = std::make_unique<DataLogger>(ctx_, comms, *this);
     spotChecks_ = std::make_unique<SpotChecks>(ctx_, comms, *this);
-    comms.onConnectionLostWhileLogging = [this] {
+    comms.reports().onConnectionLostWhileLogging = [this] {
         raise();
         activateWindow();
     };
@@ -367,7 +367,8 @@ void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {
     // A site setting that cannot be used would otherwise fail quietly every round.
     if (!m_.UsersDirectory.isEmpty()) {
         for (const QString& problem : std::as_const(ctx_.site.problems))
-            WriteErrors(ctx_, QStringLiteral("Corvane.ini: ") + problem, QStringLiteral(" "), 1);
+            WriteErrors(ctx_, QStringLiteral("Corvane.ini: ") + problem, QStringLiteral(" "),
+                        ErrorLevel::Shown);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "base/ErrorAccounting.h"
 
-bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, int CountIt) {
+bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, ErrorLevel CountIt) {
     Model& m = ctx.m;
     const qint64 now = ctx.steadyMs();
     const QString stamp = ctx.timestamp();
@@ -16,7 +16,7 @@ bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, in
         if (ctx.onErrorCountChanged) ctx.onErrorCountChanged();
     }
 
-    if (CountIt == 2) {
+    if (CountIt == ErrorLevel::Counted) {
         m.ErrorCount += 1;
         if (ctx.onErrorCountChanged) ctx.onErrorCountChanged();
         if (m.ErrorCount >= ErrorLimit) {
@@ -43,6 +43,7 @@ bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, in
     lines << stamp + QChar('\t') + MyValue + QChar('\t') + detail;
     ctx.appendDiagnostics(lines);
 
-    if (CountIt != 0) ctx.display(m.CRLF + stamp + QChar(' ') + MyValue + QChar(' ') + detail);
+    if (CountIt != ErrorLevel::Logged)
+        ctx.display(m.CRLF + stamp + QChar(' ') + MyValue + QChar(' ') + detail);
     return true;
 }

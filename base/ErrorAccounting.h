@@ -7,8 +7,14 @@
 inline constexpr int ErrorLimit = 500;
 inline constexpr int ErrorPeriodHours = 1;
 
-// Records an event: CountIt 0 writes the diagnostics log only, 1 also the message area,
-// 2 also counts it. The count starts a new period at the first call more than an hour
+// How far an event goes.
+enum class ErrorLevel {
+    Logged,  // the diagnostics log only
+    Shown,   // also the main window's message area
+    Counted, // also counted towards the error limit
+};
+
+// Records an event. The count starts a new period at the first call more than an hour
 // after the last period began. Reaching the limit stops logging, shows why, ends the
 // program and returns false without writing the entry.
-bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, int CountIt);
+bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, ErrorLevel CountIt);

@@ -8,6 +8,6 @@ void LoggingPrompts::showMessage(const QString& text) {
         shown_.showMessage(text);
         return;
     }
-    if (m.WritingLogs) WriteErrors(ctx_, text, QStringLiteral(" "), 0);
+    if (m.WritingLogs) WriteErrors(ctx_, text, QStringLiteral(" "), ErrorLevel::Logged);
     shown_.showNotice(text);
 }

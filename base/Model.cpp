@@ -2,6 +2,27 @@
 
 #include <QDir>
 
+namespace {
+const std::pair<AdapterKind, const char*> kAdapterTypes[] = {
+    {AdapterKind::Serial, "COM"}, {AdapterKind::Tcp, "TCP"}, {AdapterKind::OtherMeters, "OTH"}};
+} // namespace
+
+QString adapterType(AdapterKind kind) {
+    for (const auto& [k, word] : kAdapterTypes)
+        if (k == kind) return QLatin1String(word);
+    return {};
+}
+
+AdapterKind adapterKind(const QString& AdType) {
+    for (const auto& [k, word] : kAdapterTypes)
+        if (AdType == QLatin1String(word)) return k;
+    return AdapterKind::Unknown;
+}
+
+AdapterKind Ad::kind() const {
+    return adapterKind(AdType);
+}
+
 void Ad::sizeMeters() {
     const auto n = static_cast<size_t>(MeterCount);
     auto sizeList = [this](QStringList& l) {

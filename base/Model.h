@@ -27,6 +27,17 @@ enum StatusColour : unsigned {
     StatusMagenta = 0xFF00FF, // no limits set
 };
 
+// What an adapter is, by the type the configuration gives it.
+enum class AdapterKind {
+    Serial,      // "COM": a COM port
+    Tcp,         // "TCP": a network adapter, Modbus/TCP
+    OtherMeters, // "OTH": values another program writes into OtherMeters.txt
+    Unknown,     // any other type: no adapter the program can open
+};
+// The configuration file's word for a kind of adapter, and back.
+QString adapterType(AdapterKind kind);
+AdapterKind adapterKind(const QString& AdType);
+
 // One adapter and its meters, in configuration file order.
 struct Ad {
     QString AdType;       // "COM", "TCP" or "OTH"
@@ -42,13 +53,11 @@ struct Ad {
     std::vector<double> ULim;
     QStringList MLabel;
 
-    // The address: the entry after its first five characters.
-    QString address() const { return AddressEntry.mid(5); }
+    // The address: the entry after its first five characters (" B : COM4" → "COM4").
+    QString address() const { return addressOf(AddressEntry); }
+    static QString addressOf(const QString& entry) { return entry.mid(5); }
     bool isDeleted() const { return AddressEntry.endsWith(QStringLiteral("DELETED")); }
-    // Neither a serial nor a network adapter: values come from OtherMeters.txt.
-    bool isOtherMeters() const {
-        return AdType != QStringLiteral("COM") && AdType != QStringLiteral("TCP");
-    }
+    AdapterKind kind() const;
     // Sizes the five meter lists to MeterCount.
     void sizeMeters();
 };
@@ -158,7 +167,6 @@ struct Model {
     // The adapter being polled and the time-outs (ms).
     QString COMTCP;
     int Port = 0;
-    QString PortLabel;
     QString IPAddress;
     int COMRTO = 200;
     int TCPRTO = 200;
@@ -169,7 +177,7 @@ struct Model {
     QString SysParity = QStringLiteral("None");
     QString OldSysParity = QStringLiteral("None");
     int Parity = 0;
-    int StopBits = 2;
+    int StopBits = 2; // the stop bits the parity window last took
     int TempStopBits = 2;
     bool NonStandardParities = false;
 
@@ -179,8 +187,6 @@ struct Model {
 
     // Main window state.
     int LogIntervalVal = 0; // >0 minutes, <0 minus milliseconds, 0 only without meters
-    int LogIntMin = 0, LogIntSec = 0, LogIntMSec = 0;
-    int TestLogInterval = 0;
     QString LogEconDisplay; // the log economy text as shown on the main window
     QString LogIntervalLabelText = QStringLiteral("Log Interval"); // LogIntervalLabel's caption
     QString LogIntervalText; // the interval's number in that unit, shown in LogInterval

@@ -6,6 +6,7 @@ bool MayDropUnsavedChanges(AppContext& ctx, const QString& window, const QString
     // Checked again after asking: a shutdown that comes while the question is open cancels it.
     if (!ctx.m.Terminating && ctx.prompts.confirmOkCancel(question)) return true;
     if (!ctx.m.Terminating) return false;
-    WriteErrors(ctx, QStringLiteral("Terminated without saving the changes in"), window, 0);
+    WriteErrors(ctx, QStringLiteral("Terminated without saving the changes in"), window,
+                ErrorLevel::Logged);
     return true;
 }

@@ -5,7 +5,6 @@
 //   bench_poll [--polls N]
 
 #include "bench/Options.h"
-#include "comms/SerialLibrary.h"
 #include "comms/ZLMLoggerCoreForm.h"
 
 #include "support/TempDir.h"
@@ -111,13 +110,11 @@ int main(int argc, char** argv) {
     ours.ctx.site = SiteSettings::load(dir.path());
     ours.m.ConnectTO = ours.m.RTOLI = ours.m.COMRTO = 1000;
     TZLMLoggerCoreForm core(ours.ctx);
-    auto fill = [&core] {
-        core.Device_Value.assign(1, TDevice_Value{});
-        TDevice_Value& dv = core.Device_Value[0];
-        dv.Device = Meter;
-        dv.FnCode = 4;
-        dv.RegCount = 1;
-        dv.NumFormat = "F";
+    // Each poll goes through a link, as a logging round reads its meters.
+    auto pollThrough = [](MeterLink& link) {
+        TDevice_Value request = readingRequest(Meter, 0, 1, QStringLiteral("F"), 4);
+        link.read(request);
+        return request.Value;
     };
 
     // TCP: both make a fresh connection for every request.
@@ -126,21 +123,16 @@ int main(int argc, char** argv) {
     modbus_connect(tcp);
     const int expected = libmodbusRead(tcp);
     modbus_close(tcp);
-    if (!core.ConnectToIP(Address)) return 1;
+    const std::unique_ptr<MeterLink> tcpLink = core.open(Address);
+    if (!tcpLink->isOpen()) return 1;
     const auto [tcpOurs, tcpLib] = compare(
-        polls, expected,
-        [&] {
-            fill();
-            core.getValuesIP(core.Device_Value);
-            return core.Device_Value[0].Value;
-        },
+        polls, expected, [&] { return pollThrough(*tcpLink); },
         [&] {
             if (modbus_connect(tcp) != 0) return -1;
             const int v = libmodbusRead(tcp);
             modbus_close(tcp);
             return v;
         });
-    core.DisConnectIP();
     modbus_free(tcp);
 
     // Pty: the port stays open, one request after the other. The pty meter has its own curve.
@@ -150,16 +142,12 @@ int main(int argc, char** argv) {
     if (modbus_connect(rtu) != 0) return 1;
     const int expectedPty = libmodbusRead(rtu);
     modbus_close(rtu);
-    ours.m.Port = 0;
-    if (!core.ConnectToPort(0) || modbus_connect(rtu) != 0) return 1;
+    std::unique_ptr<MeterLink> ptyLink = core.open(QStringLiteral("COM1"));
+    if (!ptyLink->isOpen() || modbus_connect(rtu) != 0) return 1;
     const auto [ptyOurs, ptyLib] = compare(
-        polls, expectedPty,
-        [&] {
-            fill();
-            return core.getValue(core.Device_Value);
-        },
+        polls, expectedPty, [&] { return pollThrough(*ptyLink); },
         [&] { return libmodbusRead(rtu); });
-    SioDone(0);
+    ptyLink.reset();
     modbus_close(rtu);
     modbus_free(rtu);
 

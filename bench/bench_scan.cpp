@@ -5,10 +5,10 @@
 //
 //   bench_scan [--last N]   scans 1..N (default 246)
 
-#include "app/MeterScan.h"
 #include "bench/Options.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
+#include "config/MeterScan.h"
 
 #include "sim/support/MeterSimProcess.h"
 #include "support/TempDir.h"

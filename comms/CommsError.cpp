@@ -28,6 +28,20 @@ QString toString(CommsError error) {
         return QStringLiteral("Reply of the wrong length");
     case CommsError::BadEcho:
         return QStringLiteral("Write not echoed");
+    case CommsError::NoSuchPort:
+        return QStringLiteral("No such port");
+    case CommsError::PortInUse:
+        return QStringLiteral("Port already open");
+    case CommsError::CannotOpen:
+        return QStringLiteral("Port cannot be opened as a serial line");
+    case CommsError::Unreachable:
+        return QStringLiteral("Adapter not reachable");
+    case CommsError::NoFile:
+        return QStringLiteral("OtherMeters.txt cannot be read");
+    case CommsError::UnknownAdapter:
+        return QStringLiteral("Unknown adapter type");
+    case CommsError::ValueTooLarge:
+        return QStringLiteral("Value above 246");
     }
     return QStringLiteral("Unknown error");
 }

@@ -1,5 +1,7 @@
 #include "config/AdapterGrid.h"
 
+#include "comms/AdapterAddress.h"
+
 namespace AdapterGrid {
 
 namespace {
@@ -80,7 +82,7 @@ Commit commit(Cells& cells, const InUse& inUse, std::vector<Ad>& ads, Prompts& p
         Ad* bound = recordAt(ads, r);
         // No new OTHERMETERS adapter can be entered; the one a file holds stays.
         const bool existingOther =
-            bound && bound->AdType == QLatin1String("OTH") && address == kOtherMeters;
+            bound && bound->kind() == AdapterKind::OtherMeters && address == kOtherMeters;
         if (address.startsWith(QChar('O')) && !existingOther) {
             prompts.showMessage(
                 QStringLiteral("OTHERMETERS function suspended - please contact Zelmark"));
@@ -112,13 +114,13 @@ Commit commit(Cells& cells, const InUse& inUse, std::vector<Ad>& ads, Prompts& p
                 break;
             }
             Ad& ad = recordOrNew(ads, r, entry);
-            ad.AdType = QStringLiteral("OTH");
+            ad.AdType = adapterType(AdapterKind::OtherMeters);
             ad.LocalPublic = QStringLiteral("Local");
             ad.AdConfigured = true;
             c.SelectAdItems << entry;
         } else if (address == kDeleted) {
             c.SelectAdItems << entry;
-        } else if (address.startsWith(QStringLiteral("COM"))) {
+        } else if (AdapterAddress::kindOf(address) == AdapterKind::Serial) {
             bool isNumber = false;
             const int port = address.mid(3).toInt(&isNumber);
             if (!isNumber || port < 1 || port > 246) {
@@ -128,7 +130,7 @@ Commit commit(Cells& cells, const InUse& inUse, std::vector<Ad>& ads, Prompts& p
                 continue;
             }
             Ad& ad = recordOrNew(ads, r, entry);
-            ad.AdType = QStringLiteral("COM");
+            ad.AdType = adapterType(AdapterKind::Serial);
             ad.LocalPublic = QStringLiteral("Local");
             ad.AdConfigured = true;
             ad.AddressEntry = entry;
@@ -143,7 +145,7 @@ Commit commit(Cells& cells, const InUse& inUse, std::vector<Ad>& ads, Prompts& p
                 ad.AddressEntry = entry; // a new address: the adapter is set up again
                 ad.AdConfigured = false;
             }
-            ad.AdType = QStringLiteral("TCP");
+            ad.AdType = adapterType(AdapterKind::Tcp);
             c.SelectAdItems << entry;
         }
     }

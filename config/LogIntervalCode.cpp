@@ -6,6 +6,10 @@ qint64 automaticLogInterval(qint64 meterCount) {
     return -500 * meterCount;
 }
 
+qint64 logIntervalMs(qint64 code) {
+    return code > 0 ? code * 60000 : -code;
+}
+
 LogIntervalShown showLogInterval(qint64 code) {
     if (code > 0) {
         if (code % 60 == 0) return {code / 60, QStringLiteral("hours")};

@@ -244,7 +244,7 @@ int MeterLibrary::RowForMPID(const QString& mpid) const {
 bool MeterLibrary::failBuilding(const QString& message, const QString& MyValue,
                                 const QString& detail) {
     ctx_.prompts.showMessage(message);
-    WriteErrors(ctx_, MyValue, detail, 2);
+    WriteErrors(ctx_, MyValue, detail, ErrorLevel::Counted);
     ctx_.events.requestQuit();
     ctx_.events.processEvents();
     return false;

@@ -168,7 +168,8 @@ bool DoTelnet(AppContext& ctx, const QString& address, const QString& parity,
     ctx.appendDiagnostics({QStringLiteral("Telnet response:       ") + response});
     const qsizetype at = response.indexOf(QLatin1String("version"));
     if (!reached || at < 0) {
-        WriteErrors(ctx, QStringLiteral("Unable to establish Telnet connection to; "), address, 0);
+        WriteErrors(ctx, QStringLiteral("Unable to establish Telnet connection to; "), address,
+                    ErrorLevel::Logged);
         return false;
     }
     if (isNet485) *isNet485 = true;

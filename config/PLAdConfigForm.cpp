@@ -3,9 +3,13 @@
 #include "base/UnsavedChanges.h"
 #include "base/Version.h"
 #include "base/WinPos.h"
+#include "comms/ComPorts.h"
+#include "comms/MeterLink.h"
+#include "comms/ZLMLoggerCoreForm.h"
 #include "config/IntervalAdvice.h"
 #include "config/IpAddress.h"
 #include "config/LabelList.h"
+#include "config/MeterScan.h"
 #include "config/Net485Setup.h"
 
 #include <QAction>
@@ -106,8 +110,9 @@ QCheckBox* stepBox(QWidget* parent, const QString& text) {
 }
 } // namespace
 
-TPLAdConfigForm::TPLAdConfigForm(AppContext& ctx, TWinPos& winPos)
-    : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m), winPos_(winPos), ed_(ctx), library_(ctx) {
+TPLAdConfigForm::TPLAdConfigForm(AppContext& ctx, TWinPos& winPos, TZLMLoggerCoreForm& comms)
+    : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m), winPos_(winPos), comms_(comms), ed_(ctx),
+      library_(ctx) {
     setWindowTitle(QStringLiteral("Meter / Adapter Configuration"));
     buildControls();
     toolsChanged();
@@ -389,7 +394,8 @@ void TPLAdConfigForm::buildControls() {
     connect(AutoScan, &QPushButton::clicked, this, &TPLAdConfigForm::AutoScanClick);
     connect(AbortBtn, &QPushButton::clicked, this, &TPLAdConfigForm::AbortBtnClick);
     connect(MeasureResponseTimes1, &QAction::triggered, this, run(Tools.MeasureResponseTimes));
-    connect(DetectCOMPorts1, &QAction::triggered, this, run(Tools.DetectComPorts));
+    connect(DetectCOMPorts1, &QAction::triggered, this,
+            [this] { ctx_.prompts.showMessage(comPortsMessage(detectComPorts(ctx_.site))); });
     connect(NonStandardParities1, &QAction::triggered, this, [this] {
         if (!ctx_.prompts.askYesNo(QStringLiteral("Values do not need to be set for normal "
                                                   "operation - ") +
@@ -402,11 +408,7 @@ void TPLAdConfigForm::buildControls() {
 }
 
 void TPLAdConfigForm::toolsChanged() {
-    TestConnections->setEnabled(bool(Tools.ReachAdapter));
-    AutoScan->setEnabled(bool(Tools.ScanAdapter));
-    AbortBtn->setEnabled(bool(Tools.ScanAdapter));
     MeasureResponseTimes1->setEnabled(bool(Tools.MeasureResponseTimes));
-    DetectCOMPorts1->setEnabled(bool(Tools.DetectComPorts));
     NonStandardParities1->setEnabled(bool(Tools.NonStandardParities));
 }
 
@@ -722,13 +724,12 @@ void TPLAdConfigForm::CheckGridClick() {
 }
 
 void TPLAdConfigForm::AutoScanClick() {
-    if (!Tools.ScanAdapter) return;
     if (SelectAd->currentIndex() < 0 && SelectAd->count() > 0) {
         SelectAd->setCurrentIndex(0); // no adapter chosen: the first one is scanned
         SelectAdSelect(0);
     }
     const QString entry = SelectAd->currentText();
-    const QString address = entry.mid(5);
+    const QString address = Ad::addressOf(entry);
     if (entry.isEmpty() || address == QLatin1String("DELETED")) {
         ctx_.prompts.showMessage(QStringLiteral("Please select an adapter"));
         SelectAd->setFocus();
@@ -737,21 +738,11 @@ void TPLAdConfigForm::AutoScanClick() {
     MetersGrid->setEnabled(true);
     AutoScan->setEnabled(false);
     ClearScanGrid();
-    // "Find in Config": only the numbers configured on an adapter at this address.
-    std::vector<int> numbers;
-    for (int i = 1; i <= 246; ++i) {
-        bool configured = false;
-        for (const Ad& ad : ed_.CAds) {
-            if (ad.address() == address &&
-                std::find(ad.Number.begin(), ad.Number.end(), i) != ad.Number.end())
-                configured = true;
-        }
-        if (AutoAllrb->isChecked() || configured) numbers.push_back(i);
-    }
+    const std::vector<int> numbers = numbersToScan(ed_.CAds, address, AutoAllrb->isChecked());
     AbortListVal = false;
-    std::vector<std::pair<int, QString>> found;
-    const bool scanned = Tools.ScanAdapter(
-        address, numbers,
+    std::vector<ScanFind> found;
+    const bool scanned = scanAdapter(
+        ctx_, comms_, address, numbers,
         [this](int i) {
             LookingFor->setText(QString::number(i));
             QCoreApplication::processEvents(); // "Abort Scan" is heard between meters
@@ -762,8 +753,8 @@ void TPLAdConfigForm::AutoScanClick() {
     if (!scanned) return;
     ScanGrid->setRowCount(std::max(ScanRows, int(found.size())));
     for (size_t r = 0; r < found.size(); ++r) {
-        setCell(ScanGrid, int(r), 0, QString::number(found[r].first), false);
-        setCell(ScanGrid, int(r), 1, found[r].second, false);
+        setCell(ScanGrid, int(r), 0, QString::number(found[r].number), false);
+        setCell(ScanGrid, int(r), 1, found[r].MPID, false);
     }
     LookingFor->setText(QStringLiteral("(Done)"));
     AbortBtn->setFocus();
@@ -772,15 +763,15 @@ void TPLAdConfigForm::AutoScanClick() {
     ed_.ConfigChanged = true;
     const QChar letter = entry.size() > 1 ? entry[1] : QChar('?');
     for (size_t r = 0; r < found.size() && int(r) < MetersGrid->rowCount(); ++r) {
-        const QString number = QString::number(found[r].first);
-        setMeterRow(int(r), {number, found[r].second, QString(), QString(),
-                             MeterRows::scanLabel(letter, number, found[r].second)});
+        const QString number = QString::number(found[r].number);
+        setMeterRow(int(r), {number, found[r].MPID, QString(), QString(),
+                             MeterRows::scanLabel(letter, number, found[r].MPID)});
     }
     firstUseMetersFound();
 }
 
 void TPLAdConfigForm::TestConnectionsClick() {
-    if (!Tools.ReachAdapter || testing_) return;
+    if (testing_) return;
     // The user waits for the test: the window takes no input meanwhile, but repaints.
     testing_ = true;
     setEnabled(false);
@@ -808,13 +799,9 @@ void TPLAdConfigForm::TestConnectionsClick() {
             ctx_.prompts.showMessage(message);
             AllConnectedOK = false;
         };
-        if (address.startsWith(QLatin1String("COM"))) {
-            if (!Tools.ReachAdapter(address))
-                failed(QStringLiteral("Could not connect to ") + address);
-            continue;
-        }
-        if (address.startsWith(QLatin1String("OTH"))) {
-            if (!QFileInfo::exists(m_.userFile(QStringLiteral("OtherMeters.txt"))))
+        const AdapterAddress where = AdapterAddress::parse(address, ctx_.site);
+        if (where.kind != AdapterKind::Tcp) {
+            if (!comms_.open(where)->isOpen())
                 failed(QStringLiteral("Could not connect to ") + address);
             continue;
         }
@@ -829,7 +816,7 @@ void TPLAdConfigForm::TestConnectionsClick() {
             failed(address + QStringLiteral(" is not a valid format"));
             continue;
         }
-        if (!Tools.ReachAdapter(address)) {
+        if (!comms_.open(where)->isOpen()) {
             failed(QStringLiteral("Could not connect this PC (") + PCIPAddress +
                    QStringLiteral(") to ") + address);
             continue;

@@ -26,22 +26,12 @@ class QRadioButton;
 class QTableWidget;
 class QWidget;
 class TWinPos;
+class TZLMLoggerCoreForm;
 
-// What the window starts in other parts of the program. A tool that is not part of the
-// program (yet) is left empty, and its button or command stays disabled.
+// The other windows the configuration window starts. One that is not there is left empty,
+// and its command stays disabled.
 struct ConfigWindowTools {
-    // Opens the adapter at this address ("COMn" or a network address) and closes it again;
-    // false when it cannot be opened.
-    std::function<bool(const QString& address)> ReachAdapter;
-    // Scans the meter numbers on the adapter at this address; next(number) runs before each
-    // and false ends the scan. Fills the (number, MPID) pairs found; false when the adapter
-    // could not be opened.
-    std::function<bool(const QString& address, const std::vector<int>& numbers,
-                       const std::function<bool(int)>& next,
-                       std::vector<std::pair<int, QString>>& found)>
-        ScanAdapter;
     std::function<void()> MeasureResponseTimes;
-    std::function<void()> DetectComPorts;
     std::function<void()> NonStandardParities; // the parity window
     // The response-time tool recounts the meters and sets the recommended interval (RMLI).
     std::function<void()> UpdateDropDowns;
@@ -52,10 +42,10 @@ struct ConfigWindowTools {
 class TPLAdConfigForm : public QWidget {
     Q_OBJECT
 public:
-    TPLAdConfigForm(AppContext& ctx, TWinPos& winPos);
+    TPLAdConfigForm(AppContext& ctx, TWinPos& winPos, TZLMLoggerCoreForm& comms);
 
     ConfigWindowTools Tools;
-    // Enables the buttons and commands whose tools are there; call after setting Tools.
+    // Enables the commands whose windows are there; call after setting Tools.
     void toolsChanged();
 
     // Each opening: the grids emptied and the configuration read again.
@@ -180,6 +170,7 @@ private:
     AppContext& ctx_;
     Model& m_;
     TWinPos& winPos_;
+    TZLMLoggerCoreForm& comms_;
     AdConfigEditor ed_;
     MeterLibrary library_;
     AdapterGrid::InUse inUse_{};

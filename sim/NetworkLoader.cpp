@@ -42,8 +42,7 @@ bool readConfig(const QString& path, const std::map<QString, MeterModel>& models
         return false;
     }
     for (const Ad& ad : contents->Ads) {
-        if ((ad.AdType != QLatin1String("COM") && ad.AdType != QLatin1String("TCP")) ||
-            ad.isDeleted())
+        if ((ad.kind() != AdapterKind::Serial && ad.kind() != AdapterKind::Tcp) || ad.isDeleted())
             continue;
         for (int k = 0; k < ad.MeterCount; ++k) {
             const auto model = models.find(ad.MPType[k]);

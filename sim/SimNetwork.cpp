@@ -1,5 +1,7 @@
 #include "sim/SimNetwork.h"
 
+#include "comms/AdapterAddress.h"
+
 namespace {
 constexpr int IllegalFunction = 1;
 constexpr int IllegalDataAddress = 2;
@@ -44,7 +46,7 @@ void SimNetwork::addMeter(const QString& adapterName, int number, const MeterMod
         adapters_.push_back(std::make_unique<SimAdapter>());
         ad = adapters_.back().get();
         ad->name = adapterName;
-        ad->serial = adapterName.startsWith(QLatin1String("COM"));
+        ad->serial = AdapterAddress::kindOf(adapterName) == AdapterKind::Serial;
     }
     ad->meters.push_back(
         std::make_unique<SimMeter>(number, model, curveSeed(seed_, adapterName, number)));

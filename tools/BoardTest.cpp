@@ -1,5 +1,7 @@
 #include "tools/BoardTest.h"
 
+#include "comms/AdapterAddress.h"
+
 #include <cmath>
 
 namespace {
@@ -43,7 +45,7 @@ QStringList boardSettingsLines(const BoardTestSettings& s) {
 
 bool normaliseBoardAddress(QString& address, bool& serial) {
     address = address.toUpper().remove(QChar(' '));
-    serial = address.startsWith(QLatin1String("COM"));
+    serial = AdapterAddress::kindOf(address) == AdapterKind::Serial;
     if (serial) {
         bool ok = false;
         const int n = address.mid(3).toInt(&ok);

@@ -2,6 +2,7 @@
 
 #include "base/ErrorAccounting.h"
 #include "base/Version.h"
+#include "tools/MeterRegisters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,8 +35,8 @@ QComboBox* typable(QWidget* parent) {
 }
 } // namespace
 
-TMeterConfigForm::TMeterConfigForm(AppContext& ctx)
-    : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m) {
+TMeterConfigForm::TMeterConfigForm(AppContext& ctx, TZLMLoggerCoreForm& comms)
+    : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m), comms_(comms) {
     setWindowTitle(QStringLiteral("Corvane Meter Renumbering"));
     buildControls();
     layOut(true);
@@ -159,7 +160,7 @@ void TMeterConfigForm::SelectAdSelect(int index) {
         }
     }
     fillMetersToChange();
-    AdAddress = entry.mid(5);
+    AdAddress = Ad::addressOf(entry);
     if (!Stepping) NewMeterNumber->setEnabled(true);
     NewMeterLabel->setEnabled(true);
 }
@@ -197,7 +198,7 @@ void TMeterConfigForm::PingMeterClick() {
         const auto at = std::find(ad.Number.begin(), ad.Number.end(), text.toInt());
         AdNumberChanged = at == ad.Number.end() ? -1 : int(at - ad.Number.begin());
     }
-    const int answered = Hooks.ping ? Hooks.ping(AdAddress, text.toInt()) : 0;
+    const int answered = pingMeter(ctx_, comms_, AdAddress, text.toInt());
     if (answered != 0) {
         PingOK->setChecked(true);
         DidLightsLight->setEnabled(true);
@@ -244,7 +245,7 @@ void TMeterConfigForm::CheckNewMeterNumberClick() {
         NewMeterNumber->setEditText(QString());
         return;
     }
-    const int answered = Hooks.ping ? Hooks.ping(AdAddress, number) : 0;
+    const int answered = pingMeter(ctx_, comms_, AdAddress, number);
     if (answered <= 0) {
         SetMeterNumber->setEnabled(true);
         NewNoOK->setChecked(true);
@@ -265,13 +266,13 @@ void TMeterConfigForm::SetMeterNumberClick() {
         ctx_.prompts.showMessage(QStringLiteral("Invalid New Meter Number - must be an integer"));
         return;
     }
-    const std::optional<int> got = Hooks.write ? Hooks.write(AdAddress, wanted) : std::nullopt;
+    const std::optional<int> got = writeMeterNumber(ctx_, comms_, AdAddress, wanted);
     if (!got) return; // the adapter could not be reached: told already
     if (*got == NoValue) {
         ctx_.prompts.showMessage(
             QStringLiteral("Change was NOT successful - did you press and hold the button?"));
         WriteErrors(ctx_, QStringLiteral("Meter number change unsuccessful: "),
-                    oldText + QStringLiteral(" to ") + newText, 0);
+                    oldText + QStringLiteral(" to ") + newText, ErrorLevel::Logged);
         return;
     }
     if (*got != wanted) {
@@ -284,14 +285,15 @@ void TMeterConfigForm::SetMeterNumberClick() {
                                                 "contact ") +
                                  QStringLiteral("Zelmark"));
         WriteErrors(ctx_, QStringLiteral("Meter number change unsuccessful - wanted: "),
-                    newText + QStringLiteral(" but got: ") + QString::number(*got), 0);
+                    newText + QStringLiteral(" but got: ") + QString::number(*got),
+                    ErrorLevel::Logged);
         return;
     }
     const QString done =
         QStringLiteral("Meter ") + oldText + QStringLiteral(" changed to Meter ") + newText;
     ctx_.prompts.showMessage(QStringLiteral("Changed OK - ") + done);
     WriteErrors(ctx_, QStringLiteral("Meter number changed: "),
-                oldText + QStringLiteral(" to ") + newText, 0);
+                oldText + QStringLiteral(" to ") + newText, ErrorLevel::Logged);
     // Only a meter found by a ping is known: a typed number designates no entry.
     if (AdNumber >= 0 && AdNumberChanged >= 0 &&
         size_t(AdNumberChanged) < m_.Ads[size_t(AdNumber)].Number.size())

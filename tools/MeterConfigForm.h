@@ -15,15 +15,10 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class TZLMLoggerCoreForm;
 
-// What the window uses of the meter communications and of the other windows.
+// What the window uses of the other windows.
 struct RenumberHooks {
-    // Reads input register 0 of the meter on the adapter at this address: 1 when it
-    // answered, 0 when not, -1 when a network adapter could not be reached (told already).
-    std::function<int(const QString& address, int number)> ping;
-    // Writes the new number through address 247 and reads it back: the number read, -999999
-    // without an answer, or nothing when a network adapter could not be reached.
-    std::function<std::optional<int>(const QString& address, int newNumber)> write;
     // The meter status and bar-graph windows, hidden while this one is shown.
     std::function<void(bool shown)> showStatusWindows;
 };
@@ -31,7 +26,7 @@ struct RenumberHooks {
 class TMeterConfigForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TMeterConfigForm(AppContext& ctx);
+    TMeterConfigForm(AppContext& ctx, TZLMLoggerCoreForm& comms);
 
     RenumberHooks Hooks;
 
@@ -78,4 +73,5 @@ private:
 
     AppContext& ctx_;
     Model& m_;
+    TZLMLoggerCoreForm& comms_;
 };

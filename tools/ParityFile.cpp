@@ -38,7 +38,7 @@ bool ReadParityFile(AppContext& ctx) {
         // and kept in the diagnostics log for a machine nobody watches.
         const QString told = QStringLiteral("Parity file error - Parity set to  None");
         ctx.prompts.showNotice(told);
-        WriteErrors(ctx, told, QFileInfo(path).fileName(), 0);
+        WriteErrors(ctx, told, QFileInfo(path).fileName(), ErrorLevel::Logged);
         setParity(m, QStringLiteral("None"));
         m.TempStopBits = 2;
         return true;

@@ -1,20 +1,25 @@
 #include "tools/ResponseTimes.h"
 
+#include "comms/MeterLink.h"
+
 MeterCounts countMeters(const std::vector<Ad>& ads, const Model& m) {
     MeterCounts c;
     for (const Ad& ad : ads) {
         int f = 0;
         for (int k = 0; k < ad.MeterCount && k < ad.MPType.size(); ++k)
             f += m.hasCumulative(ad.MPType[k]) ? 1 : 0;
-        if (ad.AdType == QLatin1String("COM")) {
+        switch (ad.kind()) {
+        case AdapterKind::Serial:
             c.comAddresses << ad.address();
             c.COMMeters += ad.MeterCount;
             c.COMFCount += f;
-        } else if (ad.AdType == QLatin1String("TCP")) {
+            break;
+        case AdapterKind::Tcp:
             c.tcpAddresses << ad.address();
             c.TCPMeters += ad.MeterCount;
             c.TCPFCount += f;
-        } else {
+            break;
+        default:
             c.OTHMeters += ad.MeterCount;
         }
     }
@@ -27,4 +32,14 @@ qint64 recommendedMinLogInt(const MeterCounts& c, int COMRTO, int TCPRTO, bool W
     const qint64 com = qint64(c.COMMeters + comF) * (COMRTO + 50) * 125 / 100;
     const qint64 tcp = qint64(c.TCPMeters + tcpF) * (TCPRTO + 50) * 125 / 100;
     return (com + tcp) / 100 * 100 + 100;
+}
+
+int sampleResponseTime(MeterLink& link, const Model& m, int number, const QString& MPType,
+                       TDevice_Value& previous) {
+    const int slot = m.firstParamRow(MPType);
+    TDevice_Value request = slot >= 0 ? slotRequest(m.P, slot, number) : previous;
+    request.Device = number;
+    request.Value = NoValue;
+    previous = request;
+    return link.read(request) != NoValue ? request.ResponseTime : -1;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The response-time tool's arithmetic: the meters of each kind of adapter, and the
-// recommended minimum log interval they need at the reply time-outs.
+// The response-time tool's sampling and arithmetic: one timed reading of a meter, the meters
+// of each kind of adapter, and the recommended minimum log interval they need at the reply
+// time-outs.
 
 #include "base/Model.h"
+#include "comms/DeviceValue.h"
 
 #include <QStringList>
 
@@ -21,3 +23,12 @@ MeterCounts countMeters(const std::vector<Ad>& ads, const Model& m);
 // ((COM meters + F) × (COMRTO + 50) × 125 / 100 + (TCP meters + F) × (TCPRTO + 50) × 125 / 100)
 // rounded down to hundreds, plus 100; the F meters count only while usage is logged.
 qint64 recommendedMinLogInt(const MeterCounts& c, int COMRTO, int TCPRTO, bool WriteUsage);
+
+class MeterLink;
+
+// One timed reading of meter `number` on the link with the request of its parameter type
+// (the first selected slot of that type; without one, the previous request again, for this
+// meter): the response time in milliseconds, or -1 when no value came. `previous` holds the
+// request sent.
+int sampleResponseTime(MeterLink& link, const Model& m, int number, const QString& MPType,
+                       TDevice_Value& previous);

@@ -2,6 +2,9 @@
 
 #include "base/TextFile.h"
 #include "base/Version.h"
+#include "comms/MeterLink.h"
+#include "comms/ZLMLoggerCoreForm.h"
+#include "tools/MeterRegisters.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,7 +34,8 @@ QCheckBox* shownOnly(const QString& hint, QWidget* parent) {
 }
 } // namespace
 
-TSCBoard::TSCBoard(AppContext& ctx) : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m) {
+TSCBoard::TSCBoard(AppContext& ctx, TZLMLoggerCoreForm& comms)
+    : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m), comms_(comms) {
     setWindowTitle(QStringLiteral("Serial Communications Board or AdapterTest"));
     buildControls();
     resetResults();
@@ -320,7 +324,7 @@ void TSCBoard::GoBtnClick() {
         AdConnectedLbl->setText(QStringLiteral("Trying to connect to: ") + AdAddress +
                                 QStringLiteral(".  Please wait ..."));
         QCoreApplication::processEvents();
-        const bool open = Hooks.open && Hooks.open(AdAddress);
+        const bool open = comms_.open(AdAddress)->isOpen();
         AdConnectedLbl->setStyleSheet(QString());
         AdConnectedLbl->clear();
         if (!open) {
@@ -329,7 +333,6 @@ void TSCBoard::GoBtnClick() {
             return;
         }
         AdConnectedLbl->setText(QStringLiteral("Connected OK to: ") + AdAddress);
-        Hooks.close(AdAddress);
         if (Net485Rb->parentWidget()->isEnabled() && ConfigADCB->isChecked() &&
             Hooks.setUpAdapter) {
             ctx_.prompts.showMessage(Hooks.setUpAdapter(AdAddress, m_.SysParity)
@@ -338,9 +341,7 @@ void TSCBoard::GoBtnClick() {
                                                QStringLiteral(" - it is not a local NET485."));
         }
     } else {
-        const bool open = Hooks.open && Hooks.open(AdAddress);
-        if (open) Hooks.close(AdAddress);
-        if (!open) {
+        if (!comms_.open(AdAddress)->isOpen()) {
             ctx_.prompts.showMessage(QStringLiteral("Could not connect to ") + AdAddress);
             GoBtn->setEnabled(true);
             return;
@@ -361,8 +362,7 @@ void TSCBoard::SetMeterBtnClick() {
     for (QPushButton* b : {ContinueBtn, SetMeterBtn, OKBtn})
         b->setEnabled(false);
     GoBtn->setEnabled(true);
-    const std::optional<int> got =
-        Hooks.renumber ? Hooks.renumber(AdAddress, MeterNo) : std::nullopt;
+    const std::optional<int> got = writeMeterNumber(ctx_, comms_, AdAddress, MeterNo);
     if (!got) return; // the adapter could not be reached: told already
     if (*got == MeterNo) {
         result(MeterCB, MeterErrLbl, true, QStringLiteral("No errors"));
@@ -392,8 +392,8 @@ void TSCBoard::ContinueBtnClick() {
         GoBtn->setEnabled(true);
         return;
     }
-    const bool open = Hooks.open && Hooks.open(AdAddress);
-    const int value = open ? Hooks.readFlow(AdAddress, LastMeterNo) : NoValue;
+    std::unique_ptr<MeterLink> link = comms_.open(AdAddress);
+    const int value = link->isOpen() ? readRawFlow(*link, LastMeterNo) : int(NoValue);
     const QString usage = QStringLiteral("Usage not checked during Adapter test");
     if (value == NoValue) {
         result(FlowCB, FlowErrLbl, false,
@@ -421,7 +421,7 @@ void TSCBoard::ContinueBtnClick() {
             overall(QStringLiteral("Unclear"));
         }
     }
-    if (open) Hooks.close(AdAddress);
+    link.reset();
     OKBtn->setEnabled(true);
     GoBtn->setEnabled(true);
 }
@@ -429,9 +429,10 @@ void TSCBoard::ContinueBtnClick() {
 void TSCBoard::GoPart2() {
     for (QPushButton* b : {ContinueBtn, SetMeterBtn, OKBtn, GoBtn})
         b->setEnabled(false);
-    const bool open = Hooks.open && Hooks.open(AdAddress);
-    const int raw = open ? Hooks.readFlow(AdAddress, MeterNo) : NoValue;
-    if (open) Hooks.close(AdAddress);
+    const int raw = [this] {
+        const std::unique_ptr<MeterLink> link = comms_.open(AdAddress);
+        return link->isOpen() ? readRawFlow(*link, MeterNo) : int(NoValue);
+    }();
     if (raw == NoValue) {
         result(FlowCB, FlowErrLbl, false,
                QStringLiteral("No flow value from meter ") + QString::number(MeterNo));
@@ -474,8 +475,8 @@ void TSCBoard::GoPart2() {
             UsageErrLbl->setText(QStringLiteral("Checking usage - will take around %1 seconds ...")
                                      .arg(qRound64(wait / 1000.0) + 1));
             UsageErrLbl->repaint();
-            const bool again = Hooks.open && Hooks.open(AdAddress);
-            const qint64 first = again ? Hooks.readUsage(AdAddress, MeterNo) : NoValue;
+            std::unique_ptr<MeterLink> link = comms_.open(AdAddress);
+            const qint64 first = link->isOpen() ? readRawUsage(*link, MeterNo) : NoValue;
             if (first == NoValue) {
                 result(UsageCB, UsageErrLbl, false, QStringLiteral("No Usage value returned!"));
                 overall(QStringLiteral("NOT OK"));
@@ -487,7 +488,7 @@ void TSCBoard::GoPart2() {
                     ctx_.clock.sleepMs(int(std::min<qint64>(50, wait - waited)));
                     ctx_.events.processEventsWithoutInput();
                 }
-                const qint64 second = Hooks.readUsage(AdAddress, MeterNo);
+                const qint64 second = readRawUsage(*link, MeterNo);
                 if (second != NoValue) {
                     const qint64 delta = second - first;
                     if (delta >= 2 && delta <= 4) {
@@ -505,7 +506,7 @@ void TSCBoard::GoPart2() {
                     }
                 }
             }
-            if (again) Hooks.close(AdAddress);
+            link.reset();
             UsageErrLbl->setStyleSheet(QString());
         }
     }

@@ -19,17 +19,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class TZLMLoggerCoreForm;
 
+// What the window uses of the configuration window's tools.
 struct BoardHooks {
-    // Opens ("COMn": the port; else a network connection) and closes the adapter.
-    std::function<bool(const QString& address)> open;
-    std::function<void(const QString& address)> close;
-    // Through the open adapter: the raw flow (input register 0) and the usage (input
-    // registers 1-2) of a meter, or -999999.
-    std::function<int(const QString& address, int meter)> readFlow;
-    std::function<qint64(const QString& address, int meter)> readUsage;
-    // Writes a meter number through address 247 (see the renumbering window).
-    std::function<std::optional<int>(const QString& address, int newNumber)> renumber;
+    // Sets a NET485 adapter up for this parity.
     std::function<bool(const QString& address, const QString& parity)> setUpAdapter;
     // This computer's address, or "No TCP/IP Connection".
     std::function<QString()> pcAddress;
@@ -38,7 +32,7 @@ struct BoardHooks {
 class TSCBoard : public QWidget {
     Q_OBJECT
 public:
-    explicit TSCBoard(AppContext& ctx);
+    TSCBoard(AppContext& ctx, TZLMLoggerCoreForm& comms);
 
     BoardHooks Hooks;
 
@@ -93,5 +87,6 @@ private:
 
     AppContext& ctx_;
     Model& m_;
+    TZLMLoggerCoreForm& comms_;
     QButtonGroup* types_;
 };

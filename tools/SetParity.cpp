@@ -2,6 +2,7 @@
 
 #include "base/UnsavedChanges.h"
 #include "base/Version.h"
+#include "tools/MeterRegisters.h"
 #include "tools/ParityFile.h"
 
 #include <QButtonGroup>
@@ -46,12 +47,10 @@ const QStringList kInstructions{
     QString(),
     QStringLiteral("Click Set Application Parity")};
 
-bool deletedEntry(const Ad& ad) {
-    return ad.AddressEntry.mid(5, 3) == QLatin1String("DEL");
-}
 } // namespace
 
-TSetParity::TSetParity(AppContext& ctx) : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m) {
+TSetParity::TSetParity(AppContext& ctx, TZLMLoggerCoreForm& comms)
+    : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m), comms_(comms) {
     setWindowTitle(QStringLiteral("Set System Parity and Stop Bits"));
     buildControls();
     Edit1->setText(QString::number(m_.TempStopBits));
@@ -153,7 +152,7 @@ void TSetParity::rebuildGrid() {
     for (int c = 0; c < int(ads.size()); ++c) {
         const Ad& ad = ads[size_t(c)];
         ProgressGrid->setItem(0, c, new QTableWidgetItem(ad.AddressEntry));
-        if (deletedEntry(ad)) continue; // a deleted adapter keeps an empty column
+        if (ad.isDeleted()) continue; // a deleted adapter keeps an empty column
         for (int k = 0; k < ad.MeterCount; ++k)
             ProgressGrid->setItem(k + 1, c,
                                   new QTableWidgetItem(QString::number(ad.Number[size_t(k)])));
@@ -204,22 +203,23 @@ void TSetParity::MeterParityBtnClick() {
     const std::vector<Ad> ads = Hooks.adapters ? Hooks.adapters() : std::vector<Ad>{};
     for (int c = 0; c < int(ads.size()); ++c) {
         const Ad& ad = ads[size_t(c)];
-        if (deletedEntry(ad)) continue;
+        if (ad.isDeleted()) continue;
         for (int k = 0; k < ad.MeterCount; ++k) {
             if (m_.Terminating) return;
             ++tried;
             const int meter = ad.Number[size_t(k)];
-            if (ad.AdType == QLatin1String("COM") || ad.AdType == QLatin1String("TCP")) {
+            const AdapterKind kind = ad.kind();
+            if (kind == AdapterKind::Serial || kind == AdapterKind::Tcp) {
                 const std::optional<int> got =
-                    Hooks.writeParity ? Hooks.writeParity(ad, meter, value) : std::nullopt;
+                    writeRegisterAt(ctx_, comms_, ad.address(), meter, ParityRegister, value);
                 if (!got) {
                     // A network adapter that cannot be reached ends the run; a serial port
                     // only that meter.
-                    if (ad.AdType == QLatin1String("TCP")) return;
+                    if (kind == AdapterKind::Tcp) return;
                     continue;
                 }
                 last = *got;
-                if (last == NoValue && ad.AdType == QLatin1String("COM"))
+                if (last == NoValue && kind == AdapterKind::Serial)
                     ctx_.prompts.showMessage(QStringLiteral("Could not set value (%1) in Meter %2")
                                                  .arg(value)
                                                  .arg(meter));
@@ -267,11 +267,11 @@ void TSetParity::CVParitybtnClick() {
     const std::vector<Ad> ads = Hooks.adapters ? Hooks.adapters() : std::vector<Ad>{};
     for (const Ad& ad : ads) {
         if (m_.Terminating) return; // the program is ending: no further set-up, nothing saved
-        if (deletedEntry(ad)) continue;
+        if (ad.isDeleted()) continue;
         m_.OldSysParity = m_.SysParity;
         m_.Parity = choice();
         m_.SysParity = choiceName();
-        if (ad.AdType != QLatin1String("TCP")) continue;
+        if (ad.kind() != AdapterKind::Tcp) continue;
         ctx_.clock.sleepMs(100);
         ConfigAdLbl->setText(QStringLiteral("Configuring ") + ad.address());
         ConfigAdLbl->show();

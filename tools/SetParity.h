@@ -18,13 +18,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class TZLMLoggerCoreForm;
 
 struct ParityHooks {
     // The configuration window's adapters (deleted ones included: they keep their column).
     std::function<std::vector<Ad>()> adapters;
-    // Writes register 124 of a meter: the value the meter confirmed, -999999 when it did not,
-    // or nothing when the adapter could not be opened (told already).
-    std::function<std::optional<int>(const Ad& adapter, int meter, int value)> writeParity;
     // Sets a NET485 adapter up for this parity ("None" or "Even").
     std::function<bool(const QString& address, const QString& parity)> setUpAdapter;
     // The parity labels of the main and configuration windows.
@@ -34,7 +32,7 @@ struct ParityHooks {
 class TSetParity : public QWidget {
     Q_OBJECT
 public:
-    explicit TSetParity(AppContext& ctx);
+    TSetParity(AppContext& ctx, TZLMLoggerCoreForm& comms);
 
     ParityHooks Hooks;
 
@@ -69,5 +67,6 @@ private:
 
     AppContext& ctx_;
     Model& m_;
+    TZLMLoggerCoreForm& comms_;
     QButtonGroup* parities_;
 };

@@ -1,5 +1,7 @@
 #include "tools/SetRTOFrm.h"
 
+#include "comms/ZLMLoggerCoreForm.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -33,7 +35,8 @@ QLabel* note(const QStringList& lines, QWidget* parent) {
 }
 } // namespace
 
-TSetRTOFrm::TSetRTOFrm(AppContext& ctx) : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m) {
+TSetRTOFrm::TSetRTOFrm(AppContext& ctx, TZLMLoggerCoreForm& comms)
+    : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m), comms_(comms) {
     setWindowTitle(QStringLiteral("Measure Meter Response Times and Set Wait For Device Reply"));
     m_.COMRTO = 200;
     m_.TCPRTO = 200;
@@ -214,7 +217,11 @@ int TSetRTOFrm::measure(const QString& address, bool serial, QLabel* progress) {
     }
     if (!ad) return -1;
     const int n = std::min(MeterCountedt->value(), ad->MeterCount);
-    if (serial && !Hooks.open(address)) {
+    // A serial port stays open for the whole measurement; a network adapter is opened
+    // for each meter.
+    std::unique_ptr<MeterLink> link;
+    if (serial) link = comms_.open(address);
+    if (serial && !link->isOpen()) {
         ctx_.prompts.showMessage(QStringLiteral("Cannot connect to ") + address);
         return -2;
     }
@@ -225,7 +232,8 @@ int TSetRTOFrm::measure(const QString& address, bool serial, QLabel* progress) {
     for (int k = 0; k < n && !m_.Terminating; ++k) {
         const int number = ad->Number[size_t(k)];
         progress->clear();
-        if (!serial && !Hooks.open(address)) {
+        if (!serial) link = comms_.open(address);
+        if (!link->isOpen()) {
             ctx_.prompts.showMessage(QStringLiteral("Cannot connect to ") + address);
             m_.Logging = false;
             return -2;
@@ -233,7 +241,7 @@ int TSetRTOFrm::measure(const QString& address, bool serial, QLabel* progress) {
         QString line = QStringLiteral("Responses From Meter %1: ").arg(number);
         bool answered = false;
         for (int i = 0; i < Samples && !m_.Terminating; ++i) {
-            const int t = Hooks.sample(address, number, ad->MPType[k]);
+            const int t = sampleResponseTime(*link, m_, number, ad->MPType[k], previous_);
             line += QString::number(t) + QChar(' ');
             progress->setText(progress->text() + QChar('.'));
             QCoreApplication::processEvents(); // the dots and the transcript as they come
@@ -243,13 +251,13 @@ int TSetRTOFrm::measure(const QString& address, bool serial, QLabel* progress) {
             }
         }
         MemoMain->appendPlainText(line);
-        if (!serial) Hooks.close(address);
+        if (!serial) link.reset();
         if (!answered)
             ctx_.prompts.showMessage(QStringLiteral("No response from Meter %1 while measuring "
                                                     "response times.")
                                          .arg(number));
     }
-    if (serial) Hooks.close(address);
+    link.reset();
     m_.Logging = false;
     return largest;
 }

@@ -17,8 +17,9 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class TZLMLoggerCoreForm;
 
-// What the window uses of the configuration window and of the meter communications.
+// What the window uses of the configuration window.
 struct ResponseTimeHooks {
     // The configuration window's adapters as its selector lists them, deleted ones left out.
     std::function<std::vector<Ad>()> adapters;
@@ -26,18 +27,12 @@ struct ResponseTimeHooks {
     // The recommended interval for the configuration window; changed: it differs from the
     // one shown before, so the configuration must be saved.
     std::function<void(qint64 ms, bool changed)> recommend;
-    // Opens the adapter ("COMn" or a network address); false when it cannot be opened.
-    std::function<bool(const QString& address)> open;
-    // One reading of meter `number` with the request of its parameter type: the response time
-    // in milliseconds, or -1 when it did not answer.
-    std::function<int(const QString& address, int number, const QString& MPType)> sample;
-    std::function<void(const QString& address)> close;
 };
 
 class TSetRTOFrm : public QWidget {
     Q_OBJECT
 public:
-    explicit TSetRTOFrm(AppContext& ctx);
+    TSetRTOFrm(AppContext& ctx, TZLMLoggerCoreForm& comms);
 
     ResponseTimeHooks Hooks;
 
@@ -76,5 +71,7 @@ private:
 
     AppContext& ctx_;
     Model& m_;
-    QString Old; // the recommended interval as last shown
+    TZLMLoggerCoreForm& comms_;
+    QString Old;             // the recommended interval as last shown
+    TDevice_Value previous_; // the last request sent
 };

@@ -163,7 +163,7 @@ void TAllMeters::ClearSeries() {
 }
 
 void TAllMeters::SetUpGraph() {
-    guarded(ctx_, QStringLiteral("Error in: SetUpGraph: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: SetUpGraph: "), ErrorLevel::Counted, [&] {
         Data.SetUpGraph(m_);
         ClearSeries();
         QVector<double> keys, zeros, hiKeys, hiValues, loKeys, loValues;
@@ -211,7 +211,7 @@ void TAllMeters::setPointValue(QCPGraph* g, int p, double value) {
 }
 
 void TAllMeters::SetBar(const QString& MLabel, double flow) {
-    guarded(ctx_, QStringLiteral("Error in: SetBar: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: SetBar: "), ErrorLevel::Counted, [&] {
         const BarGraphData::Change c = Data.SetBar(MLabel, flow);
         if (c.p < 0 && flow == NoValue) return;
         if (c.p < 0) throw std::runtime_error("not in the bar graph: " + MLabel.toStdString());
@@ -252,7 +252,7 @@ void TAllMeters::YMaxInputChange() {
 }
 
 void TAllMeters::YMaxBtnClick() {
-    guarded(ctx_, QStringLiteral("Error in: YMaxBtnClick: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: YMaxBtnClick: "), ErrorLevel::Counted, [&] {
         int yMax = 0, yMin = 0;
         bool focusMax = false;
         const QString message =
@@ -277,7 +277,7 @@ void TAllMeters::MPPPBtnClick() {
 }
 
 void TAllMeters::Chart1Resize() {
-    guarded(ctx_, QStringLiteral("Error in: Chart1Resize: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: Chart1Resize: "), ErrorLevel::Counted, [&] {
         const QCPRange shown = Chart1->xAxis->range();
         int n = 0;
         for (auto it = MySeries->data()->constBegin(); it != MySeries->data()->constEnd(); ++it)

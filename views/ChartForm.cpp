@@ -359,7 +359,7 @@ void TChartForm::AddMetersToCombo() {
 }
 
 void TChartForm::FormShow() {
-    guarded(ctx_, QStringLiteral("Error in: TChartForm.FormShow: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: TChartForm.FormShow: "), ErrorLevel::Counted, [&] {
         Plot.time = {};
         OldMetersInPlot = Plot.labels();
         for (int p = Plot.count() - 1; p >= 0; --p) {
@@ -440,7 +440,7 @@ QCPGraph* TChartForm::addSeries(QCPAxis* valueAxis, const QColor& colour, bool m
 }
 
 void TChartForm::DrawGraph(const QString& MLabel) {
-    guarded(ctx_, QStringLiteral("Error in: DrawGraph: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: DrawGraph: "), ErrorLevel::Counted, [&] {
         if (!LogFileHasData) {
             ctx_.prompts.showMessage(kNoData);
             hide();
@@ -448,14 +448,16 @@ void TChartForm::DrawGraph(const QString& MLabel) {
         }
         const int rec = Reader.FindYRecPos(MLabel);
         if (rec < 0) {
-            WriteErrors(ctx_, QStringLiteral("Unable to draw graph for"), MLabel, 2);
+            WriteErrors(ctx_, QStringLiteral("Unable to draw graph for"), MLabel,
+                        ErrorLevel::Counted);
             showDrawError();
             return;
         }
         const TYRec& r = Reader.Yrecs[size_t(rec)];
         Side side;
         if (!sideOf(r.ParamType, side)) {
-            WriteErrors(ctx_, QStringLiteral("Unable to get axis for"), r.ParamType, 2);
+            WriteErrors(ctx_, QStringLiteral("Unable to get axis for"), r.ParamType,
+                        ErrorLevel::Counted);
             showDrawError();
             return;
         }
@@ -579,7 +581,7 @@ void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const
 }
 
 bool TChartForm::SetULLimits() {
-    return guarded(ctx_, QStringLiteral("Error in: SetULLimits"), 2, [&] {
+    return guarded(ctx_, QStringLiteral("Error in: SetULLimits"), ErrorLevel::Counted, [&] {
         std::vector<double> lows, highs;
         for (int r = 0; r < Plot.count(); ++r) {
             const int rec = Reader.FindYRecPos(Plot.at(r).label);
@@ -598,7 +600,7 @@ bool TChartForm::SetULLimits() {
 }
 
 void TChartForm::DeleteMeterChange() {
-    guarded(ctx_, QStringLiteral("Error in: DeleteMeterChange: "), 0, [&] {
+    guarded(ctx_, QStringLiteral("Error in: DeleteMeterChange: "), ErrorLevel::Logged, [&] {
         const QString L = DeleteMeter->currentText();
         if (L.isEmpty()) return;
         addToAddMeter(L);
@@ -625,10 +627,11 @@ void TChartForm::DeleteMeterChange() {
 }
 
 void TChartForm::AddAPoint(const QString& MLabel, double Xn, double Yn) {
-    guarded(ctx_, QStringLiteral("Error in: AddAPoint: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: AddAPoint: "), ErrorLevel::Counted, [&] {
         const int rec = Reader.FindYRecPos(MLabel);
         if (rec < 0) {
-            WriteErrors(ctx_, QStringLiteral("Unable to add a point for"), MLabel, 2);
+            WriteErrors(ctx_, QStringLiteral("Unable to add a point for"), MLabel,
+                        ErrorLevel::Counted);
             return;
         }
         Reader.storeLivePoint(rec, Xn, Yn);
@@ -705,7 +708,7 @@ void TChartForm::updateHistoryButtons() {
 }
 
 void TChartForm::ScaleAxis(QCPAxis* Axis, double aMin, double aMax) {
-    guarded(ctx_, QStringLiteral("Error in: ScaleAxis: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: ScaleAxis: "), ErrorLevel::Counted, [&] {
         const auto [lo, hi] = withMargins(aMin, aMax);
         Axis->setRange(lo, hi);
     });
@@ -727,7 +730,7 @@ void TChartForm::startClean() {
 }
 
 void TChartForm::AutoScaleClick(bool fromButton) {
-    guarded(ctx_, QStringLiteral("Error in: AutoScaleClick: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: AutoScaleClick: "), ErrorLevel::Counted, [&] {
         fitToData();
         Chart1->replot();
         if (fromButton) ViewAdded();
@@ -735,7 +738,7 @@ void TChartForm::AutoScaleClick(bool fromButton) {
 }
 
 void TChartForm::Chart1ClickAxis(QCPAxis* axis) {
-    guarded(ctx_, QStringLiteral("Error in: Chart1ClickAxis: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: Chart1ClickAxis: "), ErrorLevel::Counted, [&] {
         if (axis == Chart1->xAxis) {
             if (!Plot.time.empty()) ScaleAxis(axis, secs(Plot.time.lo), secs(Plot.time.hi));
         } else if (axis == Chart1->yAxis || axis == Chart1->yAxis2) {
@@ -748,7 +751,7 @@ void TChartForm::Chart1ClickAxis(QCPAxis* axis) {
 }
 
 void TChartForm::DoubleXClick() {
-    guarded(ctx_, QStringLiteral("Error in: DoubleXClick: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: DoubleXClick: "), ErrorLevel::Counted, [&] {
         const QCPRange r = Chart1->xAxis->range();
         const auto [lo, hi] = doubled(r.lower, r.upper);
         Chart1->xAxis->setRange(lo, hi);
@@ -758,7 +761,7 @@ void TChartForm::DoubleXClick() {
 }
 
 void TChartForm::DoubleYClick() {
-    guarded(ctx_, QStringLiteral("Error in: DoubleYClick: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: DoubleYClick: "), ErrorLevel::Counted, [&] {
         for (QCPAxis* a : {Chart1->yAxis, Chart1->yAxis2}) {
             const auto [lo, hi] = doubled(a->range().lower, a->range().upper);
             a->setRange(lo, hi);
@@ -769,7 +772,7 @@ void TChartForm::DoubleYClick() {
 }
 
 void TChartForm::ViewAdded() {
-    guarded(ctx_, QStringLiteral("Error in: ViewAdded: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: ViewAdded: "), ErrorLevel::Counted, [&] {
         const AxisView v = currentView();
         History.ViewAdded(v);
         updateHistoryButtons();
@@ -779,17 +782,17 @@ void TChartForm::ViewAdded() {
 }
 
 void TChartForm::SetArraytoAxes(int index) {
-    guarded(ctx_, QStringLiteral("Error in: SetArrayToAxes: "), 2,
+    guarded(ctx_, QStringLiteral("Error in: SetArrayToAxes: "), ErrorLevel::Counted,
             [&] { History.SetArraytoAxes(index, currentView()); });
 }
 
 void TChartForm::SetAxestoArray(int index) {
-    guarded(ctx_, QStringLiteral("Error in: SetAxesToArray: "), 2,
+    guarded(ctx_, QStringLiteral("Error in: SetAxesToArray: "), ErrorLevel::Counted,
             [&] { applyView(History.at(index)); });
 }
 
 void TChartForm::BackBtnClick() {
-    guarded(ctx_, QStringLiteral("Error in: BackBtnClick: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: BackBtnClick: "), ErrorLevel::Counted, [&] {
         AxisView v;
         if (History.back(v)) SetAxestoArray(History.PanZoomCount);
         updateHistoryButtons();
@@ -797,7 +800,7 @@ void TChartForm::BackBtnClick() {
 }
 
 void TChartForm::FwdBtnClick() {
-    guarded(ctx_, QStringLiteral("Error in: FwdBtnClick: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: FwdBtnClick: "), ErrorLevel::Counted, [&] {
         AxisView v;
         if (History.fwd(v)) SetAxestoArray(History.PanZoomCount);
         updateHistoryButtons();
@@ -805,7 +808,7 @@ void TChartForm::FwdBtnClick() {
 }
 
 void TChartForm::Chart1AfterDraw() {
-    guarded(ctx_, QStringLiteral("Error in: Chart1AfterDraw: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: Chart1AfterDraw: "), ErrorLevel::Counted, [&] {
         if (DoneFirst || Chart1->graphCount() == 0) return;
         SetArraytoAxes(History.PanZoomCount);
         DoneFirst = true;
@@ -954,7 +957,7 @@ void TChartForm::redrawMeters(const QStringList& labels) {
 }
 
 void TChartForm::ChangeDotsLines() {
-    guarded(ctx_, QStringLiteral("Error in: ChangeDotsLines: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: ChangeDotsLines: "), ErrorLevel::Counted, [&] {
         const AxisView view = History.at(History.PanZoomCount);
         FormShow();
         const QStringList again = OldMetersInPlot;

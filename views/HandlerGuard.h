@@ -10,7 +10,7 @@
 // Runs body; a failure is recorded under `what` ("Error in: DrawGraph: ") with CountIt.
 // False when body failed.
 template <typename Body>
-bool guarded(AppContext& ctx, const QString& what, int CountIt, Body&& body) {
+bool guarded(AppContext& ctx, const QString& what, ErrorLevel CountIt, Body&& body) {
     try {
         std::forward<Body>(body)();
         return true;

@@ -124,7 +124,7 @@ struct BadTimes {
         const QString text = QStringLiteral("Invalid Date / Time format on ") +
                              QString::number(count - 1) + QStringLiteral(" more lines of ") +
                              fileName;
-        WriteErrors(ctx, text, QStringLiteral(" "), 0);
+        WriteErrors(ctx, text, QStringLiteral(" "), ErrorLevel::Logged);
         ctx.prompts.showMessage(text);
     }
 };
@@ -168,7 +168,7 @@ bool LogReader::ReadLogFileHeaders(const QString& LogFileName) {
         return readHeaderColumns(*header);
     } catch (const std::exception& e) {
         WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileHeaders: "),
-                    QString::fromLocal8Bit(e.what()), 2);
+                    QString::fromLocal8Bit(e.what()), ErrorLevel::Counted);
         return false;
     }
 }
@@ -200,7 +200,7 @@ bool LogReader::readHeaderColumns(const QString& header) {
     const std::optional<QStringList> columns = headerColumns(header);
     if (!columns) {
         WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileHeaders: "),
-                    QStringLiteral("no TAB in the header line"), 2);
+                    QStringLiteral("no TAB in the header line"), ErrorLevel::Counted);
         return false;
     }
     for (const QString& column : *columns) {
@@ -235,7 +235,7 @@ bool LogReader::addRecord(const QString& label) {
     }
     if (rec.ParamType == kPlaceholderType) {
         WriteErrors(ctx_, QStringLiteral("ReadLogFileHeaders: Could not find type for meter "),
-                    label, 2);
+                    label, ErrorLevel::Counted);
         return false;
     }
     for (size_t i = 0; i < m.AdMeters.size(); ++i) {
@@ -246,7 +246,7 @@ bool LogReader::addRecord(const QString& label) {
     }
     if (rec.MeterPosition < 0) {
         WriteErrors(ctx_, QStringLiteral("ReadLogFileHeaders: Could not find MeterPosition "),
-                    label, 2);
+                    label, ErrorLevel::Counted);
         return false;
     }
     Yrecs.push_back(std::move(rec));
@@ -268,7 +268,8 @@ bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
     try {
         QFile f(pathOf(LogFileName));
         if (!f.open(QIODevice::ReadOnly)) {
-            WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileData: "), f.errorString(), 2);
+            WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileData: "), f.errorString(),
+                        ErrorLevel::Counted);
             return false;
         }
         // Reading from the middle, the first (cut) line is passed over as the header is.
@@ -339,7 +340,7 @@ bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
             const qint64 n = f.read(buf.data() + held, qint64(buf.size() - held));
             if (n < 0) {
                 WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileData: "), f.errorString(),
-                            2);
+                            ErrorLevel::Counted);
                 PointCount = static_cast<int>(Xvals.size());
                 return false;
             }
@@ -365,8 +366,9 @@ bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
         for (TYRec& r : Yrecs)
             fit(r.YVals);
         badTimes.report(ctx_, LogFileName);
-        WriteErrors(ctx_, QStringLiteral("Reading CombLogFile: "), LogFileName, 0);
-        WriteErrors(ctx_, QStringLiteral("PointCount: "), QString::number(PointCount), 0);
+        WriteErrors(ctx_, QStringLiteral("Reading CombLogFile: "), LogFileName, ErrorLevel::Logged);
+        WriteErrors(ctx_, QStringLiteral("PointCount: "), QString::number(PointCount),
+                    ErrorLevel::Logged);
         if (PointCount == 0) return false;
         XAxisMinV = Xvals.front();
         XAxisMaxV = Xvals.back();
@@ -374,7 +376,7 @@ bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
     } catch (const std::exception& e) {
         PointCount = static_cast<int>(Xvals.size());
         WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileData: "),
-                    QString::fromLocal8Bit(e.what()), 2);
+                    QString::fromLocal8Bit(e.what()), ErrorLevel::Counted);
         return false;
     }
 }
@@ -383,7 +385,7 @@ int LogReader::FindYRecPos(const QString& MLabel) {
     for (int i = 0; i < YRecCount; ++i) {
         if (Yrecs[size_t(i)].MLabel == MLabel) return i;
     }
-    WriteErrors(ctx_, QStringLiteral("Label not found in Yrecs: "), MLabel, 0);
+    WriteErrors(ctx_, QStringLiteral("Label not found in Yrecs: "), MLabel, ErrorLevel::Logged);
     return -1;
 }
 

@@ -162,7 +162,7 @@ void TMeterStatusForm::buildControls() {
 }
 
 void TMeterStatusForm::SetGrid() {
-    guarded(ctx_, QStringLiteral("Error in: SetGrid: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: SetGrid: "), ErrorLevel::Counted, [&] {
         int widest = 0;
         for (int i = 0; i < m_.MeterCount && size_t(i) < m_.AdMeters.size(); ++i)
             widest = std::max(
@@ -191,7 +191,7 @@ void TMeterStatusForm::RefreshGrid() {
 }
 
 void TMeterStatusForm::MeterGridSelectCell(int row, int col) {
-    guarded(ctx_, QStringLiteral("Error in: MeterGridSelectCell: "), 2, [&] {
+    guarded(ctx_, QStringLiteral("Error in: MeterGridSelectCell: "), ErrorLevel::Counted, [&] {
         const QTableWidgetItem* item = MeterGrid->item(row, col);
         const QString text = item ? item->text() : QString();
         if (text.isEmpty()) return;
@@ -211,14 +211,15 @@ void TMeterStatusForm::MeterGridSelectCell(int row, int col) {
 }
 
 bool TMeterStatusForm::DrawGraph(const QString& MLabel) {
-    guarded(ctx_, QStringLiteral("Error in: TMeterStatusForm.DrawGraph: "), 2, [&] {
-        if (ChartForm) {
-            if (!ChartForm->isVisible()) ChartForm->show();
-            ChartForm->raise();
-            ChartForm->DrawGraph(MLabel);
-        }
-        m_.GraphNeedsDrawing.clear();
-    });
+    guarded(ctx_, QStringLiteral("Error in: TMeterStatusForm.DrawGraph: "), ErrorLevel::Counted,
+            [&] {
+                if (ChartForm) {
+                    if (!ChartForm->isVisible()) ChartForm->show();
+                    ChartForm->raise();
+                    ChartForm->DrawGraph(MLabel);
+                }
+                m_.GraphNeedsDrawing.clear();
+            });
     return true;
 }
 

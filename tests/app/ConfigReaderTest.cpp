@@ -68,27 +68,22 @@ TEST(ConfigReader, IntervalCodeGivesTheIntervalFieldsAndTheirDisplay) {
     struct Row {
         const char* code;
         int meters;
-        int val, min, sec, msec;
+        int val;
         const char* label;
         const char* shown;
     };
-    for (const Row& r :
-         {Row{"0", 6, -3000, 0, 3, 0, "Log Interval (seconds)", "3"},
-          Row{"0", 3, -1500, 0, 1, 500, "Log Interval (milliseconds)", "1500"},
-          Row{"-1500", 2, -1500, 0, 1, 500, "Log Interval (milliseconds)", "1500"},
-          Row{"-2000", 2, -2000, 0, 2, 0, "Log Interval (seconds)", "2"},
-          Row{"-60000", 2, -60000, 1, 0, 0, "Log Interval (minutes)", "1"},
-          Row{"-120000", 2, -120000, 2, 0, 0, "Log Interval (minutes)", "2"},
-          Row{"-61250", 2, -61250, 1, 1, 250, "Log Interval (milliseconds)", "61250"},
-          Row{"90", 2, 90, -1, -1, -1, "Log Interval (minutes)", "90"},
-          Row{"120", 2, 120, -1, -1, -1, "Log Interval (hours)", "2"}}) {
+    for (const Row& r : {Row{"0", 6, -3000, "Log Interval (seconds)", "3"},
+                         Row{"0", 3, -1500, "Log Interval (milliseconds)", "1500"},
+                         Row{"-1500", 2, -1500, "Log Interval (milliseconds)", "1500"},
+                         Row{"-2000", 2, -2000, "Log Interval (seconds)", "2"},
+                         Row{"-60000", 2, -60000, "Log Interval (minutes)", "1"},
+                         Row{"-120000", 2, -120000, "Log Interval (minutes)", "2"},
+                         Row{"-61250", 2, -61250, "Log Interval (milliseconds)", "61250"},
+                         Row{"90", 2, 90, "Log Interval (minutes)", "90"},
+                         Row{"120", 2, 120, "Log Interval (hours)", "2"}}) {
         ReaderEnv env;
-        env.m.LogIntMin = env.m.LogIntSec = env.m.LogIntMSec = -1;
         ASSERT_TRUE(env.read(metersFile(r.code, r.meters))) << r.code;
         EXPECT_EQ(env.m.LogIntervalVal, r.val) << r.code;
-        EXPECT_EQ(env.m.LogIntMin, r.min) << r.code;
-        EXPECT_EQ(env.m.LogIntSec, r.sec) << r.code;
-        EXPECT_EQ(env.m.LogIntMSec, r.msec) << r.code;
         EXPECT_EQ(env.m.LogIntervalLabelText, r.label) << r.code;
         EXPECT_EQ(env.m.LogIntervalText, r.shown) << r.code;
         EXPECT_TRUE(env.m.ConfigBeenRead);

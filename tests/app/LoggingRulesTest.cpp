@@ -12,21 +12,12 @@ namespace {
 TEST(RoundTiming, RoundLengthFromTheIntervalCode) {
     struct Row {
         int code;
-        int min, sec, msec; // the split of a negative code
         std::optional<qint64> ms;
-        int logIntMinAfter;
     };
-    for (const Row& r : {Row{-500, 0, 0, 500, 500, 0}, Row{-90500, 1, 30, 500, 90500, 1},
-                         Row{-3600000, 60, 0, 0, std::nullopt, 60}, Row{1, 0, 0, 0, 60000, 0},
-                         Row{59, 0, 0, 0, 59 * 60000, 0}, Row{90, 0, 0, 0, 90 * 60000, 30},
-                         Row{1500, 0, 0, 0, 1500LL * 60000, 0}, Row{0, 0, 0, 0, 0, 0}}) {
-        Model m;
-        m.LogIntervalVal = r.code;
-        m.LogIntMin = r.min;
-        m.LogIntSec = r.sec;
-        m.LogIntMSec = r.msec;
-        EXPECT_EQ(roundLengthMs(m), r.ms) << r.code;
-        EXPECT_EQ(m.LogIntMin, r.logIntMinAfter) << r.code;
+    for (const Row& r : {Row{-500, 500}, Row{-90500, 90500}, Row{-3599999, 3599999},
+                         Row{-3600000, std::nullopt}, Row{1, 60000}, Row{59, 59 * 60000},
+                         Row{90, 90 * 60000}, Row{1500, 1500LL * 60000}, Row{0, 0}}) {
+        EXPECT_EQ(roundLengthMs(r.code), r.ms) << r.code;
     }
 }
 

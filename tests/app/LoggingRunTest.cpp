@@ -3,11 +3,11 @@
 #include "app/DataLogger.h"
 #include "app/GoingOnline.h"
 #include "app/LogFiles.h"
-#include "app/MeterScan.h"
 #include "app/SpotChecks.h"
 #include "base/ErrorAccounting.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
+#include "config/MeterScan.h"
 
 #include "sim/support/MeterSimProcess.h"
 #include "support/FileSizeLimit.h"
@@ -347,6 +347,7 @@ TEST_F(LoggingRunTest, ADeadAdapterCostsItsTimeoutsAndOneOutage) {
 TEST_F(LoggingRunTest, WrongFlowUnitsKeepTheProgramOffline) {
     sim->command(QString("set %1 2 4 3 %2").arg(kTcp).arg(0x0105)); // reports NM3Min
     EXPECT_FALSE(GoOnline(ctx, comms, controls));
+    EXPECT_EQ(m.UnitsSelection, 1) << "kept with the selection, as the meter reported it";
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0], "Error - Meter Flow2 is reporting flow units of: NM3Min\n\r"
                                    " Corvane is logging flows in: scfm\n\r"

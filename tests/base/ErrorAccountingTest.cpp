@@ -14,9 +14,9 @@ protected:
 };
 
 TEST_F(ErrorAccountingTest, LevelsChooseLogMessageAreaAndCount) {
-    ASSERT_TRUE(WriteErrors(app.ctx, "quiet", "d0", 0));
-    ASSERT_TRUE(WriteErrors(app.ctx, "shown", "d1", 1));
-    ASSERT_TRUE(WriteErrors(app.ctx, "counted", "d2", 2));
+    ASSERT_TRUE(WriteErrors(app.ctx, "quiet", "d0", ErrorLevel::Logged));
+    ASSERT_TRUE(WriteErrors(app.ctx, "shown", "d1", ErrorLevel::Shown));
+    ASSERT_TRUE(WriteErrors(app.ctx, "counted", "d2", ErrorLevel::Counted));
 
     EXPECT_EQ(log(),
               QStringList({"01/06/2022 08:30:15\tquiet\td0", "01/06/2022 08:30:15\tshown\td1",
@@ -27,17 +27,17 @@ TEST_F(ErrorAccountingTest, LevelsChooseLogMessageAreaAndCount) {
 }
 
 TEST_F(ErrorAccountingTest, DetailWithLineBreaksStaysOnOneLine) {
-    WriteErrors(app.ctx, "v", "a\n\rb\r\nc", 0);
+    WriteErrors(app.ctx, "v", "a\n\rb\r\nc", ErrorLevel::Logged);
     EXPECT_EQ(log(), QStringList({"01/06/2022 08:30:15\tv\ta  b  c"}));
 }
 
 TEST_F(ErrorAccountingTest, FirstCallAfterAnHourResetsTheCountEvenUncounted) {
-    WriteErrors(app.ctx, "e", " ", 2);
+    WriteErrors(app.ctx, "e", " ", ErrorLevel::Counted);
     app.clock.advance(3600000); // exactly an hour: not yet
-    WriteErrors(app.ctx, "e", " ", 0);
+    WriteErrors(app.ctx, "e", " ", ErrorLevel::Logged);
     EXPECT_EQ(app.m.ErrorCount, 11);
     app.clock.advance(1000);
-    WriteErrors(app.ctx, "late", " ", 0);
+    WriteErrors(app.ctx, "late", " ", ErrorLevel::Logged);
     EXPECT_EQ(app.m.ErrorCount, 0);
     EXPECT_EQ(log().mid(2), QStringList({"01/06/2022 09:30:16 Error count reset - was 11",
                                          "01/06/2022 09:30:16\tlate\t "}));
@@ -47,11 +47,11 @@ TEST_F(ErrorAccountingTest, FirstCallAfterAnHourResetsTheCountEvenUncounted) {
 TEST_F(ErrorAccountingTest, FiveHundredthCountedErrorStopsLoggingAndEndsTheProgram) {
     app.m.Logging = true;
     for (int i = 0; i < 489; ++i)
-        ASSERT_TRUE(WriteErrors(app.ctx, "Not OK", QString::number(i), 2));
+        ASSERT_TRUE(WriteErrors(app.ctx, "Not OK", QString::number(i), ErrorLevel::Counted));
     EXPECT_FALSE(app.events.quit);
     EXPECT_TRUE(app.m.Logging);
 
-    EXPECT_FALSE(WriteErrors(app.ctx, "Not OK", "the 490th", 2));
+    EXPECT_FALSE(WriteErrors(app.ctx, "Not OK", "the 490th", ErrorLevel::Counted));
     EXPECT_TRUE(app.events.quit);
     EXPECT_FALSE(app.m.Logging);
     ASSERT_EQ(app.prompts.messages.size(), 1);
@@ -64,14 +64,14 @@ TEST_F(ErrorAccountingTest, FiveHundredthCountedErrorStopsLoggingAndEndsTheProgr
     EXPECT_FALSE(lines.join('\n').contains("the 490th"));
 
     // Errors that arrive while the program ends neither pile up boxes nor get written.
-    EXPECT_FALSE(WriteErrors(app.ctx, "Not OK", "later", 2));
+    EXPECT_FALSE(WriteErrors(app.ctx, "Not OK", "later", ErrorLevel::Counted));
     EXPECT_EQ(app.prompts.messages.size(), 1);
     EXPECT_EQ(log().size(), 490);
 }
 
 TEST_F(ErrorAccountingTest, UnwritableLogStillShowsAndCounts) {
     QDir().mkpath(dir.file("PLDiagnostic.txt")); // a folder where the file should be
-    EXPECT_TRUE(WriteErrors(app.ctx, "x", "y", 2));
+    EXPECT_TRUE(WriteErrors(app.ctx, "x", "y", ErrorLevel::Counted));
     EXPECT_EQ(app.m.ErrorCount, 11);
     EXPECT_EQ(app.memo.lines, QStringList({"01/06/2022 08:30:15 x y"}));
 }

@@ -3,10 +3,12 @@
 
 #include "CommsFixture.h"
 
-#include "comms/SerialLibrary.h"
+#include "comms/MeterLink.h"
 #include "sim/support/PeerProcess.h"
 #include "sim/support/SocatPair.h"
 #include "support/TestPaths.h"
+
+#include <optional>
 
 namespace {
 constexpr int Unit = 5;
@@ -27,63 +29,52 @@ protected:
         app.m.ConnectTO = 1000;
         app.m.RTOLI = 1000;
     }
-    // Reads and returns Value (or ValSingle for "E").
+    // A link to the server as the program opens any adapter, whatever its kind.
+    void open(const QString& address) {
+        link.reset();
+        link = core.open(address);
+        ASSERT_TRUE(link->isOpen()) << toString(link->error()).toStdString();
+    }
     double read(int unit, int fn, int reg, int count, const QString& format) {
-        ask(unit, fn, reg, count, format);
-        if (GetParam().tcp)
-            core.getValuesIP(core.Device_Value);
-        else
-            core.getValue(core.Device_Value);
-        const TDevice_Value& dv = core.Device_Value[0];
-        return format == "E" ? dv.ValSingle : dv.Value;
+        TDevice_Value request = readingRequest(unit, reg, count, format, fn);
+        return link->read(request);
     }
-    // Last in a test: after a request for another unit, a libmodbus RTU server takes the
-    // next frame on the line for that unit's reply and ignores it.
-    void askAnAbsentUnit() {
-        // A libmodbus TCP server answers whatever unit is asked for.
-        if (GetParam().tcp && QString(GetParam().name) == "libmodbus") return;
-        EXPECT_EQ(read(Unit + 1, 4, 0, 1, "F"), NoValue) << "a unit the server does not have";
-    }
-    void readTheRegisters() {
-        EXPECT_EQ(read(Unit, 4, 0, 1, "F"), 1234);
-        EXPECT_EQ(read(Unit, 4, 1, 2, "F"), 0x00015678);
-        EXPECT_EQ(read(Unit, 3, 10, 2, "E"), 1.5);
-        app.m.COMTCP = GetParam().tcp ? "TCP" : "COM";
-        EXPECT_EQ(core.CheckForUS(Unit), 1);
-    }
+    std::unique_ptr<MeterLink> link;
 };
 
 TEST_P(PeerServerTest, ReadsAndWritesTheServersRegisters) {
     const Peer& peer = GetParam();
+    std::optional<PeerProcess> server;
+    std::optional<SocatPair> pair;
+    QString address;
     if (peer.tcp) {
-        PeerProcess server(peer.name, true, "127.0.0.43", QString::number(Unit));
-        ASSERT_TRUE(server.ready) << server.errors().toStdString();
-        site({"[ModbusTcp]", QString("Port=%1").arg(server.port)});
-        ASSERT_TRUE(core.ConnectToIP("127.0.0.43"));
-        readTheRegisters();
-        TDevice_Value& write = ask(Unit, 6, 124, 1);
-        write.Value = 2;
-        core.getValuesIP(core.Device_Value);
-        EXPECT_EQ(core.Device_Value[0].Value, 2);
-        EXPECT_EQ(read(Unit, 3, 124, 1, "F"), 2);
-        askAnAbsentUnit();
-        core.DisConnectIP();
-        return;
+        server.emplace(peer.name, true, "127.0.0.43", QString::number(Unit));
+        ASSERT_TRUE(server->ready) << server->errors().toStdString();
+        site({"[ModbusTcp]", QString("Port=%1").arg(server->port)});
+        address = "127.0.0.43";
+    } else {
+        pair.emplace();
+        ASSERT_TRUE(pair->ready());
+        server.emplace(peer.name, false, pair->b(), QString::number(Unit));
+        ASSERT_TRUE(server->ready) << server->errors().toStdString();
+        site({"[SerialPorts]", "COM1=" + pair->a()});
+        address = "COM1";
     }
-    SocatPair pair;
-    ASSERT_TRUE(pair.ready());
-    PeerProcess server(peer.name, false, pair.b(), QString::number(Unit));
-    ASSERT_TRUE(server.ready) << server.errors().toStdString();
-    site({"[SerialPorts]", "COM1=" + pair.a()});
-    app.m.Port = 0;
-    ASSERT_TRUE(core.ConnectToPort(0));
-    readTheRegisters();
-    EXPECT_EQ(core.SetRegister1(Unit, 124, 2), 2);
-    SioDone(0);
-    ASSERT_TRUE(core.ConnectToPort(0));
+    open(address);
+    EXPECT_EQ(read(Unit, 4, 0, 1, "F"), 1234);
+    EXPECT_EQ(read(Unit, 4, 1, 2, "F"), 0x00015678);
+    EXPECT_EQ(read(Unit, 3, 10, 2, "E"), 1.5);
+    EXPECT_EQ(core.CheckForUS(*link, Unit), 1);
+    EXPECT_EQ(link->writeRegister(Unit, 124, 2), 2);
+    open(address);
     EXPECT_EQ(read(Unit, 3, 124, 1, "F"), 2);
-    askAnAbsentUnit();
-    SioDone(0);
+    // Last: after a request for another unit, a libmodbus RTU server takes the next frame on
+    // the line for that unit's reply and ignores it. A libmodbus TCP server answers whatever
+    // unit is asked for.
+    if (!peer.tcp || QString(peer.name) != "libmodbus") {
+        EXPECT_EQ(read(Unit + 1, 4, 0, 1, "F"), NoValue) << "a unit the server does not have";
+        EXPECT_NE(link->error(), CommsError::None);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerServerTest,

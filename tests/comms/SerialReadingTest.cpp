@@ -206,7 +206,9 @@ TEST_F(SerialReadingTest, ParityRegisterWriteAndRefusedValues) {
 }
 
 TEST_F(SerialReadingTest, UnitCheckReadsTheHighByteOfInputRegister3) {
-    app.m.COMTCP = "COM";
+    SioDone(0); // the port is the link's now
+    const std::unique_ptr<MeterLink> link = core.open(QString("COM1"));
+    ASSERT_TRUE(link->isOpen());
     struct Case {
         const char* value;
         int units;
@@ -214,12 +216,10 @@ TEST_F(SerialReadingTest, UnitCheckReadsTheHighByteOfInputRegister3) {
     for (const Case& c :
          {Case{"0x0105", 1}, Case{"0x0005", 0}, Case{"0x0200", 2}, Case{"0x0305", -1}}) {
         ASSERT_EQ(sim->command(QString("set COM1 7 4 3 %1").arg(c.value)), "ok");
-        EXPECT_EQ(core.CheckForUS(7), c.units) << c.value;
-        EXPECT_EQ(app.m.UnitsSelection, c.units);
+        EXPECT_EQ(core.CheckForUS(*link, 7), c.units) << c.value;
     }
-    EXPECT_EQ(core.CheckForUS(99), -1) << "a meter that does not answer";
-    app.m.COMTCP = "OTH";
-    EXPECT_EQ(core.CheckForUS(7), -1);
+    EXPECT_EQ(core.CheckForUS(*link, 99), -1) << "a meter that does not answer";
+    EXPECT_EQ(core.CheckForUS(*core.open(QString("OTHERMETERS")), 7), -1) << "no registers";
 }
 
 // ---- A meter played by hand ----
@@ -313,7 +313,6 @@ TEST_F(CommsFixture, OpeningAPortReportsWhyItCannotOncePerOutage) {
         EXPECT_FALSE(core.ConnectToPort(0));
         EXPECT_FALSE(core.ConnectToPort(1)) << "there, but no serial line";
     }
-    EXPECT_EQ(app.m.PortLabel, "COM2");
     EXPECT_EQ(logged(),
               QStringList({"Cannot find Port - \tCOM1", "Cannot open Port - \tCOM2  /dev/null"}));
     EXPECT_EQ(app.m.ErrorCount, 12);

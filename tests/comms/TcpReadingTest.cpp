@@ -257,17 +257,16 @@ TEST_F(TcpReadingTest, MoreThanOneRecordIsCountedAndTheFirstIsRead) {
 }
 
 TEST_F(TcpReadingTest, UnitCheckOverTcp) {
-    app.m.COMTCP = "TCP";
+    const std::unique_ptr<MeterLink> link = core.open(QString(Adapter));
     ASSERT_EQ(sim->command(QString("set %1 5 4 3 0x0105").arg(Adapter)), "ok");
-    EXPECT_EQ(core.CheckForUS(5), 1);
+    EXPECT_EQ(core.CheckForUS(*link, 5), 1);
     ASSERT_EQ(sim->command(QString("fault %1 5 wrongunit").arg(Adapter)), "ok");
-    core.Device_Value[0].Value = 0x0205;
-    EXPECT_EQ(core.CheckForUS(5), -1) << "another meter's reply tells nothing";
+    EXPECT_EQ(core.CheckForUS(*link, 5), -1) << "another meter's reply tells nothing";
 }
 
 TEST_F(TcpReadingTest, LostAdapterWhileLoggingStopsTheLoggingLoop) {
     int raised = 0;
-    core.onConnectionLostWhileLogging = [&raised] { ++raised; };
+    core.reports().onConnectionLostWhileLogging = [&raised] { ++raised; };
     app.m.Logging = true;
     ASSERT_EQ(sim->command("gone " + Adapter), "ok");
     ask(5, 4, 0, 1);

@@ -3,6 +3,7 @@
 #include "config/PLAdConfigForm.h"
 
 #include "base/WinPos.h"
+#include "comms/ZLMLoggerCoreForm.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -52,7 +53,8 @@ protected:
     TempDir dir;
     TestApp app{dir.path()};
     TWinPos winPos{app.prompts};
-    TPLAdConfigForm form{app.ctx, winPos};
+    TZLMLoggerCoreForm comms{app.ctx};
+    TPLAdConfigForm form{app.ctx, winPos, comms};
 };
 
 TEST_F(PLAdConfigFormTest, AnEditedLimitAndLabelAreSavedExactlyAndShownAgain) {
@@ -188,9 +190,8 @@ TEST_F(PLAdConfigFormTest, AFirstStartLeadsThroughTheStepsAndClosingWaitsForASca
     EXPECT_TRUE(form.ShapeA1->isVisible() && form.ShapeA2->isVisible());
     EXPECT_FALSE(form.SaveAndLogBtn->isEnabled());
     EXPECT_TRUE(form.AddAdapter->isEnabled() && !form.ClickAutoScan->isEnabled());
-    // The tools that are not part of the program yet cannot be started.
-    EXPECT_FALSE(form.TestConnections->isEnabled());
-    EXPECT_FALSE(form.AutoScan->isEnabled());
+    EXPECT_TRUE(form.TestConnections->isEnabled());
+    EXPECT_TRUE(form.AutoScan->isEnabled());
 
     form.firstUseAdaptersConnected();
     EXPECT_TRUE(form.AddAdapter->isChecked());
@@ -207,45 +208,6 @@ TEST_F(PLAdConfigFormTest, AFirstStartLeadsThroughTheStepsAndClosingWaitsForASca
     EXPECT_FALSE(form.Instructions->isVisible());
     EXPECT_FALSE(form.ShapeB1->isVisible());
     EXPECT_TRUE(form.close());
-}
-
-TEST_F(PLAdConfigFormTest, AScanFillsAnEmptyMetersGridAndFindInConfigAsksOnlyForConfiguredMeters) {
-    std::vector<int> asked;
-    form.Tools.ScanAdapter = [&](const QString& address, const std::vector<int>& numbers,
-                                 const std::function<bool(int)>& next,
-                                 std::vector<std::pair<int, QString>>& found) {
-        EXPECT_EQ(address, "COM3");
-        asked = numbers;
-        for (int i : numbers) {
-            if (!next(i)) break;
-            if (i == 5 || i == 12) found.emplace_back(i, i == 5 ? "1" : "30");
-            if (i == 12) form.AbortBtnClick(); // the user gives up after meter 12
-        }
-        return true;
-    };
-    form.toolsChanged();
-    open({});
-    ASSERT_TRUE(form.AutoScan->isEnabled());
-    form.AdAddrsGridEnter();
-    type(form.AdAddrsGrid, 0, 1, "COM3");
-    form.AdAddrsGridExit();
-    form.firstUseAdaptersConnected(); // no adapter chosen: the first one is scanned
-    form.AutoScanClick();
-    EXPECT_EQ(asked.size(), 246u);
-    EXPECT_EQ(form.LookingFor->text(), "(Done)");
-    EXPECT_EQ(form.ScanGrid->item(1, 0)->text(), "12");
-    EXPECT_EQ(meterCell(0, 4), "A005_1");
-    EXPECT_EQ(meterCell(1, 4), "A012_30");
-    EXPECT_TRUE(form.hasUnsavedChanges());
-    EXPECT_TRUE(form.ClickAutoScan->isChecked());
-    EXPECT_TRUE(form.ShapeC1->isVisible());
-
-    // The grid holds meters now: a second scan only lists what it finds.
-    form.CheckGridClick();
-    form.AutoConfigrb->setChecked(true);
-    form.AutoScanClick();
-    EXPECT_EQ(asked, (std::vector<int>{5, 12}));
-    EXPECT_EQ(meterCell(2, 0), "");
 }
 
 TEST_F(PLAdConfigFormTest, UnsavedChangesAreAskedAboutOnClosing) {

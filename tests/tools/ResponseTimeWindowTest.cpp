@@ -1,6 +1,6 @@
 // "Measure Meter Response Times" opened from the configuration window, with the program's own
 // comms, against meter-sim meters that answer late by a known delay over a pty and over TCP.
-#include "app/ConfigTools.h"
+#include "app/WindowLinks.h"
 
 #include "base/WinPos.h"
 #include "comms/ZLMLoggerCoreForm.h"
@@ -48,7 +48,7 @@ protected:
                    {"V2.25", "TRUE", "FALSE", "2", "1", "31", "20", "0", "L", "R"});
         app.ctx.site = SiteSettings::load(user.path());
         app.m.MainDirectory = sourceFile("data") + '/';
-        provideConfigTools(form, app.ctx, comms, rto);
+        linkResponseTimeWindow(rto, form);
         form.show();
         ASSERT_TRUE(form.MeasureResponseTimes1->isEnabled());
         form.MeasureResponseTimes1->trigger();
@@ -65,8 +65,8 @@ protected:
     TestApp app{user.path()};
     TWinPos winPos{app.prompts};
     TZLMLoggerCoreForm comms{app.ctx};
-    TPLAdConfigForm form{app.ctx, winPos};
-    TSetRTOFrm rto{app.ctx};
+    TPLAdConfigForm form{app.ctx, winPos, comms};
+    TSetRTOFrm rto{app.ctx, comms};
     std::unique_ptr<MeterSimProcess> sim;
 };
 

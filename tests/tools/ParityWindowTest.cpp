@@ -1,6 +1,6 @@
 // "Set System Parity and Stop Bits" with the program's comms against meter-sim: the parity
 // written into every meter, the NET485 adapter set up again, the program's own setting saved.
-#include "app/MaintenanceTools.h"
+#include "app/WindowLinks.h"
 
 #include "app/QtPlatform.h"
 #include "base/WinPos.h"
@@ -67,7 +67,7 @@ protected:
         app.ctx.site = SiteSettings::load(user.path());
         app.m.MainDirectory = sourceFile("data") + '/';
         ReadParityFile(app.ctx);
-        provideParityTools(form, app.ctx, comms, config_, mainParity);
+        linkParityWindow(form, app.ctx, config_, mainParity);
         config_.show();
         form.show();
     }
@@ -79,9 +79,9 @@ protected:
     TestApp app{user.path()};
     TWinPos winPos{app.prompts};
     TZLMLoggerCoreForm comms{app.ctx};
-    TPLAdConfigForm config_{app.ctx, winPos};
+    TPLAdConfigForm config_{app.ctx, winPos, comms};
     QLabel mainParity;
-    TSetParity form{app.ctx};
+    TSetParity form{app.ctx, comms};
     std::unique_ptr<MeterSimProcess> sim;
 };
 

@@ -1,6 +1,7 @@
 // "Corvane Meter Renumbering" with the program's comms against meter-sim's flow meters over a
 // pty and TCP, with and without the button inside the meter held.
-#include "app/MaintenanceTools.h"
+#include "app/WindowLinks.h"
+#include "tools/MeterRegisters.h"
 
 #include "comms/ZLMLoggerCoreForm.h"
 #include "sim/support/MeterSimProcess.h"
@@ -38,7 +39,7 @@ protected:
         addMeter(app.m, com, "A5", "1", 5);
         addMeter(app.m, com, "A7", "1", 7);
         addMeter(app.m, addAdapter(app.m, "TCP", " B : " + kTcp), "B3", "1", 3);
-        provideRenumberTools(form, app.ctx, comms, status, bars);
+        linkRenumberWindow(form, status, bars);
         status.show();
         form.show();
         ASSERT_EQ(app.prompts.messages, QStringList());
@@ -57,13 +58,13 @@ protected:
             emit box->activated(i);
         }
     }
-    bool answers(int number) { return form.Hooks.ping("COM2", number) == 1; }
+    bool answers(int number) { return pingMeter(app.ctx, comms, "COM2", number) == 1; }
 
     TempDir user, links;
     TestApp app{user.path()};
     TZLMLoggerCoreForm comms{app.ctx};
     QWidget status, bars;
-    TMeterConfigForm form{app.ctx};
+    TMeterConfigForm form{app.ctx, comms};
     std::unique_ptr<MeterSimProcess> sim;
 };
 
@@ -155,7 +156,7 @@ TEST_F(RenumberWindowTest, FastChangeWritesWithoutChecksOnBothKindsOfAdapter) {
     form.SetMeterNumber->click();
     ASSERT_EQ(sim->command("button " + kTcp + " 4 off"), "ok");
     EXPECT_EQ(app.prompts.messages.last(), "Changed OK - Meter  changed to Meter 4");
-    EXPECT_EQ(form.Hooks.ping(kTcp, 4), 1);
+    EXPECT_EQ(pingMeter(app.ctx, comms, kTcp, 4), 1);
     EXPECT_EQ(app.m.Ads[0].Number, (std::vector<int>{5, 7}));
     EXPECT_EQ(app.m.Ads[1].Number, (std::vector<int>{3}));
 }

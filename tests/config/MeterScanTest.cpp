@@ -1,9 +1,11 @@
 // The automatic scan against meter-sim: a network adapter on loopback and a serial adapter on
-// meter-sim's pty, with the shipped meter library.
-#include "app/MeterScan.h"
+// meter-sim's pty, with the shipped meter library; by itself and from the configuration window.
+#include "config/MeterScan.h"
 
+#include "base/WinPos.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
+#include "config/PLAdConfigForm.h"
 #include "sim/support/MeterSimProcess.h"
 #include "sim/support/PeerProcess.h"
 #include "sim/support/SocatPair.h"
@@ -11,7 +13,12 @@
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
 
+#include <QCheckBox>
+#include <QEvent>
 #include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -26,16 +33,48 @@ TEST(MeterScan, IdentificationCodesAreTheHighByteOrTheWholeValue) {
     EXPECT_EQ(identificationCode(10), 10);
 }
 
+TEST(MeterScan, FindAllAsksEveryNumberAndFindInConfigTheConfiguredOnes) {
+    Model m;
+    auto adapter = [](const QString& entry, std::vector<int> numbers) {
+        Ad ad;
+        ad.AddressEntry = entry;
+        ad.Number = std::move(numbers);
+        return ad;
+    };
+    const std::vector<Ad> ads{adapter(" A : COM3", {12, 5}), adapter(" B : 10.0.0.5", {7}),
+                              adapter(" C : COM3", {40})}; // the same port twice
+    struct Row {
+        QString address;
+        bool all;
+        std::vector<int> asked;
+    };
+    for (const Row& r :
+         {Row{"COM3", false, {5, 12, 40}}, Row{"10.0.0.5", false, {7}}, Row{"COM4", false, {}}}) {
+        EXPECT_EQ(numbersToScan(ads, r.address, r.all), r.asked) << qPrintable(r.address);
+    }
+    const std::vector<int> all = numbersToScan(ads, "COM4", true);
+    ASSERT_EQ(all.size(), 246u);
+    EXPECT_EQ(all.front(), 1);
+    EXPECT_EQ(all.back(), 246);
+}
+
 class MeterScanTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Slots 1 (identified by code 10), 30 (identified by 33) and 31 (no identification).
         user.write("CVMLConfig.txt",
                    {"V2.25", "TRUE", "FALSE", "3", "1", "30", "31", "20", "0", "L", "R", "R"});
-        sim = std::make_unique<MeterSimProcess>(QStringList{
-            "--library", sourceFile("data/CVML.txt"), "--meter", kTcp + ":5:1", "--meter",
-            kTcp + ":9:30", "--meter", kTcp + ":12:31", "--meter", "COM2:7:1", "--tcp-port", "0",
-            "--pty-link", links.file("COM"), "--telnet-port", "-1", "--step-ms", "0"});
+        sim = std::make_unique<MeterSimProcess>(
+            QStringList{"--library",     sourceFile("data/CVML.txt"),
+                        "--meter",       kTcp + ":5:1",
+                        "--meter",       kTcp + ":9:30",
+                        "--meter",       kTcp + ":12:31",
+                        "--meter",       "COM2:7:1",
+                        "--meter",       "COM2:30:1",
+                        "--tcp-port",    "0",
+                        "--pty-link",    links.file("COM"),
+                        "--telnet-port", "-1",
+                        "--step-ms",     "0"});
         ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
         user.write("Corvane.ini", {"[SerialPorts]", "COM2=" + links.file("COM2"), "[ModbusTcp]",
                                    "Port=" + QString::number(sim->tcpPort(kTcp))});
@@ -155,6 +194,56 @@ TEST_F(MeterScanTest, AMeterAnsweringExceptionsIsThereButOfNoSelectedType) {
         EXPECT_EQ(user.lines("PLDiagnostic.txt").size(), diag.size());
         sim->command(QString("fault %1 %2 none").arg(r.adapter).arg(r.meter));
     }
+}
+
+// The user watches "Looking for" and aborts the scan once it passes a number.
+class AbortPast : public QObject {
+public:
+    AbortPast(TPLAdConfigForm& form, int last) : form_(form), last_(last) {
+        form.LookingFor->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && form_.LookingFor->text().toInt() > last_)
+            form_.AbortBtnClick();
+        return false;
+    }
+
+private:
+    TPLAdConfigForm& form_;
+    int last_;
+};
+
+TEST_F(MeterScanTest, TheWindowFillsAnEmptyMetersGridAndFindInConfigAsksOnlyForConfiguredMeters) {
+    app.m.COMRTO = 50; // the numbers before meter 7 are asked in earnest, but quickly
+    TWinPos winPos{app.prompts};
+    TPLAdConfigForm form{app.ctx, winPos, comms};
+    form.show();
+    form.AdAddrsGridEnter();
+    form.AdAddrsGrid->setItem(0, 1, new QTableWidgetItem("COM2"));
+    form.AdAddrsGridExit();
+    form.firstUseAdaptersConnected(); // no adapter chosen: the first one is scanned
+    {
+        const AbortPast user(form, 8);
+        form.AutoScanClick(); // Find All
+    }
+    EXPECT_EQ(form.LookingFor->text(), "(Done)");
+    EXPECT_EQ(form.ScanGrid->item(0, 0)->text(), "7");
+    EXPECT_EQ(form.ScanGrid->item(0, 1)->text(), "1");
+    EXPECT_EQ(form.MetersGrid->item(0, 4)->text(), "A007_1");
+    EXPECT_EQ(form.MetersGrid->item(1, 0), nullptr);
+    EXPECT_TRUE(form.hasUnsavedChanges());
+    EXPECT_TRUE(form.ClickAutoScan->isChecked());
+    EXPECT_EQ(requests("COM2", 30), 0) << "aborted before meter 30";
+
+    // The grid holds meter 7 now: "Find in Config" asks for it alone and lists it.
+    const int before = requests("COM2", 7);
+    form.CheckGridClick();
+    form.AutoConfigrb->setChecked(true);
+    form.AutoScanClick();
+    EXPECT_GT(requests("COM2", 7), before);
+    EXPECT_EQ(requests("COM2", 30), 0);
+    EXPECT_EQ(form.ScanGrid->item(0, 0)->text(), "7");
+    EXPECT_EQ(form.MetersGrid->item(1, 0), nullptr);
 }
 
 // An independent server on a serial line: pymodbus holding meters 7 and 12 with the same

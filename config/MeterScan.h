@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class MeterLink;
 class TZLMLoggerCoreForm;
 
 struct ScanFind {
@@ -20,14 +21,18 @@ struct ScanFind {
 // digits (0x1203 → 0x12 = 18), or the whole value when those are 0 (0x0005 → 5).
 int identificationCode(int value);
 
-// What meter `number` on the open adapter (AdType "COM" or "TCP", set up in the model as
-// for a reading) answers to each selected slot: a slot whose identification matches names
-// it (the first such replaces the last unidentified pair), a slot without identification
-// lists it while nothing has matched. Nothing for the other-meters adapter. answered, if
-// given, is set when the meter answered a request (with a value or an exception of its
-// own): it is there, even when it is none of the selected models.
-std::vector<ScanFind> findMeter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& AdType,
-                                int number, bool* answered = nullptr);
+// What meter `number` on the open link answers to each selected slot: a slot whose
+// identification matches names it (the first such replaces the last unidentified pair), a
+// slot without identification lists it while nothing has matched. Nothing for the
+// other-meters file. answered, if given, is set when the meter answered a request (with a
+// value or an exception of its own): it is there, even when it is none of the selected
+// models.
+std::vector<ScanFind> findMeter(AppContext& ctx, MeterLink& link, int number,
+                                bool* answered = nullptr);
+
+// The numbers a scan of the adapter at this address asks: 1 to 246 for "Find All", else
+// ("Find in Config") only those configured on an adapter at this address.
+std::vector<int> numbersToScan(const std::vector<Ad>& ads, const QString& address, bool all);
 
 // Scans the numbers in order on the adapter at this address ("COMn", "OTHERMETERS" or a
 // network address), with the scan's time-outs, Logging set meanwhile. Before each number

@@ -1,48 +1,37 @@
-#include "app/MeterScan.h"
+#include "config/MeterScan.h"
 
-#include "app/AdapterAccess.h"
 #include "base/ErrorAccounting.h"
-#include "base/TextFile.h"
+#include "comms/MeterLink.h"
 #include "comms/ModbusFrame.h"
-#include "comms/SerialLibrary.h"
 #include "comms/ZLMLoggerCoreForm.h"
 
-#include <QFileInfo>
+#include <algorithm>
 
 int identificationCode(int value) {
     const int high = ModbusFrame::leadingHexByte(value);
     return high != 0 ? high : value;
 }
 
-std::vector<ScanFind> findMeter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& AdType,
-                                int number, bool* answered) {
+std::vector<ScanFind> findMeter(AppContext& ctx, MeterLink& link, int number, bool* answered) {
     const Model& m = ctx.m;
     const ParamTables& p = m.P;
     std::vector<ScanFind> found;
-    if (AdType != QLatin1String("COM") && AdType != QLatin1String("TCP")) return found;
-    auto ask = [&](int fn, int reg, int count, const QString& format) -> TDevice_Value& {
-        fillRequest(comms.Device_Value, number, reg, count, format, fn);
-        if (AdType == QLatin1String("COM"))
-            comms.getValue(comms.Device_Value);
-        else
-            comms.getValuesIP(comms.Device_Value);
-        return comms.Device_Value[0];
-    };
+    if (!link.readsRegisters()) return found;
     bool identified = false;
     // A shutdown does not wait for the rest of this meter's requests.
     for (int j = 0; j < std::min(m.Sel.CVMLConfigCount, ParamSlots) && !m.Terminating; ++j) {
         const size_t s = size_t(j);
-        const TDevice_Value& v =
-            ask(p.ParamFnCodes[s], p.Param1stRegs[s], p.ParamRegCounts[s], p.ParamNumFormats[s]);
-        const double value = p.ParamNumFormats[s] == QLatin1String("E") ? v.ValSingle : v.Value;
-        const bool valued = value != NoValue;
+        TDevice_Value v = slotRequest(p, j, number);
+        const bool valued = link.read(v) != NoValue;
         if (answered && (valued || ModbusFrame::meterAnswered(v.ExceptionCode))) *answered = true;
         if (!valued) continue; // no value for this slot's request
         const ScanFind pair{number, p.ParamMPTypes[s]};
         if (p.ParamIDFnCodes[s] != 0) {
-            const int id = ask(p.ParamIDFnCodes[s], p.ParamID1stRegs[s], p.ParamIDRegCounts[s],
-                               p.ParamIDFormats[s])
-                               .Value;
+            TDevice_Value idRequest =
+                readingRequest(number, p.ParamID1stRegs[s], p.ParamIDRegCounts[s],
+                               p.ParamIDFormats[s], p.ParamIDFnCodes[s]);
+            link.read(idRequest);
+            const int id = idRequest.Value;
             if (id == NoValue || identificationCode(id) != p.ParamIDCodes[s]) continue;
             if (!identified && !found.empty())
                 found.back() = pair;
@@ -56,38 +45,37 @@ std::vector<ScanFind> findMeter(AppContext& ctx, TZLMLoggerCoreForm& comms, cons
     return found;
 }
 
+std::vector<int> numbersToScan(const std::vector<Ad>& ads, const QString& address, bool all) {
+    std::vector<int> numbers;
+    for (int i = 1; i <= 246; ++i) {
+        bool configured = false;
+        for (const Ad& ad : ads) {
+            if (ad.address() == address &&
+                std::find(ad.Number.begin(), ad.Number.end(), i) != ad.Number.end())
+                configured = true;
+        }
+        if (all || configured) numbers.push_back(i);
+    }
+    return numbers;
+}
+
 bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& address,
                  const std::vector<int>& numbers, const std::function<bool(int)>& next,
                  std::vector<ScanFind>& found) {
     Model& m = ctx.m;
     m.ConnectTO = 2000;
     m.RTOLI = 3000;
-    WriteErrors(ctx, QStringLiteral("AutoScan: ConnectTO"), QStringLiteral("2000"), 0);
-    WriteErrors(ctx, QStringLiteral("AutoScan: TCPRTO"), QString::number(m.TCPRTO), 0);
+    WriteErrors(ctx, QStringLiteral("AutoScan: ConnectTO"), QStringLiteral("2000"),
+                ErrorLevel::Logged);
+    WriteErrors(ctx, QStringLiteral("AutoScan: TCPRTO"), QString::number(m.TCPRTO),
+                ErrorLevel::Logged);
     found.clear();
 
-    QString type;
-    bool open = false;
-    if (address.startsWith(QStringLiteral("COM"))) {
-        type = QStringLiteral("COM");
-        m.COMTCP = type;
-        m.Port = address.mid(3, 3).toInt() - 1;
-        open = comms.ConnectToPort(m.Port);
-    } else if (address.startsWith(QStringLiteral("OTH"))) {
-        type = QStringLiteral("OTH");
-        if (!QFileInfo::exists(m.userFile(QStringLiteral("OtherMeters.txt")))) {
-            ctx.prompts.showMessage(QStringLiteral("OtherMeters.txt not found"));
-            return false;
-        }
-        open = true;
-    } else {
-        type = QStringLiteral("TCP");
-        m.COMTCP = type;
-        m.IPAddress = address;
-        open = comms.ConnectToIP(address);
-    }
-    if (!open) {
-        ctx.prompts.showMessage(QStringLiteral("Cannot connect to ") + address);
+    const std::unique_ptr<MeterLink> link = comms.open(address);
+    if (!link->isOpen()) {
+        ctx.prompts.showMessage(link->address().kind == AdapterKind::OtherMeters
+                                    ? QStringLiteral("OtherMeters.txt not found")
+                                    : QStringLiteral("Cannot connect to ") + address);
         return false;
     }
 
@@ -96,7 +84,7 @@ bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& addr
     for (int i : numbers) {
         if (!next(i)) break;
         bool answered = false;
-        const std::vector<ScanFind> meter = findMeter(ctx, comms, type, i, &answered);
+        const std::vector<ScanFind> meter = findMeter(ctx, *link, i, &answered);
         found.insert(found.end(), meter.begin(), meter.end());
         if (meter.empty() && answered) unknown << QString::number(i);
     }
@@ -134,9 +122,5 @@ bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& addr
         ctx.appendDiagnostics({ctx.timestamp() + QStringLiteral(" IP Address ") + address +
                                QStringLiteral(" has no meters")});
     }
-    if (type == QLatin1String("TCP"))
-        comms.DisConnectIP(address);
-    else if (type == QLatin1String("COM"))
-        SioDone(m.Port);
     return true;
 }

@@ -1,7 +1,6 @@
 // "Test Connections" in the configuration window, with the program's own tools, against
 // meter-sim: a NET485 adapter set up over its set-up port, one without a set-up port, a
 // serial adapter on a pty, and the adapters that cannot be reached.
-#include "app/ConfigTools.h"
 
 #include "base/WinPos.h"
 #include "comms/ZLMLoggerCoreForm.h"
@@ -11,7 +10,6 @@
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
-#include "tools/SetRTOFrm.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -52,7 +50,6 @@ protected:
         app.m.MainDirectory = sourceFile("data") + '/';
         app.m.SysParity = "Even";
         app.m.TempStopBits = 2;
-        provideConfigTools(form, app.ctx, comms, responseTimes);
         form.show();
         ASSERT_EQ(app.prompts.messages, QStringList());
     }
@@ -72,8 +69,7 @@ protected:
     TestApp app{user.path()};
     TWinPos winPos{app.prompts};
     TZLMLoggerCoreForm comms{app.ctx};
-    TPLAdConfigForm form{app.ctx, winPos};
-    TSetRTOFrm responseTimes{app.ctx};
+    TPLAdConfigForm form{app.ctx, winPos, comms};
     std::unique_ptr<MeterSimProcess> net485, plain;
 };
 

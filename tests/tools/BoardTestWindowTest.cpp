@@ -1,7 +1,7 @@
 // "SC Board / Adapter Check" with the program's comms against a meter played by hand on a
 // socat pty pair: a board test with a known flow and usage growth, then an adapter test
 // against that reference.
-#include "app/MaintenanceTools.h"
+#include "app/WindowLinks.h"
 
 #include "base/WinPos.h"
 #include "comms/ModbusFrame.h"
@@ -35,7 +35,7 @@ protected:
         user.write("Corvane.ini", {"[SerialPorts]", "COM2=" + pair.a()});
         app.ctx.site = SiteSettings::load(user.path());
         app.m.MainDirectory = sourceFile("data") + '/';
-        provideBoardTools(board, app.ctx, comms, config);
+        linkBoardTestWindow(board, app.ctx, config);
         board.show();
         ASSERT_EQ(app.prompts.messages,
                   QStringList{"No config file yet, it will be written when you exit the program"});
@@ -52,8 +52,8 @@ protected:
     TestApp app{user.path()};
     TWinPos winPos{app.prompts};
     TZLMLoggerCoreForm comms{app.ctx};
-    TPLAdConfigForm config{app.ctx, winPos};
-    TSCBoard board{app.ctx};
+    TPLAdConfigForm config{app.ctx, winPos, comms};
+    TSCBoard board{app.ctx, comms};
 };
 
 TEST_F(BoardTestWindowTest, ABoardWithTheTargetFlowAndGrowingUsageIsTheNextReference) {

@@ -1,0 +1,52 @@
+#include "comms/AdapterAddress.h"
+
+namespace {
+const QString kOtherMeters = QStringLiteral("OTHERMETERS");
+
+AdapterAddress with(AdapterKind kind, const QString& address, const SiteSettings& site) {
+    AdapterAddress a;
+    a.kind = kind;
+    if (kind == AdapterKind::Serial) a.comNumber = address.mid(3, 3).trimmed().toInt();
+    if (kind == AdapterKind::Tcp) {
+        a.host = address;
+        a.tcpPort = quint16(site.tcpPortFor(address));
+    }
+    return a;
+}
+} // namespace
+
+QString AdapterAddress::text() const {
+    switch (kind) {
+    case AdapterKind::Serial:
+        return QStringLiteral("COM") + QString::number(comNumber);
+    case AdapterKind::OtherMeters:
+        return kOtherMeters;
+    default:
+        return host;
+    }
+}
+
+QString AdapterAddress::adType() const {
+    return adapterType(kind);
+}
+
+AdapterKind AdapterAddress::kindOf(const QString& address) {
+    if (address.startsWith(QLatin1String("COM"))) return AdapterKind::Serial;
+    if (address.startsWith(QLatin1String("OTH"))) return AdapterKind::OtherMeters;
+    return AdapterKind::Tcp;
+}
+
+AdapterAddress AdapterAddress::parse(const QString& address, const SiteSettings& site) {
+    return with(kindOf(address), address, site);
+}
+
+AdapterAddress AdapterAddress::network(const QString& host, const SiteSettings& site) {
+    return with(AdapterKind::Tcp, host, site);
+}
+
+AdapterAddress AdapterAddress::of(const Ad& ad, const SiteSettings& site) {
+    AdapterAddress a = with(ad.kind(), ad.address(), site);
+    if (a.kind == AdapterKind::Unknown) a.host = ad.address(); // named as it stands
+    if (ad.AddressEntry.size() > 1) a.letter = ad.AddressEntry.at(1);
+    return a;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// What the links tell the diagnostics log and the user about failing meters, ports and
+// adapters: the first message of each kind in an outage (the rest are counted and told in
+// one line once the source answers again), and the warnings of a lost network adapter.
+
+#include "base/AppContext.h"
+#include "base/ErrorAccounting.h"
+#include "comms/OutageMessages.h"
+
+#include <functional>
+
+class CommsReports {
+public:
+    explicit CommsReports(AppContext& ctx) : ctx_(ctx) {}
+
+    // True when `kind` has not been told yet in `source`'s outage (the caller tells it).
+    bool first(const QString& source, const QString& kind) { return outages_.first(source, kind); }
+    // WriteErrors, once per outage of source for each kind of message.
+    void once(const QString& source, const QString& kind, const QString& MyValue,
+              const QString& Msg, ErrorLevel CountIt);
+    // The source answered: the messages its outage held back are counted in one line each.
+    void answered(const QString& source);
+    // The end of a logging run: how often the messages of outages still open repeated.
+    void reportHeld();
+    // The end of a search, whose requests went to numbers that are no meters: what failed
+    // then is no outage, and nothing of it is told later.
+    void forget() { outages_.closeAll(); }
+    // A network adapter could not be reached: told once per outage, with the warnings of a
+    // slow program while logging.
+    void lostConnection(const QString& address);
+
+    // Called after a connection is lost while logging, so the main window comes forward.
+    std::function<void()> onConnectionLostWhileLogging;
+
+private:
+    void writeHeld(const std::vector<OutageMessages::Held>& held, const QString& until);
+
+    AppContext& ctx_;
+    OutageMessages outages_;
+};

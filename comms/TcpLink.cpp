@@ -1,0 +1,212 @@
+#include "comms/TcpLink.h"
+
+#include "base/ErrorAccounting.h"
+#include "comms/ModbusFrame.h"
+#include "comms/TcpClient.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+
+using namespace ModbusFrame;
+
+namespace {
+constexpr int RenumberAddress = 247;
+
+QString num(qint64 n) {
+    return QString::number(n);
+}
+int byteAt(QByteArrayView bytes, qsizetype i) {
+    return static_cast<quint8>(bytes[i]);
+}
+} // namespace
+
+TcpLink::TcpLink(AppContext& ctx, CommsReports& reports, TcpTransactions& numbers,
+                 AdapterAddress address)
+    : MeterLink(std::move(address)), ctx_(ctx), reports_(reports), numbers_(numbers) {
+    open_ = connect();
+}
+
+TcpLink::~TcpLink() = default;
+
+int TcpLink::replyTimeoutMs() const {
+    return ctx_.m.RTOLI;
+}
+
+bool TcpLink::connect() {
+    client_ = std::make_unique<TcpClient>();
+    if (client_->connectTo(address_.host, address_.tcpPort, ctx_.m.ConnectTO)) {
+        reports_.answered(address_.host);
+        error_ = CommsError::None;
+        return true;
+    }
+    reports_.lostConnection(address_.host);
+    error_ = CommsError::Unreachable;
+    return false;
+}
+
+double TcpLink::read(TDevice_Value& request) {
+    exchange(request);
+    if (error_ != CommsError::None) return NoValue;
+    return request.NumFormat == QLatin1String("E") ? double(request.ValSingle)
+                                                   : double(request.Value);
+}
+
+int TcpLink::writeRegister(int meter, int reg, int value) {
+    TDevice_Value dv = readingRequest(meter, reg, 1, QStringLiteral("F"), FnWriteSingle);
+    dv.Value = value;
+    exchange(dv);
+    // A reply from another number (a meter answering the renumbering address under its own)
+    // keeps the value sent; every other failure has set the no-value marker.
+    return dv.Value;
+}
+
+QString TcpLink::bytesText(QByteArrayView bytes) const {
+    QStringList parts;
+    for (char b : bytes)
+        parts << num(static_cast<quint8>(b));
+    return parts.join(QStringLiteral("  "));
+}
+
+void TcpLink::exchange(TDevice_Value& dv) {
+    const QString CRLF = ctx_.m.CRLF;
+    dv.ValSingle = NoValueSingle;
+    dv.ExceptionCode = 0;
+    const bool write = dv.FnCode == FnWriteSingle;
+    const int written = dv.Value;
+    const QByteArray request =
+        tcpRequest(numbers_.next, dv.Device, dv.FnCode, dv.Reg1, write ? dv.Value : dv.RegCount);
+    dv.MessageNumber = numbers_.next;
+    const int expected = tcpExpectedLength(dv.FnCode, dv.RegCount);
+    numbers_.next = numbers_.next >= 255 ? 0 : numbers_.next + 1; // whatever the outcome
+
+    QElapsedTimer start;
+    start.start();
+    connect();
+    // One read time-out covers the whole reply, so an exchange never takes longer than
+    // ConnectTO + RTOLI.
+    const QDeadlineTimer deadline(std::max(0, ctx_.m.RTOLI));
+    const QString rtoli =
+        QStringLiteral("  RTOLI = ") + num(ctx_.m.RTOLI) + QStringLiteral(".  Meter ");
+    const QString source = address_.host + QStringLiteral(" meter ") + num(dv.Device);
+
+    error_ = client_->writeAll(request, deadline); // a failed reconnect: not connected
+    if (error_ != CommsError::None) {
+        const QString text = QStringLiteral("IO Error writing device values: ") + toString(error_);
+        reports_.once(source, text, text + rtoli, num(dv.Device), ErrorLevel::Logged);
+        ctx_.events.processEvents();
+        dv.Value = NoValue;
+        return;
+    }
+    QByteArray header;
+    QByteArray body;
+    error_ = client_->readExactly(TcpHeaderSize, deadline, header);
+    if (error_ == CommsError::None)
+        error_ = client_->readExactly(byteAt(header, 5), deadline, body);
+    if (error_ != CommsError::None) {
+        const QString text = QStringLiteral("IO Error reading device values: ") + toString(error_);
+        if (reports_.first(source, text)) {
+            WriteErrors(ctx_, text + rtoli, num(dv.Device), ErrorLevel::Logged);
+            WriteErrors(ctx_,
+                        QStringLiteral("No Write error - ") + CRLF + QStringLiteral("Sent:  ") +
+                            bytesText(request),
+                        QStringLiteral(" "), ErrorLevel::Logged);
+        }
+        ctx_.events.processEvents();
+        dv.Value = NoValue;
+        return;
+    }
+
+    numbers_.returned = byteAt(header, 1);
+    const TcpReplyCheck check = checkTcpReply(header, body, request);
+    error_ = check.error;
+    switch (check.error) {
+    case CommsError::None:
+        if (takeReply(dv, source, request, body, written))
+            reports_.answered(source);
+        else
+            error_ = CommsError::WrongLength;
+        break;
+    case CommsError::StaleReply:
+    case CommsError::WrongUnit:
+        // Not the answer to this request. A write, and anything sent to the renumbering
+        // address, keep the caller's preset; a reading must not keep the last meter's value.
+        if (!write && dv.Device != RenumberAddress) dv.Value = NoValue;
+        break;
+    case CommsError::Exception: {
+        dv.Value = NoValue;
+        dv.ExceptionCode = check.exceptionCode;
+        // A meter that answers with an exception is there: only a gateway's word that it
+        // did not answer is "No response".
+        const QString said = meterAnswered(check.exceptionCode)
+                                 ? QStringLiteral("Exception reply from Meter ")
+                                 : QStringLiteral("No response from Meter ");
+        if (reports_.first(source, said)) {
+            WriteErrors(ctx_,
+                        said + num(dv.Device) + CRLF + QStringLiteral(" on ") + address_.host +
+                            QStringLiteral("  Sent:  ") + bytesText(request) + CRLF +
+                            QStringLiteral(" Recd Data2: ") + bytesText(body),
+                        QStringLiteral(" "), ErrorLevel::Logged);
+        }
+        reportLength(source, dv, expected, static_cast<int>(body.size()));
+        break;
+    }
+    case CommsError::WrongLength:
+        dv.Value = NoValue;
+        reportLength(source, dv, expected, static_cast<int>(body.size()));
+        break;
+    default: // a reply to some other request, or a write not echoed: no value
+        dv.Value = NoValue;
+        break;
+    }
+    dv.ResponseTime = static_cast<int>(start.elapsed());
+    ctx_.events.processEvents();
+}
+
+bool TcpLink::takeReply(TDevice_Value& dv, const QString& source, QByteArrayView request,
+                        QByteArrayView body, int written) {
+    dv.Value = NoValue;
+    if (dv.FnCode == FnWriteSingle) {
+        dv.Value = written;
+        dv.ValSingle = static_cast<float>(written);
+        return true;
+    }
+    // One register or two: the only layouts the meter library uses.
+    if (body.size() != 5 && body.size() != 7) {
+        reportLength(source, dv, static_cast<int>(body.size()), static_cast<int>(body.size()));
+        return false;
+    }
+    decodeRegisters(body.sliced(3), dv.NumFormat, Path::Tcp, dv);
+    if (body.size() == 5 && byteAt(body, 3) * 256 + byteAt(body, 4) == 64000)
+        report64000(dv, request, body, 5);
+    return true;
+}
+
+void TcpLink::report64000(const TDevice_Value& dv, QByteArrayView sent, QByteArrayView body,
+                          int expected) {
+    const QString CRLF = ctx_.m.CRLF;
+    WriteErrors(ctx_,
+                CRLF + QStringLiteral("6400 Returned: Meter: ") + num(dv.Device) +
+                    QStringLiteral("   Bytes expected: ") + num(expected) +
+                    QStringLiteral("   Bytes returned: ") + num(body.size()),
+                QStringLiteral(" "), ErrorLevel::Logged);
+    WriteErrors(ctx_,
+                QStringLiteral("  Sent:  ") + bytesText(sent) + CRLF +
+                    QStringLiteral("                         Recd: ") +
+                    QStringLiteral("Device:  ") + num(byteAt(body, 0)) + QStringLiteral("  ") +
+                    QStringLiteral("Fn Code: ") + num(byteAt(body, 1)) + QStringLiteral("  ") +
+                    QStringLiteral("Bytes following: ") + num(byteAt(body, 2)) +
+                    QStringLiteral("  ") + QStringLiteral("Hi value: ") + num(byteAt(body, 3)) +
+                    QStringLiteral("  ") + QStringLiteral("Lo value: ") + num(byteAt(body, 4)),
+                QStringLiteral("  "), ErrorLevel::Logged);
+}
+
+void TcpLink::reportLength(const QString& source, const TDevice_Value& dv, int expected,
+                           int returned) {
+    if (!reports_.first(source, QStringLiteral("Bytes expected ") + num(expected) +
+                                    QStringLiteral(" returned ") + num(returned)))
+        return;
+    WriteErrors(ctx_,
+                QStringLiteral("Meter: ") + num(dv.Device) + QStringLiteral("   Bytes expected: ") +
+                    num(expected) + QStringLiteral("   Bytes returned: ") + num(returned),
+                QStringLiteral(" "), ErrorLevel::Logged);
+}

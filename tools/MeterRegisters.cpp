@@ -1,0 +1,77 @@
+#include "tools/MeterRegisters.h"
+
+#include "comms/MeterLink.h"
+#include "comms/ModbusFrame.h"
+#include "comms/ZLMLoggerCoreForm.h"
+
+namespace {
+// Marks the tool as busy for the connection routines while it talks to a meter.
+class Busy {
+public:
+    explicit Busy(Model& m) : m_(m) { m_.Logging = true; }
+    ~Busy() { m_.Logging = false; }
+
+private:
+    Model& m_;
+};
+
+// An opened adapter, or nothing after telling the user it could not be.
+std::unique_ptr<MeterLink> openOrTell(AppContext& ctx, TZLMLoggerCoreForm& comms,
+                                      const QString& address) {
+    std::unique_ptr<MeterLink> link = comms.open(address);
+    if (link->isOpen()) return link;
+    ctx.prompts.showMessage(QStringLiteral("Could not connect to ") + address);
+    return nullptr;
+}
+
+TDevice_Value inputRegisters(int meter, int reg, int count) {
+    return readingRequest(meter, reg, count, QStringLiteral("F"), ModbusFrame::FnReadInput);
+}
+} // namespace
+
+int pingMeter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& address, int number) {
+    const Busy busy(ctx.m);
+    const std::unique_ptr<MeterLink> link = comms.open(address);
+    // A serial port that cannot be opened simply gets no answer.
+    if (!link->isOpen() && link->address().kind != AdapterKind::Serial) {
+        ctx.prompts.showMessage(QStringLiteral("Could not connect to ") + address);
+        return -1;
+    }
+    TDevice_Value request = inputRegisters(number, 0, 1);
+    return link->read(request) != NoValue ? 1 : 0;
+}
+
+std::optional<int> writeRegisterAt(AppContext& ctx, TZLMLoggerCoreForm& comms,
+                                   const QString& address, int meter, int reg, int value) {
+    const Busy busy(ctx.m);
+    const std::unique_ptr<MeterLink> link = openOrTell(ctx, comms, address);
+    if (!link) return std::nullopt;
+    return link->writeRegister(meter, reg, value);
+}
+
+std::optional<int> writeMeterNumber(AppContext& ctx, TZLMLoggerCoreForm& comms,
+                                    const QString& address, int newNumber) {
+    const Busy busy(ctx.m);
+    std::unique_ptr<MeterLink> link = openOrTell(ctx, comms, address);
+    if (!link) return std::nullopt;
+    const int echoed = link->writeRegister(RenumberAddress, MeterNumberRegister, newNumber);
+    if (link->address().kind != AdapterKind::Serial) return echoed;
+    // The port is opened afresh for the reading back, as the meter may still be answering.
+    link.reset();
+    link = comms.open(address);
+    TDevice_Value request = readingRequest(RenumberAddress, MeterNumberRegister, 1,
+                                           QStringLiteral("F"), ModbusFrame::FnReadHolding);
+    return link->read(request) != NoValue ? request.Value : int(NoValue);
+}
+
+int readRawFlow(MeterLink& link, int meter) {
+    TDevice_Value request = inputRegisters(meter, 0, 1);
+    link.read(request);
+    return request.Value;
+}
+
+qint64 readRawUsage(MeterLink& link, int meter) {
+    TDevice_Value request = inputRegisters(meter, 1, 2);
+    link.read(request);
+    return request.Value;
+}
