@@ -387,6 +387,8 @@ void TChartForm::FormShow() {
         // while the logging run waits.
         LogFileHasData = Reader.ReadLogFileData(m_.CombLogFileName,
                                                 m_.IsGraphingOldLogs ? 0 : LivePointLimit + 1);
+        for (const QString& message : badTimeMessages(Reader.Found, m_.CombLogFileName))
+            ctx_.prompts.showMessage(message);
         if (LogFileHasData) Plot.time = {Reader.XAxisMinV, Reader.XAxisMaxV};
     });
 }
@@ -403,6 +405,10 @@ bool TChartForm::sideOf(const QString& ParamType, Side& side) const {
         }
     }
     return false;
+}
+
+QCPGraph* TChartForm::graphOf(int series, PlotSeries::Graph g) const {
+    return Chart1->graph(PlotSeries::graphIndex(series, g));
 }
 
 bool TChartForm::isPlotted(const QString& MLabel) const {
@@ -556,8 +562,8 @@ void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const
             xHi = *hi;
         }
         const size_t pos = size_t(r.MeterPosition);
-        const double lowG = m_.MeterLLimG.at(size_t(slot));
-        const double highG = m_.MeterULimG.at(size_t(slot));
+        const double lowG = Plot.at(slot).lowLine;
+        const double highG = Plot.at(slot).highLine;
         if (m_.MeterLLim.at(pos) != NoLowerLimit)
             low->setData({secs(xLo), secs(xHi)}, {lowG, lowG}, true);
         if (m_.MeterULim.at(pos) != NoUpperLimit)
@@ -588,12 +594,7 @@ bool TChartForm::SetULLimits() {
             lows.push_back(m_.MeterLLim.at(pos));
             highs.push_back(m_.MeterULim.at(pos));
         }
-        const std::vector<double> lowG = limitOffsets(lows);
-        const std::vector<double> highG = limitOffsets(highs);
-        if (m_.MeterLLimG.size() < lowG.size()) m_.MeterLLimG.resize(lowG.size());
-        if (m_.MeterULimG.size() < highG.size()) m_.MeterULimG.resize(highG.size());
-        std::copy(lowG.begin(), lowG.end(), m_.MeterLLimG.begin());
-        std::copy(highG.begin(), highG.end(), m_.MeterULimG.begin());
+        Plot.setLimitLines(lows, highs);
     });
 }
 
@@ -609,8 +610,8 @@ void TChartForm::DeleteMeterChange() {
 
         const int p = Plot.indexOf(L);
         if (p < 0) return;
-        for (int k = 0; k < 3; ++k)
-            Chart1->removeGraph(3 * p);
+        for (int k = 0; k < PlotSeries::GraphsPerSeries; ++k)
+            Chart1->removeGraph(PlotSeries::graphIndex(p, PlotSeries::Values));
         Plot.remove(L);
         SetULLimits();
         if (Plot.countOn(true) == 0) Chart1->yAxis->setLabel(QString());
@@ -636,15 +637,15 @@ void TChartForm::AddAPoint(const QString& MLabel, double Xn, double Yn) {
 
         const int p = Plot.indexOf(MLabel);
         if (p >= 0 && Yn != NoValue) {
-            Chart1->graph(3 * p)->addData(secs(Xn), Yn);
+            graphOf(p, PlotSeries::Values)->addData(secs(Xn), Yn);
             Plot.time.include(Xn);
             const TYRec& r = Reader.Yrecs[size_t(rec)];
             Plot.widen(p, Yn);
             const size_t pos = size_t(r.MeterPosition);
             if (m_.MeterLLim.at(pos) != NoLowerLimit)
-                Chart1->graph(3 * p + 1)->addData(secs(Xn), m_.MeterLLimG.at(size_t(p)));
+                graphOf(p, PlotSeries::LowerLimit)->addData(secs(Xn), Plot.at(p).lowLine);
             if (m_.MeterULim.at(pos) != NoUpperLimit)
-                Chart1->graph(3 * p + 2)->addData(secs(Xn), m_.MeterULimG.at(size_t(p)));
+                graphOf(p, PlotSeries::UpperLimit)->addData(secs(Xn), Plot.at(p).highLine);
         }
         // Trimmed after the new point went in, so no series ever holds more than 3000.
         bool trimmed = false;

@@ -153,6 +153,7 @@ private:
     void buildControls();
     void setUpChart();
     bool sideOf(const QString& ParamType, Side& side) const;
+    QCPGraph* graphOf(int series, PlotSeries::Graph g) const;
     QCPGraph* addSeries(QCPAxis* valueAxis, const QColor& colour, bool main, bool left);
     void plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const TYRec& rec, int slot);
     AxisView currentView() const;

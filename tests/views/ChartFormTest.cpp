@@ -468,6 +468,17 @@ TEST_F(ChartFormTest, ALogWithoutDataSaysSoAndHides) {
     EXPECT_EQ(plot().graphCount(), 0);
 }
 
+TEST_F(ChartFormTest, LinesWithABadTimeAreToldOnceTheLogIsRead) {
+    configure({{"A"}});
+    dir.write("ZLMCD2009.txt", QStringList{"CombDateTime\tA\t{scfm}\t", "44000.5\t1\t",
+                                           "1/6/2022\t3\t", "44000.6\t2\t", "x\t4\t"});
+    open(true);
+    EXPECT_EQ(app.prompts.messages,
+              QStringList({"Invalid Date / Time format: 1/6/2022",
+                           "Invalid Date / Time format on 1 more lines of ZLMCD2009.txt"}));
+    EXPECT_EQ(chart.Reader.PointCount, 2);
+}
+
 TEST_F(ChartFormTest, AMeterMissingFromTheLogCannotBeDrawn) {
     standardLog();
     open();
