@@ -243,7 +243,8 @@ void LogReader::sizeValues(TYRec& rec, size_t n) const {
     if (rec.YVals.size() < n) rec.YVals.resize(n, NoValue);
 }
 
-LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns, int lastLines) {
+LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns, int lastLines,
+                    const std::atomic<bool>* stop, std::atomic<qint64>* bytesRead) {
     LogData d;
     d.columns.resize(columns);
     try {
@@ -324,6 +325,8 @@ LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns,
                 return d;
             }
             if (n == 0) break; // what is left has no line end: a line still being written
+            if (bytesRead) *bytesRead = f.pos();
+            if (stop && *stop) break;
             const char* begin = buf.data();
             const char* end = begin + held + size_t(n);
             const char* line = begin;

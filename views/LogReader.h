@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -54,8 +55,11 @@ struct LogData {
 
 // Reads the data lines of the log at path for `columns` meter columns: every complete line,
 // or with lastLines only the last that many. Opens no dialog and writes no diagnostics: what
-// it finds wrong comes back in the result.
-LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns, int lastLines = 0);
+// it finds wrong comes back in the result. It may run on a thread of its own: it stops
+// early (with what it has) once stop is set, and keeps bytesRead up to date.
+LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns, int lastLines = 0,
+                    const std::atomic<bool>* stop = nullptr,
+                    std::atomic<qint64>* bytesRead = nullptr);
 
 // What to tell the user about the lines of fileName left out for their time: the first
 // one's text, then how many more there were.

@@ -35,7 +35,11 @@ int PlotSeries::add(const QString& label, bool left) {
         used[size_t(s.colour)] = true;
     const auto free = std::find(used.begin(), used.end(), false);
     if (free == used.end()) return -1;
-    series_.push_back({label, int(free - used.begin()), left, {}});
+    Series s;
+    s.label = label;
+    s.colour = int(free - used.begin());
+    s.left = left;
+    series_.push_back(std::move(s));
     return count() - 1;
 }
 

@@ -4,12 +4,15 @@
 // values and its limits), so an axis' range is always that of the series on it, whatever
 // was added or removed. The chart holds three graphs per series; graphIndex finds them.
 
+#include "views/SeriesSummary.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <vector>
 
 class PlotSeries {
@@ -35,6 +38,8 @@ public:
         // the same limits of series added before (setLimitLines).
         double lowLine = 0;
         double highLine = 0;
+        // Its points in axis seconds and their summary, shared with the graph drawing them.
+        std::shared_ptr<SeriesSummary> points = std::make_shared<SeriesSummary>();
     };
     // A series' graphs on the chart, in this order: its values, its lower and its upper
     // limit line.

@@ -349,6 +349,24 @@ TEST_F(LogReaderTest, BadTimesComeBackWithTheirLineNumbersAndOpenNoDialog) {
     EXPECT_TRUE(badTimeMessages(reader.Found, "ZLMCD2009.txt").isEmpty());
 }
 
+TEST_F(LogReaderTest, AReadOnAThreadOfItsOwnTellsHowFarItIsAndStopsWhenTold) {
+    // More lines than one read of the file takes in (1 MiB).
+    QByteArray bytes = "CombDateTime\tM1\tM2\t\r\n";
+    for (int l = 0; l < 100000; ++l)
+        bytes += QByteArray::number(44000.0 + l / 1440.0, 'f', 6) + "\t1\t2\t\r\n";
+    dir.writeRaw("ZLMCD2009.txt", bytes);
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> done{0};
+    const LogData all = readLogData(dir.file("ZLMCD2009.txt"), app.m.FS, 2, 0, &stop, &done);
+    EXPECT_EQ(all.Xvals.size(), 100000u);
+    EXPECT_EQ(done, bytes.size());
+    stop = true;
+    const LogData some = readLogData(dir.file("ZLMCD2009.txt"), app.m.FS, 2, 0, &stop, &done);
+    EXPECT_LT(some.Xvals.size(), 100000u);
+    EXPECT_LT(done, bytes.size());
+    EXPECT_TRUE(app.prompts.messages.isEmpty());
+}
+
 TEST_F(LogReaderTest, LinesLongerThanTheReadBufferAreWhole) {
     const QString longCell = QString(3 << 20, QChar('7')); // 3 MiB of digits
     writeLog({"CombDateTime\tM1\tM2\t", "44000.5\t" + longCell + "\t2\t", "44000.6\t1\t2\t"});
