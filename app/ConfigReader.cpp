@@ -36,8 +36,6 @@ void listMeters(Model& m) {
     }
     const auto count = m.AdMeters.size();
     m.MeterCount = static_cast<int>(count);
-    m.MeterLLimG.resize(count);
-    m.MeterULimG.resize(count);
     m.MeterStatusArray.assign(count, StatusWhite);
 }
 } // namespace

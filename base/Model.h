@@ -126,7 +126,7 @@ struct Model {
     int MeterCount = 0;
     std::vector<AdMeter> AdMeters;
     int MaxLabelLength = 0;
-    std::vector<double> MeterLLim, MeterULim, MeterLLimG, MeterULimG;
+    std::vector<double> MeterLLim, MeterULim;
     std::vector<unsigned> MeterStatusArray;
 
     // Activity flags.

@@ -1,7 +1,10 @@
 // Opens a year of one-minute rounds (525,600 lines, 20 meters) in the graph window
-// offscreen, plots 8 meters and times the first drawn frame, against our log reader alone
-// reading the same file into new arrays, as the window does. Also times a redraw after a pan, which
-// is what the user feels while looking around the year.
+// offscreen, as "Graph Old Logs" does, plots 8 meters and times the first drawn frame,
+// against our log reader alone reading the same file into new arrays, as the window does.
+// Then times a pan and a zoom of the whole year with the 8 meters, which is what the user
+// feels while looking around, against the same frames drawn in full: a chart of the same
+// size whose graphs hold every point, drawn as lines by QCustomPlot's own graph (its
+// adaptive sampling visits every point, as the window's drawing did before its summaries).
 //
 //   bench_graph [--lines N]
 
@@ -10,16 +13,21 @@
 #include "views/ChartForm.h"
 #include "views/LogReader.h"
 
+#include "base/DaySerial.h"
 #include "base/WinPos.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QRadioButton>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <qcustomplot.h>
 
@@ -29,6 +37,118 @@ constexpr int Plotted = 8;
 
 double seconds(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+struct Frames {
+    double median = 0, worst = 0; // ms
+};
+
+Frames frames(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.back()};
+}
+
+// How long `step` takes with what it leaves for the event loop (a queued redraw).
+double timed(const std::function<void()>& step) {
+    QElapsedTimer t;
+    t.start();
+    step();
+    QApplication::processEvents();
+    return seconds(t) * 1000;
+}
+
+void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at,
+           Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The user's gestures on the window's chart, from the whole year: a pan with the right
+// button dragged a tenth of the plot at a time, five steps one way and five back, twice,
+// each step a frame, and the frame when the button is let go; a zoom into the middle half
+// by dragging a rectangle, and "Back" to the year again.
+std::pair<Frames, Frames> timeGestures(TChartForm& chart) {
+    QCustomPlot* plot = chart.Chart1;
+    const QRect area = plot->axisRect()->rect();
+    const QPoint centre = area.center();
+    const int step = area.width() / 10;
+    std::vector<double> pans, zooms;
+    for (int round = 0; round < 2; ++round) {
+        chart.AutoScaleClick(true);
+        QApplication::processEvents();
+        QPoint at = centre;
+        mouse(plot, QEvent::MouseButtonPress, Qt::RightButton, at, Qt::RightButton);
+        for (int i = 0; i < 10; ++i) {
+            at += QPoint(i < 5 ? step : -step, 0);
+            pans.push_back(
+                timed([&] { mouse(plot, QEvent::MouseMove, Qt::NoButton, at, Qt::RightButton); }));
+        }
+        pans.push_back(timed(
+            [&] { mouse(plot, QEvent::MouseButtonRelease, Qt::RightButton, at, Qt::NoButton); }));
+
+        chart.AutoScaleClick(true);
+        QApplication::processEvents();
+        const QPoint from(area.left() + area.width() / 4, area.top() + 2);
+        const QPoint to(area.left() + 3 * area.width() / 4, area.bottom() - 2);
+        mouse(plot, QEvent::MouseButtonPress, Qt::LeftButton, from, Qt::LeftButton);
+        mouse(plot, QEvent::MouseMove, Qt::NoButton, to, Qt::LeftButton);
+        zooms.push_back(timed(
+            [&] { mouse(plot, QEvent::MouseButtonRelease, Qt::LeftButton, to, Qt::NoButton); }));
+        zooms.push_back(timed([&] { chart.BackBtnClick(); }));
+    }
+    return {frames(pans), frames(zooms)};
+}
+
+// The same on a chart of its own: its ranges changed as the gestures change them, each
+// change drawn at once.
+std::pair<Frames, Frames> timeRanges(QCustomPlot& plot) {
+    QCPAxis* x = plot.xAxis;
+    const QCPRange year = x->range();
+    const double step = year.size() / 10;
+    const QCPRange half(year.center() - year.size() / 4, year.center() + year.size() / 4);
+    std::vector<double> pans, zooms;
+    auto draw = [&] { return timed([&] { plot.replot(QCustomPlot::rpImmediateRefresh); }); };
+    for (int round = 0; round < 2; ++round) {
+        x->setRange(year);
+        for (int i = 0; i < 10; ++i) {
+            x->moveRange(i < 5 ? step : -step);
+            pans.push_back(draw());
+        }
+        for (const QCPRange& r : {half, year}) {
+            x->setRange(r);
+            zooms.push_back(draw());
+        }
+    }
+    return {frames(pans), frames(zooms)};
+}
+
+// The same 8 meters with every point in plain QCustomPlot graphs, in a chart of the same
+// size and axes: the full draw the window's summaries stand in for.
+std::unique_ptr<QCustomPlot> fullDraw(const TChartForm& chart, const LogReader& reader) {
+    auto plot = std::make_unique<QCustomPlot>();
+    plot->resize(chart.Chart1->size());
+    plot->setPlottingHint(QCP::phFastPolylines, true);
+    plot->yAxis2->setVisible(true);
+    plot->xAxis->setRange(chart.Chart1->xAxis->range());
+    plot->yAxis->setRange(chart.Chart1->yAxis->range());
+    plot->yAxis2->setRange(chart.Chart1->yAxis2->range());
+    for (int i = 0; i < Plotted; ++i) {
+        const QCPGraph* shown = chart.Chart1->graph(PlotSeries::graphIndex(i, PlotSeries::Values));
+        QCPGraph* g = plot->addGraph(plot->xAxis, i % 2 ? plot->yAxis2 : plot->yAxis);
+        // Lines, its quickest way: QCustomPlot's dots draw a shape for each point they keep.
+        g->setAdaptiveSampling(true);
+        g->setPen(shown->pen());
+        QVector<QCPGraphData> points;
+        const LogValues& ys = reader.Yrecs[size_t(i)].YVals;
+        for (int j = 1; j < reader.PointCount; ++j) {
+            const double y = ys[size_t(j)] == NoValue ? qQNaN() : ys[size_t(j)];
+            points.append({daySerialToAxisSeconds(reader.Xvals[size_t(j)]), y});
+        }
+        g->data()->set(points, true);
+    }
+    plot->show();
+    plot->replot();
+    return plot;
 }
 } // namespace
 
@@ -47,12 +167,11 @@ int main(int argc, char** argv) {
     // opens a new window on it; three rounds, alternating, so a busy moment hits both. A
     // re-read into a reader's arrays (no new memory) is shown for comparison.
     QElapsedTimer t;
-    double readTime = 1e300, graphTime = 1e300, shown = 0, slowest = 0;
+    double readTime = 1e300, graphTime = 1e300, shown = 0, plotted = 0;
     std::unique_ptr<TChartForm> chart;
     LogReader reader(app.ctx);
     TWinPos winPos(app.prompts);
     app.m.CombLogFileName = "ZLMCD2009.txt";
-    app.m.IsGraphingOldLogs = true;
     for (int round = 0; round < 3; ++round) {
         {
             LogReader fresh(app.ctx);
@@ -62,27 +181,26 @@ int main(int argc, char** argv) {
             readTime = std::min(readTime, seconds(t));
         }
         chart.reset(); // the last round's window and its memory go first
-        // "Graph Old Logs": the window reads the log when shown, then 8 meters are plotted.
+        // "Graph Old Logs": the window reads the log on a thread once shown, the 8 meters
+        // asked for meanwhile are plotted when it is read, and then the window is painted.
+        app.m.IsGraphingOldLogs = true;
         t.restart();
         chart = std::make_unique<TChartForm>(app.ctx, winPos);
         chart->resize(1280, 800);
         chart->show();
-        const double show = seconds(t);
-        double slow = 0;
-        for (int i = 0; i < Plotted; ++i) {
-            QElapsedTimer one;
-            one.start();
+        for (int i = 0; i < Plotted; ++i)
             chart->DrawGraph(bench::meterLabel(i));
-            slow = std::max(slow, seconds(one));
-        }
+        while (chart->isReading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double read = seconds(t);
         QApplication::processEvents();       // what a shown window does before it paints
         const QPixmap frame = chart->grab(); // the window painted, chart included
         const double took = seconds(t);
         if (frame.isNull()) return 1;
         if (took < graphTime) {
             graphTime = took;
-            shown = show;
-            slowest = slow;
+            shown = read;
+            plotted = took - read;
         }
     }
     reader.ReadLogFileHeaders("ZLMCD2009.txt");
@@ -92,19 +210,18 @@ int main(int argc, char** argv) {
     const double rereadTime = seconds(t);
 
     // Both sides hold the same values: the plotted points are the log's (the first is
-    // dropped, as the graph always does).
-    QCPGraph* first = chart->Chart1->graph(0);
-    const qsizetype points = first->data()->size();
+    // only the start, as the graph always has it).
+    const SeriesSummary& first = *chart->Plot.at(0).points;
+    const qsizetype points = qsizetype(first.size());
     bool same = chart->Chart1->graphCount() == 3 * Plotted && points == reader.PointCount - 1;
-    for (qsizetype i = 0; same && i < points; i += 997) {
-        const double want = reader.Yrecs[0].YVals[size_t(i) + 1];
-        const double got = first->data()->at(int(i))->value;
-        same = want == NoValue ? std::isnan(got) : got == want;
-    }
+    for (qsizetype i = 0; same && i < points; i += 997)
+        same = SeriesSummary::missing(first.y(size_t(i)))
+                   ? SeriesSummary::missing(reader.Yrecs[0].YVals[size_t(i) + 1])
+                   : first.y(size_t(i)) == reader.Yrecs[0].YVals[size_t(i) + 1];
     std::printf("reader alone, new arrays: %.3f s (into arrays it had: %.3f s)\n", readTime,
                 rereadTime);
-    std::printf("window shown (log read): %.3f s\n", shown);
-    std::printf("slowest of %d meters plotted: %.3f s\n", Plotted, slowest);
+    std::printf("window shown and log read: %.3f s\n", shown);
+    std::printf("%d meters plotted and the window painted: %.3f s\n", Plotted, plotted);
     std::printf("first frame drawn: %.3f s (%d meters, %lld points each)\n", graphTime, Plotted,
                 qint64(points));
     if (!same) {
@@ -112,13 +229,28 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Looking around: pan by a tenth of the view and draw again.
-    t.restart();
-    for (int i = 0; i < 10; ++i) {
-        chart->Chart1->xAxis->moveRange(chart->Chart1->xAxis->range().size() / 10);
-        chart->Chart1->replot(QCustomPlot::rpImmediateRefresh);
-    }
-    std::printf("redraw after a pan: %.1f ms\n", seconds(t) * 100);
-    std::printf("ratio: %.3f\n", graphTime / readTime);
+    // Looking around the whole year, in dots (as the window starts) and in lines.
+    const auto [pan, zoom] = timeGestures(*chart);
+    chart->rbLines->setChecked(true);
+    chart->rbLinesClick();
+    while (chart->isReading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const auto [linePan, lineZoom] = timeGestures(*chart);
+    chart->AutoScaleClick(true);
+    const std::unique_ptr<QCustomPlot> full = fullDraw(*chart, reader);
+    const auto [fullPan, fullZoom] = timeRanges(*full);
+    auto show = [](const char* what, const Frames& f) {
+        std::printf("%-38s %5.1f ms a frame, worst %5.1f\n", what, f.median, f.worst);
+    };
+    show("pan of the year, dots:", pan);
+    show("pan of the year, lines:", linePan);
+    show("pan of the year, every point as lines:", fullPan);
+    show("zoom of the year, dots:", zoom);
+    show("zoom of the year, lines:", lineZoom);
+    show("zoom of the year, every point as lines:", fullZoom);
+    std::printf("ratios: first frame / reader %.3f, pan / full draw %.3f (lines %.3f), zoom / "
+                "full draw %.3f (lines %.3f)\n",
+                graphTime / readTime, pan.median / fullPan.median, linePan.median / fullPan.median,
+                zoom.median / fullZoom.median, lineZoom.median / fullZoom.median);
     return 0;
 }

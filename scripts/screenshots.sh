@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the graph, bar graph and status windows with realistic data, taken on an Xvfb
-# display with ImageMagick's import: graph.png, graph-hints.png, graph-oldlog.png, graph-hour.png,
-# graph-year.png, status.png, bargraph.png.
+# display with ImageMagick's import: graph.png, graph-hints.png, status.png, bargraph.png, and a
+# year of old log as a whole, its last week and its last hour: graph-year.png, graph-week.png,
+# graph-hour.png.
 #   scripts/screenshots.sh [output folder]      (default: build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -6,10 +6,12 @@
 #include "base/WinPos.h"
 #include "views/GraphData.h"
 #include "views/HandlerGuard.h"
+#include "views/LogLoader.h"
 #include "views/MeterGraph.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,10 +19,12 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRubberBand>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -192,6 +196,10 @@ void TChartForm::buildControls() {
     Label3->setStyleSheet(QStringLiteral("text-decoration: underline;"));
     Label3->installEventFilter(this);
 
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setSingleShot(true);
+    connect(progressTimer_, &QTimer::timeout, this, &TChartForm::showProgress);
+
     Chart1 = new QCustomPlot(this);
     Chart1->setToolTip(QStringLiteral("Use Auto-Scale To show all the points in the graph"));
     Chart1->installEventFilter(this);
@@ -281,7 +289,6 @@ void TChartForm::buildControls() {
 void TChartForm::setUpChart() {
     Chart1->setBackground(Qt::white);
     Chart1->setPlottingHint(QCP::phFastPolylines, true);
-    Chart1->setNoAntialiasingOnDrag(true);
 
     auto ticker = QSharedPointer<TimeTicker>::create();
     // The axis holds the wall-clock time read as UTC (see daySerialToAxisSeconds).
@@ -335,6 +342,8 @@ void TChartForm::setUpChart() {
 // ---- the log -------------------------------------------------------------------------
 
 bool TChartForm::ReadLogFileHeaders(const QString& LogFileName) {
+    // Another log's columns: the one being read is not wanted any more.
+    cancelReading();
     // A missing companion is told once for a log, not at every "Go".
     if (readConfigFile)
         configToldMissing_ = loadLogConfig(ctx_, LogFileName, readConfigFile, configToldMissing_);
@@ -361,7 +370,9 @@ void TChartForm::AddMetersToCombo() {
 void TChartForm::FormShow() {
     guarded(ctx_, QStringLiteral("Error in: TChartForm.FormShow: "), ErrorLevel::Counted, [&] {
         Plot.time = {};
-        OldMetersInPlot = Plot.labels();
+        // While a log is read nothing is drawn: the meters drawn before it stay the ones to
+        // draw again.
+        if (!isReading()) OldMetersInPlot = Plot.labels();
         for (int p = Plot.count() - 1; p >= 0; --p) {
             setListIndex(DeleteMeter, DeleteMeter->findText(Plot.at(p).label));
             DeleteMeterChange();
@@ -383,12 +394,87 @@ void TChartForm::FormShow() {
         DeleteMeter->setEnabled(false);
 
         ReadLogFileHeaders(m_.CombLogFileName);
-        // The live graph shows the latest points only: a long log need not be read whole
-        // while the logging run waits.
-        LogFileHasData = Reader.ReadLogFileData(m_.CombLogFileName,
-                                                m_.IsGraphingOldLogs ? 0 : LivePointLimit + 1);
-        if (LogFileHasData) Plot.time = {Reader.XAxisMinV, Reader.XAxisMaxV};
+        logTimes_.reset();
+        LogFileHasData = false;
+        if (m_.IsGraphingOldLogs) {
+            // An old log is read whole, on a thread of its own: the window stays usable.
+            startReading();
+        } else {
+            // The live graph shows the latest points only: a long log need not be read
+            // whole while the logging run waits.
+            LogFileHasData = Reader.ReadLogFileData(m_.CombLogFileName, LivePointLimit + 1);
+            logTaken();
+        }
     });
+}
+
+void TChartForm::logTaken() {
+    for (const QString& message : badTimeMessages(Reader.Found, m_.CombLogFileName))
+        ctx_.prompts.showMessage(message);
+    if (LogFileHasData) Plot.time = {Reader.XAxisMinV, Reader.XAxisMaxV};
+}
+
+void TChartForm::startReading() {
+    loader_ = new LogLoader(Reader.pathOf(m_.CombLogFileName), m_.FS, Reader.Yrecs.size(), this);
+    connect(loader_, &LogLoader::finished, this, &TChartForm::logRead);
+    // Meters are picked once their values are there.
+    AddMeter->setEnabled(false);
+    loader_->start();
+    progressTimer_->start(ProgressAfterMs);
+}
+
+void TChartForm::cancelReading() {
+    if (!loader_) return;
+    loader_->disconnect(this);
+    loader_->cancel();
+    loader_ = nullptr;
+    afterRead_.clear();
+    progressTimer_->stop();
+    if (progress_) progress_->reset();
+}
+
+void TChartForm::logRead() {
+    guarded(ctx_, QStringLiteral("Error in: TChartForm.FormShow: "), ErrorLevel::Counted, [&] {
+        LogData data = loader_->take();
+        loader_->deleteLater();
+        loader_ = nullptr;
+        progressTimer_->stop();
+        if (progress_) progress_->reset();
+        LogFileHasData = Reader.takeData(std::move(data), m_.CombLogFileName);
+        logTaken();
+        AddMeter->setEnabled(AddMeter->count() > 0);
+    });
+    std::vector<std::function<void()>> then;
+    then.swap(afterRead_);
+    for (const auto& f : then)
+        f();
+}
+
+void TChartForm::whenRead(std::function<void()> then) {
+    if (isReading())
+        afterRead_.push_back(std::move(then));
+    else
+        then();
+}
+
+void TChartForm::showProgress() {
+    if (!loader_) return;
+    if (!progress_) {
+        // Shown beside the window, never as a modal loop of its own.
+        progress_ = new QProgressDialog(this);
+        progress_->setRange(0, 100);
+        progress_->setMinimumDuration(0);
+        progress_->setAutoReset(false);
+        connect(progress_, &QProgressDialog::canceled, this, [this] {
+            cancelReading();
+            close();
+        });
+    }
+    progress_->setWindowTitle(windowTitle());
+    progress_->setLabelText(QStringLiteral("Reading ") + QFileInfo(m_.CombLogFileName).fileName());
+    progress_->setValue(int(100 * loader_->progress()));
+    if (!progress_->isVisible()) progress_->show();
+    progressTimer_->start(100);
 }
 
 // ---- plotting ------------------------------------------------------------------------
@@ -405,6 +491,10 @@ bool TChartForm::sideOf(const QString& ParamType, Side& side) const {
     return false;
 }
 
+QCPGraph* TChartForm::graphOf(int series, PlotSeries::Graph g) const {
+    return Chart1->graph(PlotSeries::graphIndex(series, g));
+}
+
 bool TChartForm::isPlotted(const QString& MLabel) const {
     return Plot.contains(MLabel);
 }
@@ -417,29 +507,36 @@ void TChartForm::showDrawError() {
         QStringLiteral("Correct any errors and try again"));
 }
 
-QCPGraph* TChartForm::addSeries(QCPAxis* valueAxis, const QColor& colour, bool main, bool left) {
-    // Limit lines have no title: clicks and the legend pass them by.
-    QCPGraph* g =
-        main ? new MeterGraph(Chart1->xAxis, valueAxis) : new QCPGraph(Chart1->xAxis, valueAxis);
-    g->setAdaptiveSampling(true);
-    if (!main) {
-        g->removeFromLegend();
-        g->setPen(QPen(colour, 1)); // widths of the lower and upper lines are set by the caller
-        return g;
-    }
+QCPGraph* TChartForm::addValues(QCPAxis* valueAxis, const PlotSeries::Series& s) {
+    auto* g = new MeterGraph(Chart1->xAxis, valueAxis, s.points);
+    const QColor colour = MyColours[size_t(s.colour)];
     QPen pen(colour);
     pen.setWidth(DotLineSize);
     g->setPen(pen);
     const bool dots = rbDots->isChecked();
     g->setLineStyle(dots ? QCPGraph::lsNone : QCPGraph::lsLine);
     if (dots || rbBoth->isChecked()) {
-        const auto shape = left ? QCPScatterStyle::ssCircle : QCPScatterStyle::ssDiamond;
+        const auto shape = s.left ? QCPScatterStyle::ssCircle : QCPScatterStyle::ssDiamond;
         g->setScatterStyle(QCPScatterStyle(shape, colour, colour, 2 * DotLineSize + 1));
     }
+    g->setName(s.label);
+    return g;
+}
+
+QCPGraph* TChartForm::addLimitLine(QCPAxis* valueAxis, const QColor& colour, int width) {
+    // Limit lines have no title: clicks and the legend pass them by.
+    auto* g = new QCPGraph(Chart1->xAxis, valueAxis);
+    g->removeFromLegend();
+    g->setPen(QPen(colour, width));
     return g;
 }
 
 void TChartForm::DrawGraph(const QString& MLabel) {
+    if (isReading()) {
+        // Drawn once the values are read.
+        afterRead_.push_back([this, MLabel] { DrawGraph(MLabel); });
+        return;
+    }
     guarded(ctx_, QStringLiteral("Error in: DrawGraph: "), ErrorLevel::Counted, [&] {
         if (!LogFileHasData) {
             ctx_.prompts.showMessage(kNoData);
@@ -480,14 +577,12 @@ void TChartForm::DrawGraph(const QString& MLabel) {
         else if (side.axis == QStringLiteral("R"))
             Chart1->yAxis2->setLabel(withAxisTitle(Chart1->yAxis2->label(), "R: ", side.name));
         QCPAxis* valueAxis = left ? Chart1->yAxis : Chart1->yAxis2;
-        QCPGraph* main = addSeries(valueAxis, colour, true, left);
-        main->setName(MLabel);
-        QCPGraph* low = addSeries(valueAxis, colour, false, left);
-        QCPGraph* high = addSeries(valueAxis, colour, false, left);
-        high->setPen(QPen(colour, 2));
+        addValues(valueAxis, Plot.at(slot));
+        QCPGraph* low = addLimitLine(valueAxis, colour, 1);
+        QCPGraph* high = addLimitLine(valueAxis, colour, 2);
 
         SetULLimits();
-        plotPoints(main, low, high, r, slot);
+        plotPoints(low, high, r, slot);
 
         if (Plot.count() == 1) {
             for (QPushButton* b : {AutoScale, DoubleX, DoubleY})
@@ -506,8 +601,7 @@ void TChartForm::DrawGraph(const QString& MLabel) {
     });
 }
 
-void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const TYRec& r,
-                            int slot) {
+void TChartForm::plotPoints(QCPGraph* low, QCPGraph* high, const TYRec& r, int slot) {
     const int P = Reader.PointCount;
     const int start = firstPlottedIndex(P, m_.IsGraphingOldLogs);
     int N = 1;
@@ -525,26 +619,53 @@ void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const
         N = 1;
     }
 
-    // Built once in the plot's own layout and handed over whole: the container shares it.
-    QVector<QCPGraphData> points;
-    points.reserve(std::max(P - start - N, 0));
-    prepareForFilling(points);
+    SeriesSummary& points = *Plot.at(slot).points;
     double lastPlotted = P > 0 ? Reader.Xvals[size_t(P) - 1] : 0;
-    PlotSeries::Range values;
-    // A stretch without readings is a break in the line (NaN), not a value.
-    movingAverage(
-        Reader.Xvals, r.YVals, start, P, N,
-        [&](double x, double y) {
-            points.append(QCPGraphData(secs(x), y));
-            values.include(y);
-            lastPlotted = x;
-        },
-        [&](double x) { points.append(QCPGraphData(secs(x), qQNaN())); });
-    if (!values.empty()) {
-        Plot.widen(slot, values.lo);
-        Plot.widen(slot, values.hi);
+    if (N == 1) {
+        // Not averaged, the usual case: the readings as they are (a missing one a gap) at
+        // the log's times, which every such meter shares.
+        const auto from = size_t(start) + 1;
+        if (!logTimes_) {
+            auto times = std::make_shared<LogValues>(size_t(P));
+            prepareForFilling(*times);
+            for (size_t j = 0; j < size_t(P); ++j)
+                (*times)[j] = secs(Reader.Xvals[j]);
+            logTimes_ = std::move(times);
+        }
+        LogValues ys(r.YVals.begin(), r.YVals.begin() + P);
+        points.assign(logTimes_, std::move(ys), from);
+        size_t last = size_t(P);
+        while (last > from && SeriesSummary::missing(r.YVals[last - 1]))
+            --last;
+        if (last > from) lastPlotted = Reader.Xvals[last - 1];
+    } else {
+        auto xs = std::make_shared<LogValues>();
+        LogValues ys;
+        const size_t count = size_t(std::max(P - start - N, 0));
+        xs->reserve(count);
+        ys.reserve(count);
+        prepareForFilling(*xs);
+        prepareForFilling(ys);
+        // A stretch without readings is a break in the line (NaN), not a value.
+        movingAverage(
+            Reader.Xvals, r.YVals, start, P, N,
+            [&](double x, double y) {
+                xs->push_back(secs(x));
+                ys.push_back(y);
+                lastPlotted = x;
+            },
+            [&](double x) {
+                xs->push_back(secs(x));
+                ys.push_back(qQNaN());
+            });
+        points.assign(std::move(xs), std::move(ys));
     }
-    main->data()->set(points, Reader.XvalsSorted);
+    double lo = 0, hi = 0;
+    points.range(lo, hi);
+    if (lo <= hi) {
+        Plot.widen(slot, lo);
+        Plot.widen(slot, hi);
+    }
 
     // Limit lines are straight: their two ends are all they need, however long the log.
     const int first = start + N;
@@ -558,8 +679,8 @@ void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const
             xHi = *hi;
         }
         const size_t pos = size_t(r.MeterPosition);
-        const double lowG = m_.MeterLLimG.at(size_t(slot));
-        const double highG = m_.MeterULimG.at(size_t(slot));
+        const double lowG = Plot.at(slot).lowLine;
+        const double highG = Plot.at(slot).highLine;
         if (m_.MeterLLim.at(pos) != NoLowerLimit)
             low->setData({secs(xLo), secs(xHi)}, {lowG, lowG}, true);
         if (m_.MeterULim.at(pos) != NoUpperLimit)
@@ -568,7 +689,10 @@ void TChartForm::plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const
 
     AveragedOverTolbl->setText(
         averagedOverText(m_.FS, AverageOveredt->text(), N, m_.Logging, lastPlotted));
-    if (!m_.IsGraphingOldLogs && P > LivePointLimit) Reader.keepLatest(LivePointLimit);
+    if (!m_.IsGraphingOldLogs && P > LivePointLimit) {
+        Reader.keepLatest(LivePointLimit);
+        logTimes_.reset();
+    }
 
     // The limits belong to what the series shows: its axis takes them in.
     const size_t pos = size_t(r.MeterPosition);
@@ -590,12 +714,7 @@ bool TChartForm::SetULLimits() {
             lows.push_back(m_.MeterLLim.at(pos));
             highs.push_back(m_.MeterULim.at(pos));
         }
-        const std::vector<double> lowG = limitOffsets(lows);
-        const std::vector<double> highG = limitOffsets(highs);
-        if (m_.MeterLLimG.size() < lowG.size()) m_.MeterLLimG.resize(lowG.size());
-        if (m_.MeterULimG.size() < highG.size()) m_.MeterULimG.resize(highG.size());
-        std::copy(lowG.begin(), lowG.end(), m_.MeterLLimG.begin());
-        std::copy(highG.begin(), highG.end(), m_.MeterULimG.begin());
+        Plot.setLimitLines(lows, highs);
     });
 }
 
@@ -611,8 +730,8 @@ void TChartForm::DeleteMeterChange() {
 
         const int p = Plot.indexOf(L);
         if (p < 0) return;
-        for (int k = 0; k < 3; ++k)
-            Chart1->removeGraph(3 * p);
+        for (int k = 0; k < PlotSeries::GraphsPerSeries; ++k)
+            Chart1->removeGraph(PlotSeries::graphIndex(p, PlotSeries::Values));
         Plot.remove(L);
         SetULLimits();
         if (Plot.countOn(true) == 0) Chart1->yAxis->setLabel(QString());
@@ -635,30 +754,38 @@ void TChartForm::AddAPoint(const QString& MLabel, double Xn, double Yn) {
             return;
         }
         Reader.storeLivePoint(rec, Xn, Yn);
+        logTimes_.reset(); // the log's times have changed
         if (Reader.PointCount == 0) hide();
 
         const int p = Plot.indexOf(MLabel);
         if (p >= 0 && Yn != NoValue) {
-            Chart1->graph(3 * p)->addData(secs(Xn), Yn);
+            Plot.at(p).points->append(secs(Xn), Yn);
             Plot.time.include(Xn);
             const TYRec& r = Reader.Yrecs[size_t(rec)];
             Plot.widen(p, Yn);
             const size_t pos = size_t(r.MeterPosition);
             if (m_.MeterLLim.at(pos) != NoLowerLimit)
-                Chart1->graph(3 * p + 1)->addData(secs(Xn), m_.MeterLLimG.at(size_t(p)));
+                graphOf(p, PlotSeries::LowerLimit)->addData(secs(Xn), Plot.at(p).lowLine);
             if (m_.MeterULim.at(pos) != NoUpperLimit)
-                Chart1->graph(3 * p + 2)->addData(secs(Xn), m_.MeterULimG.at(size_t(p)));
+                graphOf(p, PlotSeries::UpperLimit)->addData(secs(Xn), Plot.at(p).highLine);
         }
         // Trimmed after the new point went in, so no series ever holds more than 3000.
         bool trimmed = false;
-        for (int i = 0; i < Chart1->graphCount(); ++i) {
-            QCPGraphDataContainer& d = *Chart1->graph(i)->data();
-            if (d.size() <= LivePointLimit) continue;
-            d.removeBefore((d.constBegin() + (d.size() - LivePointLimit))->key);
-            trimmed = true;
+        for (int s = 0; s < Plot.count(); ++s) {
+            SeriesSummary& values = *Plot.at(s).points;
+            if (values.size() > size_t(LivePointLimit)) {
+                values.keepLatest(size_t(LivePointLimit));
+                trimmed = true;
+            }
+            for (const auto line : {PlotSeries::LowerLimit, PlotSeries::UpperLimit}) {
+                QCPGraphDataContainer& d = *graphOf(s, line)->data();
+                if (d.size() <= LivePointLimit) continue;
+                d.removeBefore((d.constBegin() + (d.size() - LivePointLimit))->key);
+                trimmed = true;
+            }
         }
-        if (trimmed && !Chart1->graph(0)->data()->isEmpty())
-            Plot.time.lo = serialOf(Chart1->graph(0)->data()->constBegin()->key);
+        if (trimmed && !Plot.at(0).points->empty())
+            Plot.time.lo = serialOf(Plot.at(0).points->x(0));
 
         // A missing reading moves no axis, the time axis included.
         if (Yn != NoValue) {
@@ -875,6 +1002,8 @@ void TChartForm::onMousePress(QMouseEvent* event) {
     } else if (event->button() == Qt::RightButton && inPlot) {
         rightDrag_ = true;
         lastAt_ = pos;
+        // Frames follow the mouse quicker without smoothing; the view it stops at has it.
+        Chart1->setNotAntialiasedElements(QCP::aeAll);
     }
 }
 
@@ -898,7 +1027,10 @@ void TChartForm::onMouseRelease(QMouseEvent* event) {
                 Chart1UndoZoom();
         }
     }
-    if (rightDrag_ && event->button() == Qt::RightButton) rightDrag_ = false;
+    if (rightDrag_ && event->button() == Qt::RightButton) {
+        rightDrag_ = false;
+        Chart1->setNotAntialiasedElements(QCP::aeNone);
+    }
     Chart1MouseUp();
 }
 
@@ -960,9 +1092,13 @@ void TChartForm::ChangeDotsLines() {
     guarded(ctx_, QStringLiteral("Error in: ChangeDotsLines: "), ErrorLevel::Counted, [&] {
         const AxisView view = History.at(History.PanZoomCount);
         FormShow();
-        const QStringList again = OldMetersInPlot;
-        redrawMeters(again);
-        if (!again.isEmpty()) applyView(view);
+        whenRead([this, view] {
+            guarded(ctx_, QStringLiteral("Error in: ChangeDotsLines: "), ErrorLevel::Counted, [&] {
+                const QStringList again = OldMetersInPlot;
+                redrawMeters(again);
+                if (!again.isEmpty()) applyView(view);
+            });
+        });
     });
 }
 
@@ -973,9 +1109,11 @@ void TChartForm::AverageOverbtnClick() {
         return;
     }
     FormShow();
-    redrawMeters(OldMetersInPlot);
-    ViewAdded();
-    BackBtnClick();
+    whenRead([this] {
+        redrawMeters(OldMetersInPlot);
+        ViewAdded();
+        BackBtnClick();
+    });
 }
 
 void TChartForm::Label3MouseEnter() {
@@ -1024,6 +1162,7 @@ void TChartForm::showEvent(QShowEvent* event) {
 }
 
 void TChartForm::closeEvent(QCloseEvent* event) {
+    cancelReading();
     m_.IsGraphingOldLogs = false;
     if (!m_.UsersDirectory.isEmpty()) {
         QString rw = QStringLiteral("W");

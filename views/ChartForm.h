@@ -14,20 +14,25 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QComboBox;
 class QCPAxis;
 class QCPGraph;
 class QCPItemText;
 class QCustomPlot;
+class LogLoader;
 class QLabel;
 class QLineEdit;
 class QMouseEvent;
 class QPlainTextEdit;
 class QPrinter;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 class QRubberBand;
+class QTimer;
 class QToolButton;
 class TWinPos;
 
@@ -39,9 +44,13 @@ public:
     // The columns of a log; the meter-adding list then holds every column not plotted.
     bool ReadLogFileHeaders(const QString& LogFileName);
     void AddMetersToCombo();
-    // Showing the window: everything is rebuilt from the log in CombLogFileName.
+    // Showing the window: everything is rebuilt from the log in CombLogFileName. An old log
+    // is read on a thread while the window stays usable; it shows its progress, with
+    // Cancel, once it takes longer than ProgressAfterMs.
     void FormShow();
-    // Plots the meter, or removes it when it is plotted already.
+    bool isReading() const { return loader_ != nullptr; }
+    int ProgressAfterMs = 500;
+    // Plots the meter, or removes it when it is plotted already (once the log is read).
     void DrawGraph(const QString& MLabel);
     // A live reading (-999999: the meter gave none).
     void AddAPoint(const QString& MLabel, double Xn, double Yn);
@@ -151,10 +160,22 @@ private:
         bool left() const { return axis == QStringLiteral("L"); }
     };
     void buildControls();
+    void startReading();
+    // Forgets the log being read (its thread ends on its own) and what waited for it.
+    void cancelReading();
+    void logRead();
+    // What the log read: the lines it could not use told, the time axis set.
+    void logTaken();
+    // Runs `then` now, or once the log being read is there.
+    void whenRead(std::function<void()> then);
+    void showProgress();
     void setUpChart();
     bool sideOf(const QString& ParamType, Side& side) const;
-    QCPGraph* addSeries(QCPAxis* valueAxis, const QColor& colour, bool main, bool left);
-    void plotPoints(QCPGraph* main, QCPGraph* low, QCPGraph* high, const TYRec& rec, int slot);
+    QCPGraph* graphOf(int series, PlotSeries::Graph g) const;
+    // A series' graph of values (named for legend and clicks), and a limit line (unnamed).
+    QCPGraph* addValues(QCPAxis* valueAxis, const PlotSeries::Series& s);
+    QCPGraph* addLimitLine(QCPAxis* valueAxis, const QColor& colour, int width);
+    void plotPoints(QCPGraph* low, QCPGraph* high, const TYRec& rec, int slot);
     AxisView currentView() const;
     void applyView(const AxisView& v);
     void updateHistoryButtons();
@@ -177,6 +198,12 @@ private:
     QPoint lastAt_;
     bool leftDrag_ = false;
     bool rightDrag_ = false;
-    QString configToldMissing_;     // the missing companion configuration already told
+    QString configToldMissing_; // the missing companion configuration already told
+    // The times of the log read, in axis seconds, shared by the meters drawn unaveraged.
+    std::shared_ptr<const LogValues> logTimes_;
+    LogLoader* loader_ = nullptr; // the old log being read
+    std::vector<std::function<void()>> afterRead_;
+    QTimer* progressTimer_ = nullptr;
+    QProgressDialog* progress_ = nullptr;
     QCPItemText* invite_ = nullptr; // "pick a meter" while nothing is drawn
 };

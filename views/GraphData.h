@@ -28,21 +28,6 @@ int firstPlottedIndex(int PointCount, bool graphingOldLogs);
 template <typename Out, typename Gap>
 void movingAverage(std::span<const double> xs, std::span<const double> ys, int start, int count,
                    int N, Out&& out, Gap&& gap) {
-    if (N == 1) {
-        // Not averaged, the usual case: each reading as it is, without the window's sums.
-        bool inGap = false;
-        for (int j = start + 1; j < count; ++j) {
-            const double y = ys[size_t(j)];
-            if (y == NoValue) {
-                if (!inGap) gap(xs[size_t(j)]);
-                inGap = true;
-            } else {
-                out(xs[size_t(j)], y);
-                inGap = false;
-            }
-        }
-        return;
-    }
     double sum = 0;
     int valid = 0;
     bool inGap = false;

@@ -109,25 +109,9 @@ private:
     fast_float::parse_options options_;
 };
 
-// What one read found wrong with the time column: the first bad text is shown at once,
-// the rest only counted so a damaged file cannot bury the user in dialogs.
-struct BadTimes {
-    int count = 0;
-    void add(AppContext& ctx, const char* b, const char* e) {
-        if (count++ == 0) {
-            ctx.prompts.showMessage(QStringLiteral("Invalid Date / Time format: ") +
-                                    TextFile::decode(QByteArray(b, static_cast<qsizetype>(e - b))));
-        }
-    }
-    void report(AppContext& ctx, const QString& fileName) const {
-        if (count < 2) return;
-        const QString text = QStringLiteral("Invalid Date / Time format on ") +
-                             QString::number(count - 1) + QStringLiteral(" more lines of ") +
-                             fileName;
-        WriteErrors(ctx, text, QStringLiteral(" "), ErrorLevel::Logged);
-        ctx.prompts.showMessage(text);
-    }
-};
+// Lines left out for their time: every one counted, the first few kept with their text.
+constexpr size_t KeptBadTimes = 100;
+
 // Where reading must start for the last `lines` complete lines of f (a line before them may
 // come first, cut or whole).
 qint64 tailStart(QFile& f, int lines) {
@@ -259,35 +243,28 @@ void LogReader::sizeValues(TYRec& rec, size_t n) const {
     if (rec.YVals.size() < n) rec.YVals.resize(n, NoValue);
 }
 
-bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
-    PointCount = 0;
-    Xvals.clear();
-    XvalsSorted = true;
-    for (TYRec& r : Yrecs)
-        r.YVals.clear();
+LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns, int lastLines,
+                    const std::atomic<bool>* stop, std::atomic<qint64>* bytesRead) {
+    LogData d;
+    d.columns.resize(columns);
     try {
-        QFile f(pathOf(LogFileName));
+        QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
-            WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileData: "), f.errorString(),
-                        ErrorLevel::Counted);
-            return false;
+            d.error = f.errorString();
+            return d;
         }
         // Reading from the middle, the first (cut) line is passed over as the header is.
         if (lastLines > 0 && !f.seek(tailStart(f, lastLines))) f.seek(0);
         const qint64 startPos = f.pos();
-        const NumberParser number(ctx_.m.FS);
-        BadTimes badTimes;
-        const size_t records = Yrecs.size();
-        bool headerSkipped = false;
+        const NumberParser number(fs);
+        LogValues& Xvals = d.Xvals;
+        qint64 lineNumber = 0;
         bool reserved = false;
 
         // One line, CR LF (or LF) removed.
         auto takeLine = [&](const char* b, const char* e) {
             if (e > b && e[-1] == '\r') --e;
-            if (!headerSkipped) {
-                headerSkipped = true;
-                return;
-            }
+            if (++lineNumber == 1) return; // the header, or a cut line
             if (!reserved) {
                 // The first data line tells roughly how many follow; the arrays still grow
                 // geometrically when the guess is short.
@@ -295,8 +272,8 @@ bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
                 const qint64 lineBytes = std::max<qint64>(e - b + 2, 16);
                 const size_t guess = static_cast<size_t>((f.size() - startPos) / lineBytes) + 16;
                 Xvals.reserve(guess);
-                for (TYRec& r : Yrecs)
-                    r.YVals.reserve(guess);
+                for (LogValues& c : d.columns)
+                    c.reserve(guess);
             }
             // Each field is parsed where it starts and ends where its number does; only a
             // field that is not a plain number is searched for its TAB.
@@ -309,15 +286,20 @@ bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
             if (!number.quick(b, e, t, timeEnd)) {
                 timeEnd = fieldEnd(b);
                 if (!number.parse(b, timeEnd, t)) {
-                    // Reported, and left out: at day 0 it would stretch the time axis to 1899.
-                    badTimes.add(ctx_, b, timeEnd);
+                    // Left out: at day 0 it would stretch the time axis to 1899.
+                    if (d.badTimes.size() < KeptBadTimes) {
+                        d.badTimes.push_back(
+                            {lineNumber,
+                             TextFile::decode(QByteArray(b, static_cast<qsizetype>(timeEnd - b)))});
+                    }
+                    ++d.badTimeCount;
                     return;
                 }
             }
-            if (!Xvals.empty() && t < Xvals.back()) XvalsSorted = false;
+            if (!Xvals.empty() && t < Xvals.back()) d.sorted = false;
             Xvals.push_back(t);
             const char* cur = timeEnd < e ? timeEnd + 1 : nullptr;
-            for (size_t i = 0; i < records; ++i) {
+            for (LogValues& column : d.columns) {
                 double v = NoValue;
                 if (cur) {
                     const char* next = nullptr;
@@ -329,7 +311,7 @@ bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
                     }
                     cur = next < e ? next + 1 : nullptr;
                 }
-                Yrecs[i].YVals.push_back(v);
+                column.push_back(v);
             }
         };
 
@@ -339,12 +321,12 @@ bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
             if (held == buf.size()) buf.resize(buf.size() * 2); // a line longer than the buffer
             const qint64 n = f.read(buf.data() + held, qint64(buf.size() - held));
             if (n < 0) {
-                WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileData: "), f.errorString(),
-                            ErrorLevel::Counted);
-                PointCount = static_cast<int>(Xvals.size());
-                return false;
+                d.error = f.errorString();
+                return d;
             }
             if (n == 0) break; // what is left has no line end: a line still being written
+            if (bytesRead) *bytesRead = f.pos();
+            if (stop && *stop) break;
             const char* begin = buf.data();
             const char* end = begin + held + size_t(n);
             const char* line = begin;
@@ -356,29 +338,70 @@ bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
             held = size_t(end - line);
             std::memmove(buf.data(), line, held);
         }
-        PointCount = static_cast<int>(Xvals.size());
-        if (lastLines > 0) keepLatest(lastLines);
+        if (lastLines > 0 && Xvals.size() > size_t(lastLines)) {
+            const auto drop = static_cast<std::ptrdiff_t>(Xvals.size() - size_t(lastLines));
+            Xvals.erase(Xvals.begin(), Xvals.begin() + drop);
+            for (LogValues& c : d.columns)
+                c.erase(c.begin(), c.begin() + drop);
+        }
         // A big old log read before must not keep its memory for the rest of the run.
         auto fit = [](LogValues& v) {
             if (v.capacity() > 2 * v.size() + 4096) v.shrink_to_fit();
         };
         fit(Xvals);
-        for (TYRec& r : Yrecs)
-            fit(r.YVals);
-        badTimes.report(ctx_, LogFileName);
-        WriteErrors(ctx_, QStringLiteral("Reading CombLogFile: "), LogFileName, ErrorLevel::Logged);
-        WriteErrors(ctx_, QStringLiteral("PointCount: "), QString::number(PointCount),
-                    ErrorLevel::Logged);
-        if (PointCount == 0) return false;
-        XAxisMinV = Xvals.front();
-        XAxisMaxV = Xvals.back();
-        return true;
+        for (LogValues& c : d.columns)
+            fit(c);
     } catch (const std::exception& e) {
-        PointCount = static_cast<int>(Xvals.size());
-        WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileData: "),
-                    QString::fromLocal8Bit(e.what()), ErrorLevel::Counted);
+        d.error = QString::fromLocal8Bit(e.what());
+    }
+    return d;
+}
+
+QStringList badTimeMessages(const LogData& data, const QString& fileName) {
+    QStringList messages;
+    if (data.badTimes.empty()) return messages;
+    messages << QStringLiteral("Invalid Date / Time format: ") + data.badTimes.front().text;
+    // The rest only counted, so a damaged file cannot bury the user in dialogs.
+    if (data.badTimeCount > 1) {
+        messages << QStringLiteral("Invalid Date / Time format on ") +
+                        QString::number(data.badTimeCount - 1) + QStringLiteral(" more lines of ") +
+                        fileName;
+    }
+    return messages;
+}
+
+bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
+    return takeData(readLogData(pathOf(LogFileName), ctx_.m.FS, Yrecs.size(), lastLines),
+                    LogFileName);
+}
+
+bool LogReader::takeData(LogData&& data, const QString& LogFileName) {
+    // Moved, not swapped: the values held before are freed at once.
+    Xvals = std::move(data.Xvals);
+    XvalsSorted = data.sorted;
+    for (size_t i = 0; i < Yrecs.size(); ++i) {
+        if (i < data.columns.size())
+            Yrecs[i].YVals = std::move(data.columns[i]);
+        else
+            Yrecs[i].YVals.assign(Xvals.size(), NoValue);
+    }
+    data.columns.clear();
+    Found = std::move(data);
+    PointCount = static_cast<int>(Xvals.size());
+    if (!Found.error.isEmpty()) {
+        WriteErrors(ctx_, QStringLiteral("Error in: ReadLogFileData: "), Found.error,
+                    ErrorLevel::Counted);
         return false;
     }
+    const QStringList told = badTimeMessages(Found, LogFileName);
+    if (told.size() > 1) WriteErrors(ctx_, told.last(), QStringLiteral(" "), ErrorLevel::Logged);
+    WriteErrors(ctx_, QStringLiteral("Reading CombLogFile: "), LogFileName, ErrorLevel::Logged);
+    WriteErrors(ctx_, QStringLiteral("PointCount: "), QString::number(PointCount),
+                ErrorLevel::Logged);
+    if (PointCount == 0) return false;
+    XAxisMinV = Xvals.front();
+    XAxisMaxV = Xvals.back();
+    return true;
 }
 
 int LogReader::FindYRecPos(const QString& MLabel) {

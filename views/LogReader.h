@@ -9,8 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <vector>
+
+class LocaleFormat;
 
 // One meter column of the log.
 struct TYRec {
@@ -34,6 +37,34 @@ QString loadLogConfig(AppContext& ctx, const QString& LogFileName,
                       const std::function<bool(const QString& AdConfigFileName)>& readConfigFile,
                       const QString& toldBefore = {});
 
+// What reading a log's data lines found, before the graph takes it.
+struct LogData {
+    // A line whose time is not a number; lines count from the first line read (the header,
+    // when the whole file is read).
+    struct BadTime {
+        qint64 line = 0;
+        QString text;
+    };
+    LogValues Xvals;
+    std::vector<LogValues> columns; // one per meter column, as many as asked for
+    bool sorted = true;             // times never go backwards (a clock change or damage may)
+    std::vector<BadTime> badTimes;  // the first few lines left out for their time
+    qint64 badTimeCount = 0;        // all of them
+    QString error;                  // why reading stopped short; empty when it reached the end
+};
+
+// Reads the data lines of the log at path for `columns` meter columns: every complete line,
+// or with lastLines only the last that many. Opens no dialog and writes no diagnostics: what
+// it finds wrong comes back in the result. It may run on a thread of its own: it stops
+// early (with what it has) once stop is set, and keeps bytesRead up to date.
+LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns, int lastLines = 0,
+                    const std::atomic<bool>* stop = nullptr,
+                    std::atomic<qint64>* bytesRead = nullptr);
+
+// What to tell the user about the lines of fileName left out for their time: the first
+// one's text, then how many more there were.
+QStringList badTimeMessages(const LogData& data, const QString& fileName);
+
 class LogReader {
 public:
     explicit LogReader(AppContext& ctx) : ctx_(ctx) {}
@@ -44,7 +75,13 @@ public:
     bool ReadLogFileHeaders(const QString& LogFileName);
     // Reads every complete data line, or with lastLines only the last that many (the live
     // graph's need, which a long log must not make wait); true when there was at least one.
+    // What was wrong with the lines is in Found for the caller to tell.
     bool ReadLogFileData(const QString& LogFileName, int lastLines = 0);
+    // Takes the values readLogData found into the records (Found keeps the rest) and notes
+    // the read in the diagnostics log; true when there was at least one data line.
+    bool takeData(LogData&& data, const QString& LogFileName);
+    // The log's path as ReadLogFileData opens it.
+    QString pathOf(const QString& fileName) const;
     // Index of the first record labelled exactly MLabel, or -1.
     int FindYRecPos(const QString& MLabel);
 
@@ -62,9 +99,10 @@ public:
     double XAxisMinV = 100000;  // the first time read (with a point read)
     double XAxisMaxV = -100000; // the last time read
     double OldXn = 0;
+    // What the last data read found wrong (its values are in the records).
+    LogData Found;
 
 private:
-    QString pathOf(const QString& fileName) const;
     bool readHeaderColumns(const QString& header);
     bool addRecord(const QString& label);
     void sizeValues(TYRec& rec, size_t n) const;

@@ -1,5 +1,7 @@
 #include "views/PlotSeries.h"
 
+#include "views/GraphData.h"
+
 #include <algorithm>
 
 void PlotSeries::Range::include(const Range& r) {
@@ -33,7 +35,11 @@ int PlotSeries::add(const QString& label, bool left) {
         used[size_t(s.colour)] = true;
     const auto free = std::find(used.begin(), used.end(), false);
     if (free == used.end()) return -1;
-    series_.push_back({label, int(free - used.begin()), left, {}});
+    Series s;
+    s.label = label;
+    s.colour = int(free - used.begin());
+    s.left = left;
+    series_.push_back(std::move(s));
     return count() - 1;
 }
 
@@ -44,6 +50,15 @@ void PlotSeries::remove(const QString& label) {
 
 void PlotSeries::widen(int i, double value) {
     series_.at(size_t(i)).range.include(value);
+}
+
+void PlotSeries::setLimitLines(const std::vector<double>& lows, const std::vector<double>& highs) {
+    const std::vector<double> low = limitOffsets(lows);
+    const std::vector<double> high = limitOffsets(highs);
+    for (size_t i = 0; i < series_.size() && i < low.size() && i < high.size(); ++i) {
+        series_[i].lowLine = low[i];
+        series_[i].highLine = high[i];
+    }
 }
 
 PlotSeries::Range PlotSeries::axisRange(bool left) const {

@@ -115,8 +115,6 @@ TEST(ConfigReader, FillsTheModelAndKeepsItsArraysInStep) {
     EXPECT_EQ(m.AdMeters[2].IJ, (std::array<int, 2>{2, 0}));
     EXPECT_EQ(m.MeterLLim, std::vector<double>({-10000, 2.5, 0}));
     EXPECT_EQ(m.MeterULim, std::vector<double>({10000, 10, 100}));
-    EXPECT_EQ(m.MeterLLimG.size(), 3u);
-    EXPECT_EQ(m.MeterULimG.size(), 3u);
     EXPECT_EQ(m.MeterStatusArray, std::vector<unsigned>(3, StatusWhite));
     EXPECT_EQ(m.MaxLabelLength, 10);
 
@@ -125,7 +123,7 @@ TEST(ConfigReader, FillsTheModelAndKeepsItsArraysInStep) {
     EXPECT_EQ(m.MeterCount, 1);
     EXPECT_EQ(m.AdMeters.size(), 1u);
     EXPECT_EQ(m.MeterLLim.size(), 1u);
-    EXPECT_EQ(m.MeterULimG.size(), 1u);
+    EXPECT_EQ(m.MeterULim.size(), 1u);
     EXPECT_EQ(m.MeterStatusArray.size(), 1u);
     EXPECT_EQ(m.MaxLabelLength, 10);
 }

@@ -25,8 +25,6 @@ void addMeter(Model& m, int adapter, const QString& label, const QString& mpType
     m.MeterCount = static_cast<int>(m.AdMeters.size());
     m.MeterLLim.push_back(lLim);
     m.MeterULim.push_back(uLim);
-    m.MeterLLimG.push_back(lLim);
-    m.MeterULimG.push_back(uLim);
     m.MeterStatusArray.push_back(StatusWhite);
 }
 

@@ -1,4 +1,5 @@
 #include "views/ChartForm.h"
+#include "views/MeterGraph.h"
 
 #include "tests/views/ViewsFixture.h"
 
@@ -8,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 QStringList items(const QComboBox* c) {
@@ -42,11 +45,21 @@ std::vector<double> values(const QCPGraph* g) {
     return v;
 }
 
-// Times (as log lines' times) where a series' line is broken.
-std::vector<double> breaks(const QCPGraph* g) {
+std::vector<double> values(const SeriesSummary& s) {
+    std::vector<double> v;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (!SeriesSummary::missing(s.y(i))) v.push_back(s.y(i));
+    }
+    return v;
+}
+
+// Times (as log lines' times) where a series' line breaks: the first of each stretch of
+// missing values.
+std::vector<double> breaks(const SeriesSummary& s) {
     std::vector<double> t;
-    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) {
-        if (std::isnan(it->value)) t.push_back(axisSecondsToDaySerial(it->key));
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (SeriesSummary::missing(s.y(i)) && (i == 0 || !SeriesSummary::missing(s.y(i - 1))))
+            t.push_back(axisSecondsToDaySerial(s.x(i)));
     }
     return t;
 }
@@ -63,9 +76,12 @@ protected:
         app.m.IsGraphingOldLogs = oldLog;
         chart.resize(1000, 640);
         chart.show();
+        waitWhileReading(chart);
     }
     QCustomPlot& plot() { return *chart.Chart1; }
     QCPGraph* main(int slot) { return plot().graph(3 * slot); }
+    // The points a meter's graph is drawn from.
+    const SeriesSummary& points(int slot) { return *chart.Plot.at(slot).points; }
 
     TChartForm chart{app.ctx, winPos};
 };
@@ -116,7 +132,7 @@ TEST_F(ChartFormTest, WithOneReadingPerLineEveryLineButTheFirstIsPlotted) {
     standardLog(10);
     open(true);
     chart.DrawGraph("A");
-    EXPECT_EQ(values(main(0)), (std::vector<double>{12, 13, 14, 15, 16, 17, 18, 19, 20}));
+    EXPECT_EQ(values(points(0)), (std::vector<double>{12, 13, 14, 15, 16, 17, 18, 19, 20}));
     EXPECT_EQ(chart.AveragedOverTolbl->text(), "Not averaged - all values");
     // The lower limit line spans the plotted times; A has no upper limit line data of its
     // own beyond its ends.
@@ -135,8 +151,9 @@ TEST_F(ChartFormTest, GoAveragesOverTheGivenNumberOfReadings) {
     chart.DrawGraph("A");
     chart.AverageOveredt->setText("3");
     chart.AverageOverbtnClick();
+    waitWhileReading(chart);
     ASSERT_EQ(plot().graphCount(), 3);
-    EXPECT_EQ(values(main(0)), (std::vector<double>{3, 4}));
+    EXPECT_EQ(values(points(0)), (std::vector<double>{3, 4}));
     EXPECT_EQ(chart.AveragedOverTolbl->text(), "Averaged Over 3");
     // The view recorded after the redraw is one step ahead.
     EXPECT_EQ(chart.History.PanZoomCount, 0);
@@ -149,17 +166,18 @@ TEST_F(ChartFormTest, GoAveragesOverTheGivenNumberOfReadings) {
         chart.AverageOverbtnClick();
         EXPECT_EQ(app.prompts.messages,
                   QStringList({"Invalid Average Over - must be integer > 0"}));
-        EXPECT_EQ(values(main(0)), (std::vector<double>{3, 4}));
+        EXPECT_EQ(values(points(0)), (std::vector<double>{3, 4}));
     }
 
     // More readings than the graph holds: said so, and every reading is drawn.
     app.prompts.messages.clear();
     chart.AverageOveredt->setText("7");
     chart.AverageOverbtnClick();
+    waitWhileReading(chart);
     EXPECT_EQ(app.prompts.messages,
               QStringList({"Cannot average over 7 points - only 5 in the graph!"}));
     EXPECT_EQ(chart.AverageOveredt->text(), "1");
-    EXPECT_EQ(values(main(0)), (std::vector<double>{2, 3, 4, 5}));
+    EXPECT_EQ(values(points(0)), (std::vector<double>{2, 3, 4, 5}));
 }
 
 TEST_F(ChartFormTest, MissingValuesNeverReachAPlotOrAnAxisRange) {
@@ -173,10 +191,10 @@ TEST_F(ChartFormTest, MissingValuesNeverReachAPlotOrAnAxisRange) {
     chart.DrawGraph("A");
     chart.DrawGraph("B");
     // Windows (2,3) -> 102, (3,4) -> none: a break, (4,5) -> 105, (5,6) -> 105.5
-    EXPECT_EQ(values(main(0)), (std::vector<double>{102, 105, 105.5}));
-    ASSERT_EQ(breaks(main(0)).size(), 1u);
-    EXPECT_NEAR(breaks(main(0))[0], loggedTime(4), 1e-9);
-    EXPECT_TRUE(values(main(1)).empty());
+    EXPECT_EQ(values(points(0)), (std::vector<double>{102, 105, 105.5}));
+    ASSERT_EQ(breaks(points(0)).size(), 1u);
+    EXPECT_NEAR(breaks(points(0))[0], loggedTime(4), 1e-9);
+    EXPECT_TRUE(values(points(1)).empty());
     EXPECT_EQ(chart.Plot.axisRange(true).lo, 102);
     EXPECT_EQ(chart.Plot.axisRange(true).hi, 105.5);
     EXPECT_TRUE(chart.Plot.axisRange(false).empty()); // nothing on the right
@@ -246,9 +264,9 @@ TEST_F(ChartFormTest, TheLiveGraphKeepsTheLatest3000Lines) {
     writeLog({"A"}, 5000, [](int l, int) { return double(l); });
     open(false);
     chart.DrawGraph("A");
-    ASSERT_EQ(main(0)->data()->size(), 3000);
-    EXPECT_EQ(main(0)->data()->constBegin()->value, 2001);
-    EXPECT_EQ((main(0)->data()->constEnd() - 1)->value, 5000);
+    ASSERT_EQ(points(0).size(), 3000u);
+    EXPECT_EQ(points(0).y(0), 2001);
+    EXPECT_EQ(points(0).y(points(0).size() - 1), 5000);
     EXPECT_EQ(chart.Reader.PointCount, 3000);
     EXPECT_EQ(chart.Reader.Xvals.front(), loggedTime(2001));
 
@@ -256,9 +274,9 @@ TEST_F(ChartFormTest, TheLiveGraphKeepsTheLatest3000Lines) {
     chart.AddAPoint("A", roundTime(5001), 5001);
     EXPECT_EQ(chart.Reader.PointCount, 3001);
     EXPECT_EQ(chart.Reader.Yrecs[0].YVals[3000], 5001);
-    ASSERT_EQ(main(0)->data()->size(), 3000);
-    EXPECT_EQ(main(0)->data()->constBegin()->value, 2002);
-    EXPECT_EQ((main(0)->data()->constEnd() - 1)->value, 5001);
+    ASSERT_EQ(points(0).size(), 3000u);
+    EXPECT_EQ(points(0).y(0), 2002);
+    EXPECT_EQ(points(0).y(points(0).size() - 1), 5001);
     EXPECT_NEAR(chart.Plot.time.lo, loggedTime(2002), 1e-9);
     EXPECT_EQ(chart.Plot.time.hi, roundTime(5001));
 }
@@ -270,7 +288,7 @@ TEST_F(ChartFormTest, AMissingLiveReadingAddsNothing) {
     const QCPRange x = plot().xAxis->range();
     const QCPRange y = plot().yAxis->range();
     chart.AddAPoint("A", roundTime(4), NoValue);
-    EXPECT_EQ(main(0)->data()->size(), 2);
+    EXPECT_EQ(points(0).size(), 2u);
     EXPECT_EQ(plot().graph(1)->data()->size(), 2);
     EXPECT_EQ(chart.Plot.axisRange(true).hi, 150);
     EXPECT_EQ(plot().xAxis->range(), x);
@@ -278,7 +296,7 @@ TEST_F(ChartFormTest, AMissingLiveReadingAddsNothing) {
     EXPECT_EQ(chart.Plot.time.hi, loggedTime(3));
 
     chart.AddAPoint("A", roundTime(5), 170);
-    EXPECT_EQ(values(main(0)), (std::vector<double>{12, 13, 170}));
+    EXPECT_EQ(values(points(0)), (std::vector<double>{12, 13, 170}));
     EXPECT_EQ(plot().graph(1)->data()->size(), 3);
     EXPECT_EQ(chart.Plot.axisRange(true).hi, 170);
     // An unknown label is a counted error.
@@ -426,6 +444,7 @@ TEST_F(ChartFormTest, DotsLinesAndTheirSize) {
     chart.DrawGraph("B");
     chart.rbLines->setChecked(true);
     chart.rbLinesClick();
+    waitWhileReading(chart);
     ASSERT_EQ(plot().graphCount(), 6);
     EXPECT_EQ(main(0)->lineStyle(), QCPGraph::lsLine);
     EXPECT_TRUE(main(0)->scatterStyle().isNone());
@@ -433,11 +452,13 @@ TEST_F(ChartFormTest, DotsLinesAndTheirSize) {
 
     chart.rbBoth->setChecked(true);
     chart.rbBothClick();
+    waitWhileReading(chart);
     EXPECT_EQ(main(1)->lineStyle(), QCPGraph::lsLine);
     EXPECT_EQ(main(1)->scatterStyle().shape(), QCPScatterStyle::ssDiamond);
 
     chart.UpDown1Click(true);
     chart.UpDown1Click(true);
+    waitWhileReading(chart);
     EXPECT_EQ(chart.DotLineSize, 5);
     EXPECT_EQ(chart.DotLineSizelbl->text(), "5");
     EXPECT_EQ(main(0)->pen().width(), 5);
@@ -448,6 +469,7 @@ TEST_F(ChartFormTest, DotsLinesAndTheirSize) {
     EXPECT_EQ(main(0), before);
     for (int i = 0; i < 4; ++i)
         chart.UpDown1Click(false);
+    waitWhileReading(chart);
     EXPECT_EQ(chart.DotLineSize, 2);
 
     chart.ChartFormCtrlsOnOff(false);
@@ -455,6 +477,147 @@ TEST_F(ChartFormTest, DotsLinesAndTheirSize) {
                        chart.UpDown1, static_cast<QWidget*>(chart.AverageOverbtn)})
         EXPECT_FALSE(w->isEnabled());
     EXPECT_TRUE(chart.AutoScale->isEnabled());
+}
+
+TEST_F(ChartFormTest, AnOldLogIsReadWhileTheWindowStaysUsableAndShowsItsProgress) {
+    // A log long enough to take a while: a week at one-second logging, 30 MB.
+    configure({{"A"}, {"B", "30"}});
+    QByteArray log = "CombDateTime\tA\tB\t{scfm}\t\r\n";
+    const int lines = 7 * 86400;
+    for (int l = 0; l < lines; ++l)
+        log += QByteArray::number(44713.0 + l / 86400.0, 'f', 6) + '\t' +
+               QByteArray::number(l % 1000) + "\t7.25\t\r\n";
+    dir.writeRaw("ZLMCD2009.txt", log);
+    chart.ProgressAfterMs = 0;
+    app.m.CombLogFileName = "ZLMCD2009.txt";
+    app.m.IsGraphingOldLogs = true;
+    chart.show();
+    ASSERT_TRUE(chart.isReading()) << "showing the window does not wait for the log";
+    // Picked while it is read, a meter is drawn once its values are there.
+    chart.DrawGraph("A");
+    EXPECT_EQ(chart.Plot.count(), 0);
+    QProgressDialog* progress = nullptr;
+    while (chart.isReading() && !(progress && progress->isVisible())) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        progress = chart.findChild<QProgressDialog*>();
+    }
+    ASSERT_TRUE(progress && progress->isVisible());
+    EXPECT_FALSE(progress->isModal());
+    EXPECT_EQ(progress->labelText(), "Reading ZLMCD2009.txt");
+    waitWhileReading(chart);
+    EXPECT_FALSE(progress->isVisible());
+    ASSERT_EQ(chart.Plot.count(), 1);
+    EXPECT_EQ(points(0).size(), size_t(lines - 1));
+    EXPECT_EQ(points(0).y(points(0).size() - 1), (lines - 1) % 1000);
+
+    // Cancel ends the reading and the old log's window; nothing waits for the reading.
+    chart.close();
+    app.m.IsGraphingOldLogs = true; // "Graph Old Logs" again
+    chart.show();
+    ASSERT_TRUE(chart.isReading());
+    chart.DrawGraph("B");
+    while (chart.isReading() && !progress->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(progress->isVisible());
+    progress->findChild<QPushButton*>()->click();
+    EXPECT_FALSE(chart.isReading());
+    EXPECT_FALSE(chart.isVisible());
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_FALSE(app.m.IsGraphingOldLogs);
+    EXPECT_FALSE(chart.LogFileHasData);
+    // The cancelled reading's values never arrive, and neither does the meter picked.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(chart.Plot.count(), 0);
+    EXPECT_TRUE(app.prompts.messages.isEmpty());
+}
+
+// The topmost and bottommost pixel of each pixel column of the plot that differs from the
+// same chart drawn without the series; -1 where none does.
+struct ColumnExtremes {
+    std::vector<int> top, bottom;
+};
+ColumnExtremes extremesOf(const QImage& drawn, const QImage& without, const QRect& area) {
+    ColumnExtremes e;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (drawn.pixel(x, y) == without.pixel(x, y)) continue;
+            if (top < 0) top = y;
+            bottom = y;
+        }
+        e.top.push_back(top);
+        e.bottom.push_back(bottom);
+    }
+    return e;
+}
+
+TEST_F(ChartFormTest, TheSummaryDrawsEveryColumnsExtremesAsAllPointsDo) {
+    // A year of one-minute readings: a daily swing with noise, single-round spikes and dips
+    // at random places, and now and then an hour without readings.
+    configure({{"A"}});
+    std::mt19937 random(29);
+    std::uniform_real_distribution<double> noise(-2, 2);
+    std::uniform_int_distribution<int> dice(0, 9999);
+    QByteArray log = "CombDateTime\tA\t{scfm}\t\r\n";
+    const int lines = 365 * 1440;
+    int silent = 0;
+    for (int l = 0; l < lines; ++l) {
+        log += QByteArray::number(44562.0 + l / 1440.0, 'f', 6) + '\t';
+        const int d = dice(random);
+        if (d == 0) silent = 60;
+        if (silent > 0) {
+            --silent;
+        } else {
+            double v = 100 + 20 * std::sin(l / 1440.0 * 6.2832) + noise(random);
+            if (d < 4) v += d < 2 ? 150 + d * 40 : -120 - d * 20; // a spike or a dip
+            log += QByteArray::number(v, 'f', 2);
+        }
+        log += "\t\r\n";
+    }
+    dir.writeRaw("ZLMCD2009.txt", log);
+    open(true);
+    chart.DrawGraph("A");
+    auto* graph = qobject_cast<MeterGraph*>(main(0));
+    ASSERT_TRUE(graph);
+    const QRect area = plot().axisRect()->rect();
+    auto picture = [&] {
+        plot().replot(QCustomPlot::rpImmediateRefresh);
+        return plot().grab().toImage();
+    };
+    const double end = points(0).x(points(0).size() - 1);
+    struct View {
+        const char* what;
+        double span; // seconds before the last reading
+    };
+    for (const QRadioButton* style : {chart.rbDots, chart.rbLines, chart.rbBoth}) {
+        const_cast<QRadioButton*>(style)->setChecked(true);
+        chart.ChangeDotsLines();
+        waitWhileReading(chart);
+        graph = qobject_cast<MeterGraph*>(main(0));
+        for (const View& v : {View{"a year", 0}, View{"a week", 7 * 86400.0},
+                              View{"a day", 86400.0}, View{"an hour", 3600.0}}) {
+            SCOPED_TRACE(std::string(v.what) + " in " + style->text().toStdString());
+            chart.AutoScaleClick(true);
+            if (v.span > 0) plot().xAxis->setRange(end - v.span, end);
+            graph->setVisible(false);
+            const QImage without = picture();
+            graph->setVisible(true);
+            const QImage summary = picture();
+            graph->setEveryPoint(true);
+            const QImage all = picture();
+            graph->setEveryPoint(false);
+            const ColumnExtremes a = extremesOf(summary, without, area);
+            const ColumnExtremes b = extremesOf(all, without, area);
+            int drawn = 0;
+            for (size_t x = 0; x < a.top.size(); ++x) {
+                drawn += b.top[x] >= 0;
+                ASSERT_EQ(a.top[x], b.top[x]) << "column " << x;
+                ASSERT_EQ(a.bottom[x], b.bottom[x]) << "column " << x;
+            }
+            EXPECT_GT(drawn, area.width() / 2) << "the series is drawn across the view";
+        }
+    }
 }
 
 TEST_F(ChartFormTest, ALogWithoutDataSaysSoAndHides) {
@@ -466,6 +629,17 @@ TEST_F(ChartFormTest, ALogWithoutDataSaysSoAndHides) {
               QStringList({"No data in log file - Start logging and try again"}));
     EXPECT_FALSE(chart.isVisible());
     EXPECT_EQ(plot().graphCount(), 0);
+}
+
+TEST_F(ChartFormTest, LinesWithABadTimeAreToldOnceTheLogIsRead) {
+    configure({{"A"}});
+    dir.write("ZLMCD2009.txt", QStringList{"CombDateTime\tA\t{scfm}\t", "44000.5\t1\t",
+                                           "1/6/2022\t3\t", "44000.6\t2\t", "x\t4\t"});
+    open(true);
+    EXPECT_EQ(app.prompts.messages,
+              QStringList({"Invalid Date / Time format: 1/6/2022",
+                           "Invalid Date / Time format on 1 more lines of ZLMCD2009.txt"}));
+    EXPECT_EQ(chart.Reader.PointCount, 2);
 }
 
 TEST_F(ChartFormTest, AMeterMissingFromTheLogCannotBeDrawn) {

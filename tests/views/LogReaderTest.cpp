@@ -310,14 +310,28 @@ TEST_F(LogReaderTest, AHeaderAloneHasNoData) {
     }
 }
 
-TEST_F(LogReaderTest, BadTimesShowOneMessageThenACount) {
+TEST_F(LogReaderTest, BadTimesComeBackWithTheirLineNumbersAndOpenNoDialog) {
     writeLog({"CombDateTime\tM1\tM2\t", "44000.5\t1\t2\t", "1/6/2022\t3\t4\t", "\t5\t6\t",
               "44000.7\t7\t8\t", "x\t9\t10\t"});
     ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
-    EXPECT_EQ(app.prompts.messages,
+    EXPECT_TRUE(app.prompts.messages.isEmpty()) << "the window tells them, not the reader";
+    ASSERT_EQ(reader.Found.badTimes.size(), 3u);
+    EXPECT_EQ(reader.Found.badTimeCount, 3);
+    const std::vector<std::pair<qint64, QString>> expected{{3, "1/6/2022"}, {4, ""}, {6, "x"}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(reader.Found.badTimes[i].line, expected[i].first);
+        EXPECT_EQ(reader.Found.badTimes[i].text, expected[i].second);
+    }
+    EXPECT_EQ(badTimeMessages(reader.Found, "ZLMCD2009.txt"),
               QStringList({"Invalid Date / Time format: 1/6/2022",
                            "Invalid Date / Time format on 2 more lines of ZLMCD2009.txt"}));
+    // The count is noted in the diagnostics log before the read itself.
+    const QStringList diag = diagnostics();
+    ASSERT_GE(diag.size(), 3);
+    EXPECT_TRUE(diag[diag.size() - 3].contains(
+        "\tInvalid Date / Time format on 2 more lines of ZLMCD2009.txt\t"));
+    EXPECT_TRUE(diag[diag.size() - 2].endsWith("\tReading CombLogFile: \tZLMCD2009.txt"));
     // Those lines are left out: plotted at day 0 they would stretch the axis to 1899.
     EXPECT_EQ(reader.PointCount, 2);
     EXPECT_EQ(reader.Xvals, (LogValues{44000.5, 44000.7}));
@@ -326,10 +340,31 @@ TEST_F(LogReaderTest, BadTimesShowOneMessageThenACount) {
     EXPECT_EQ(reader.XAxisMinV, 44000.5);
 
     // Each read starts counting again; a single bad line gives a single message.
-    app.prompts.messages.clear();
     writeLog({"CombDateTime\tM1\tM2\t", "oops\t1\t2\t", "44000.5\t1\t2\t"});
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
-    EXPECT_EQ(app.prompts.messages, QStringList({"Invalid Date / Time format: oops"}));
+    EXPECT_EQ(badTimeMessages(reader.Found, "ZLMCD2009.txt"),
+              QStringList({"Invalid Date / Time format: oops"}));
+    writeLog({"CombDateTime\tM1\tM2\t", "44000.5\t1\t2\t"});
+    ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
+    EXPECT_TRUE(badTimeMessages(reader.Found, "ZLMCD2009.txt").isEmpty());
+}
+
+TEST_F(LogReaderTest, AReadOnAThreadOfItsOwnTellsHowFarItIsAndStopsWhenTold) {
+    // More lines than one read of the file takes in (1 MiB).
+    QByteArray bytes = "CombDateTime\tM1\tM2\t\r\n";
+    for (int l = 0; l < 100000; ++l)
+        bytes += QByteArray::number(44000.0 + l / 1440.0, 'f', 6) + "\t1\t2\t\r\n";
+    dir.writeRaw("ZLMCD2009.txt", bytes);
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> done{0};
+    const LogData all = readLogData(dir.file("ZLMCD2009.txt"), app.m.FS, 2, 0, &stop, &done);
+    EXPECT_EQ(all.Xvals.size(), 100000u);
+    EXPECT_EQ(done, bytes.size());
+    stop = true;
+    const LogData some = readLogData(dir.file("ZLMCD2009.txt"), app.m.FS, 2, 0, &stop, &done);
+    EXPECT_LT(some.Xvals.size(), 100000u);
+    EXPECT_LT(done, bytes.size());
+    EXPECT_TRUE(app.prompts.messages.isEmpty());
 }
 
 TEST_F(LogReaderTest, LinesLongerThanTheReadBufferAreWhole) {

@@ -86,3 +86,24 @@ TEST(PlotSeries, EightSeriesAtMostEachWithAColourNoOtherHas) {
     EXPECT_EQ(p.indexOf("M3"), 2);
     EXPECT_FALSE(p.contains("M2"));
 }
+
+TEST(PlotSeries, EqualLimitsAreDrawnApartInSeriesOrder) {
+    PlotSeries p = plotted({{"A", true, {}}, {"B", false, {}}, {"C", true, {}}});
+    p.setLimitLines({50, 50, 50}, {150, 200, 150});
+    EXPECT_EQ(p.at(0).lowLine, 50);
+    EXPECT_EQ(p.at(1).lowLine, 50.02);
+    EXPECT_EQ(p.at(2).lowLine, 50.04);
+    EXPECT_EQ(p.at(0).highLine, 150);
+    EXPECT_EQ(p.at(1).highLine, 200);
+    EXPECT_EQ(p.at(2).highLine, 150.02);
+    // After a removal the lines are worked out again for the series that are left.
+    p.remove("A");
+    p.setLimitLines({50, 50}, {200, 150});
+    EXPECT_EQ(p.at(0).lowLine, 50);
+    EXPECT_EQ(p.at(1).lowLine, 50.02);
+    EXPECT_EQ(p.at(1).highLine, 150);
+    // The chart holds each series' values, lower and upper limit line, series after series.
+    EXPECT_EQ(PlotSeries::graphIndex(0, PlotSeries::Values), 0);
+    EXPECT_EQ(PlotSeries::graphIndex(2, PlotSeries::LowerLimit), 7);
+    EXPECT_EQ(PlotSeries::graphIndex(7, PlotSeries::UpperLimit), 23);
+}

@@ -260,6 +260,7 @@ TEST_F(StatusWindowsTest, GoingOfflineClosesTheWindowsAndAnOldLogOpensInTheGraph
     writeLog(
         {"M1", "M2"}, 3, [](int l, int) { return double(l); }, "ZLMCD20091.txt");
     app.ctx.views().GraphOldLog(dir.file("ZLMCD20091.txt"));
+    waitWhileReading(chart);
     EXPECT_TRUE(chart.isVisible());
     EXPECT_EQ(chart.windowTitle(), "Values From ZLMCD20091.txt");
     EXPECT_TRUE(app.m.IsGraphingOldLogs);
@@ -281,10 +282,12 @@ TEST_F(StatusWindowsTest, GoingOfflineClosesTheWindowsAndAnOldLogOpensInTheGraph
     EXPECT_FALSE(inviting());
     chart.AverageOveredt->setText("2");
     chart.AverageOverbtnClick();
+    waitWhileReading(chart);
     EXPECT_EQ(app.prompts.messages, told);
     // Another log starts clean: no averaging, no coordinates from the last one.
     chart.CoordsMemo->setPlainText("M1\n01/06 08:00\n3");
     app.ctx.views().GraphOldLog(dir.file("ZLMCD20091.txt"));
+    waitWhileReading(chart);
     EXPECT_EQ(chart.AverageOveredt->text(), "1");
     EXPECT_TRUE(chart.CoordsMemo->toPlainText().isEmpty());
     EXPECT_EQ(app.prompts.messages.size(), 2) << "told again for a log opened again";

@@ -80,6 +80,12 @@ struct ViewsSetup {
     TWinPos winPos{app.prompts};
 };
 
+// Lets events run until the graph window has read its log (an old log is read on a thread).
+template <typename Window> void waitWhileReading(Window& w) {
+    while (w.isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Sends one mouse event to a widget, at a point in its own coordinates.
 inline void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at,
                       Qt::MouseButtons held) {

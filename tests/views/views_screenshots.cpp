@@ -1,7 +1,7 @@
 // Shows the graph, bar graph and status windows on a real X display with realistic data
 // (two days of one-minute rounds in the log, then live rounds through the logging side's
-// calls) and saves a picture of each window with ImageMagick's `import`. Run under Xvfb by
-// scripts/screenshots.sh:
+// calls; then a year of old log at three zooms) and saves a picture of each window with
+// ImageMagick's `import`. Run under Xvfb by scripts/screenshots.sh:
 //
 //   views_screenshots <output folder>
 
@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 
 #include <QProcess>
 #include <QRadioButton>
@@ -159,18 +160,43 @@ int main(int argc, char** argv) {
     save(status, out + "/status.png");
     save(bars, out + "/bargraph.png");
 
-    // An old log drawn as lines: the window's caption names the file.
+    // A year of old log, each meter with a few single readings far off its swing (a burst
+    // of flow, a pressure drop), drawn as lines: the whole year, its last week and its last
+    // hour. The caption names the file; the summaries keep every peak at every zoom.
+    const QString year = QDir(user.path()).filePath("ZLMCD20091.txt");
+    {
+        QFile f(year);
+        f.open(QIODevice::WriteOnly);
+        QByteArray line = header.toUtf8() + "{scfm}\t\r\n";
+        const double first = start - 365;
+        for (int t = 0; t < 365 * 1440; ++t) {
+            line += QByteArray::number(first + t / 1440.0, 'f', 6) + '\t';
+            for (int i = 0; i < kMeters.size(); ++i) {
+                double v = reading(i, t);
+                if ((t * 7919 + i * 104729) % 90001 == 0) v += i == 4 ? -9 : 2.5 * kMeters[i].swing;
+                line += QByteArray::number(v, 'f', 2) + '\t';
+            }
+            line += "\r\n";
+            if (line.size() > (1 << 20)) {
+                f.write(line);
+                line.clear();
+            }
+        }
+        f.write(line);
+    }
     chart.rbLines->setChecked(true);
-    views.GraphOldLog(QDir(user.path()).filePath("ZLMCD2009.txt"));
-    for (const QString l : {"Comp2 Flow", "Comp3 Flow", "Receiver Press", "Dryer DewPt"})
+    views.GraphOldLog(year);
+    for (const QString l : {"Comp2 Flow", "Comp3 Flow", "Dryer Press", "Receiver Press"})
         chart.DrawGraph(l);
+    while (chart.isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     chart.AutoScaleClick(true);
-    save(chart, out + "/graph-oldlog.png");
-    // The time labels of an hour and of a year of the same log.
+    save(chart, out + "/graph-year.png");
     QCPAxis* time = chart.Chart1->xAxis;
-    const double end = (chart.Chart1->graph(0)->data()->constEnd() - 1)->key;
+    const SeriesSummary& shown = *chart.Plot.at(0).points;
+    const double end = shown.x(shown.size() - 1);
     for (const auto& [span, name] :
-         {std::pair{3600.0, "graph-hour.png"}, std::pair{365 * 86400.0, "graph-year.png"}}) {
+         {std::pair{7 * 86400.0, "graph-week.png"}, std::pair{3600.0, "graph-hour.png"}}) {
         time->setRange(end - span, end);
         chart.Chart1->replot();
         save(chart, out + '/' + name);

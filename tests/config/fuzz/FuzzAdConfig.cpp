@@ -22,7 +22,6 @@ void checkModel(const Model& m) {
     const auto n = size_t(m.MeterCount);
     FUZZ_CHECK(m.AdCount == int(m.Ads.size()) && m.MeterCount == total);
     FUZZ_CHECK(m.AdMeters.size() == n && m.MeterLLim.size() == n && m.MeterULim.size() == n &&
-               m.MeterLLimG.size() == n && m.MeterULimG.size() == n &&
                m.MeterStatusArray.size() == n);
     for (size_t i = 0; i < n; ++i) {
         const auto [j, k] = m.AdMeters[i].IJ;
