@@ -6,7 +6,7 @@ set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
 declare -A layer=([base]=1 [comms]=2 [config]=2 [views]=2 [warnings]=2 [tools]=2 [access]=2
-                  [app]=3 [sim]=3)
+                  [publish]=2 [app]=3 [sim]=3)
 bad=0
 for dir in "${!layer[@]}"; do
     [ -d "$dir" ] || continue

@@ -1,0 +1,178 @@
+// Publishing to an MQTT broker against not publishing: 40 meters on two network adapters of
+// meter-sim, logged every 200 ms with the real logging run, in alternating runs with
+// publishing off and on (a real mosquitto broker and a subscriber). Prints the CPU time this
+// process spends per round (the publisher's thread included) and the worst lateness of a
+// round's start, with publishing on against off, and how many logged lines arrived.
+//
+//   bench_mqtt [--seconds S] [--interval-ms MS] [--pairs N]
+
+#include "app/DataLogger.h"
+#include "app/GoingOnline.h"
+#include "app/LogFiles.h"
+#include "bench/LogGenerator.h"
+#include "bench/Options.h"
+#include "comms/ZLMLoggerCoreForm.h"
+#include "config/MeterLibrary.h"
+
+#include "publish/support/MosquittoBroker.h"
+#include "publish/support/MqttSubscriber.h"
+#include "sim/support/MeterSimProcess.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+#include "support/TestPlatform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+const QStringList kAdapters{"127.0.0.73", "127.0.0.74"};
+constexpr int MetersPerAdapter = 20;
+
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+// Stops the run after its time and keeps each round's start time at full precision.
+struct StopAfter : LoggingViews {
+    DataLogger* logger = nullptr;
+    QElapsedTimer clock;
+    qint64 limitMs = 0;
+    std::vector<double> roundTimes;
+    void AddAPoint(const QString&, double Xn, double) override {
+        if (roundTimes.empty() || roundTimes.back() != Xn) roundTimes.push_back(Xn);
+    }
+    void RefreshStatusGrid() override {
+        if (clock.elapsed() >= limitMs && logger) logger->StopLogClick();
+    }
+};
+
+struct Result {
+    int rounds = 0;
+    double cpuMs = 0;
+    double worstLateMs = 0;
+    double lateSumMs = 0;
+    int lines = 0;
+};
+
+// A round is late by how much more than one interval passed since the round before began.
+Result run(DataLogger& logger, StopAfter& stop, int seconds, int intervalMs, const TempDir& user) {
+    stop.roundTimes.clear();
+    stop.limitMs = qint64(seconds) * 1000;
+    const int linesBefore = int(user.lines(CombinedLogName).size());
+    const double cpuBefore = cpuMs();
+    stop.clock.start();
+    logger.StartLogClick();
+    Result r;
+    r.cpuMs = cpuMs() - cpuBefore;
+    r.rounds = int(stop.roundTimes.size());
+    r.lines = int(user.lines(CombinedLogName).size()) - linesBefore;
+    for (size_t n = 1; n < stop.roundTimes.size(); ++n) {
+        const double gap = (stop.roundTimes[n] - stop.roundTimes[n - 1]) * 86400000.0;
+        const double late = std::max(0.0, gap - intervalMs);
+        r.worstLateMs = std::max(r.worstLateMs, late);
+        r.lateSumMs += late;
+    }
+    return r;
+}
+
+void add(Result& total, const Result& r) {
+    total.rounds += r.rounds;
+    total.cpuMs += r.cpuMs;
+    total.worstLateMs = std::max(total.worstLateMs, r.worstLateMs);
+    total.lateSumMs += r.lateSumMs;
+    total.lines += r.lines;
+}
+
+void print(const char* name, const Result& r) {
+    std::printf("%-4s rounds: %d  cpu per round: %.3f ms  worst lateness: %.1f ms  mean "
+                "lateness: %.2f ms\n",
+                name, r.rounds, r.rounds ? r.cpuMs / r.rounds : 0.0, r.worstLateMs,
+                r.rounds ? r.lateSumMs / r.rounds : 0.0);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int seconds = int(bench::option(args, "--seconds", 30));
+    const int intervalMs = int(bench::option(args, "--interval-ms", 200));
+    const int pairs = int(bench::option(args, "--pairs", 2));
+
+    TempDir user, off, on;
+    user.write("CVMLConfig.txt", {"V2.25", "FALSE", "FALSE", "1", "1", "20", "0", "L"});
+    user.write("AdConfig.txt", bench::networkConfig(kAdapters, MetersPerAdapter, intervalMs));
+    MeterSimProcess sim({"--library", sourceFile("data/CVML.txt"), "--config",
+                         user.file("AdConfig.txt"), "--tcp-port", "0", "--telnet-port", "-1"});
+    if (!sim.ready()) {
+        std::fprintf(stderr, "meter-sim did not start:\n%s\n", qPrintable(sim.diagnostics()));
+        return 1;
+    }
+    MosquittoBroker broker({"127.0.0.75", "bench", "bench-pw", false});
+    if (!broker.start()) {
+        std::fprintf(stderr, "mosquitto did not start:\n%s\n", qPrintable(broker.log()));
+        return 1;
+    }
+    const QString topic = "corvane/bench";
+    on.write("Corvane.ini", {"[Mqtt]", "Host=127.0.0.75", "Port=" + QString::number(broker.port()),
+                             "Topic=" + topic, "UserName=bench", "Password=bench-pw"});
+    MqttSubscriber sub("127.0.0.75", broker.port(), "bench", "bench-pw", topic + "/round",
+                       "bench-subscriber");
+    if (!sub.waitSubscribed()) {
+        std::fprintf(stderr, "the subscriber did not subscribe\n");
+        return 1;
+    }
+
+    TestApp t(user.path());
+    t.m.MainDirectory = sourceFile("data") + '/';
+    t.ctx.site.modbusTcpPort = sim.tcpPort(kAdapters[0]);
+    ShiftableClock clock;
+    AppContext ctx(t.m, t.prompts, clock, t.events, t.memo);
+    ctx.site = t.ctx.site;
+    MeterLibrary(ctx).ReadCVMLFiles();
+    LoggerControls controls;
+    TZLMLoggerCoreForm comms(ctx);
+    if (!GoOnline(ctx, comms, controls)) {
+        std::fprintf(stderr, "could not go online: %s\n",
+                     qPrintable(t.prompts.messages.join('\n')));
+        return 1;
+    }
+    DataLogger logger(ctx, comms, controls);
+    StopAfter stop;
+    stop.logger = &logger;
+    ctx.setViews(&stop);
+
+    Result offTotal, onTotal;
+    for (int p = 0; p < pairs; ++p) {
+        t.m.ProgDataDir = off.path() + '/';
+        add(offTotal, run(logger, stop, seconds, intervalMs, user));
+        t.m.ProgDataDir = on.path() + '/';
+        add(onTotal, run(logger, stop, seconds, intervalMs, user));
+    }
+    t.m.ProgDataDir = off.path() + '/';
+    stop.limitMs = 0;
+    logger.StartLogClick(); // one round without publishing: the publisher ends and flushes
+    const int published = onTotal.lines;
+    sub.waitFor([&](const auto& m) { return int(m.size()) >= published; }, 30000);
+    const int arrived = int(sub.messages().size());
+
+    std::printf("meters: %d  interval: %d ms  %d pairs of %d s runs, publishing off then on\n",
+                int(kAdapters.size()) * MetersPerAdapter, intervalMs, pairs, seconds);
+    print("off", offTotal);
+    print("on", onTotal);
+    std::printf("lines logged with publishing on: %d  round messages arrived: %d\n", published,
+                arrived);
+    const double cpuOff = offTotal.rounds ? offTotal.cpuMs / offTotal.rounds : 0;
+    const double cpuOn = onTotal.rounds ? onTotal.cpuMs / onTotal.rounds : 0;
+    std::printf("cpu per round on/off: %.3f  worst lateness on/off: %.3f (%.1f ms / %.1f ms)\n",
+                cpuOff > 0 ? cpuOn / cpuOff : 0.0,
+                offTotal.worstLateMs > 0 ? onTotal.worstLateMs / offTotal.worstLateMs : 0.0,
+                onTotal.worstLateMs, offTotal.worstLateMs);
+    return arrived >= published ? 0 : 1;
+}

@@ -1,0 +1,81 @@
+#include "publish/RoundPublisher.h"
+
+#include "base/DaySerial.h"
+#include "base/ErrorAccounting.h"
+#include "publish/MqttMessages.h"
+#include "publish/MqttPublisher.h"
+
+#include <QObject>
+
+RoundPublisher::RoundPublisher(AppContext& ctx) : ctx_(ctx) {}
+
+RoundPublisher::~RoundPublisher() = default;
+
+void RoundPublisher::runStarted() {
+    const Model& m = ctx_.m;
+    QStringList problems;
+    const MqttSettings settings = MqttSettings::load(m.ProgDataDir, &problems);
+    for (const QString& problem : std::as_const(problems)) {
+        if (named_.contains(problem)) continue;
+        named_ << problem;
+        WriteErrors(ctx_, QStringLiteral("Corvane.ini: ") + problem, QStringLiteral(" "), 1);
+    }
+    if (publisher_ && publisher_->settings() == settings) {
+        publisher_->setOnline(true);
+        return;
+    }
+    publisher_.reset();
+    if (!settings.enabled()) return;
+    publisher_ =
+        std::make_unique<MqttPublisher>(settings, m.userFile(QStringLiteral("MqttQueue")), m.FS);
+    QObject::connect(publisher_.get(), &MqttPublisher::told, publisher_.get(),
+                     [this](const QString& text, const QString& detail, int level) {
+                         WriteErrors(ctx_, text, detail, level);
+                     });
+    publisher_->setOnline(true);
+}
+
+void RoundPublisher::roundTaken(const Moment& at, const QString& combinedLine) {
+    if (!publisher_) return;
+    const Model& m = ctx_.m;
+    const QString stamp = MqttMessages::stampField(combinedLine);
+    beforeLast_ = std::exchange(last_, {stamp, at.serial});
+    const QString time = MqttMessages::isoTime(fromDaySerial(at.serial));
+    const QStringList fields = MqttMessages::valueFields(combinedLine);
+    for (size_t i = 0; i < m.AdMeters.size(); ++i) {
+        const AdMeter& meter = m.AdMeters[i];
+        const Ad& ad = m.Ads[size_t(meter.IJ[0])];
+        const int row = m.firstParamRow(ad.MPType.value(meter.IJ[1]));
+        const QString field = fields.value(qsizetype(i));
+        const bool hasValue = !field.trimmed().isEmpty();
+        const unsigned colour =
+            i < m.MeterStatusArray.size() ? m.MeterStatusArray[i] : unsigned(StatusCyan);
+        publisher_->publishMeter(
+            meter.MLabel,
+            MqttMessages::meterPayload(time, field,
+                                       row >= 0 ? m.P.ParamUnitsLoggeds[size_t(row)] : QString(),
+                                       MqttMessages::meterState(colour, hasValue), m.FS));
+    }
+}
+
+void RoundPublisher::lineLogged(const QString& line) {
+    if (!publisher_) return;
+    const Model& m = ctx_.m;
+    QStringList labels;
+    for (const AdMeter& meter : m.AdMeters)
+        labels << meter.MLabel;
+    const QString stamp = MqttMessages::stampField(line);
+    const double serial = stamp == last_.first         ? last_.second
+                          : stamp == beforeLast_.first ? beforeLast_.second
+                                                       : 0;
+    double parsed = 0;
+    const double at = serial != 0 ? serial : (m.FS.parseDouble(stamp, parsed) ? parsed : 0);
+    const QDateTime time = fromDaySerial(at);
+    publisher_->publishRound(time.toMSecsSinceEpoch(),
+                             MqttMessages::roundPayload(MqttMessages::isoTime(time), stamp, labels,
+                                                        MqttMessages::valueFields(line), m.FS));
+}
+
+void RoundPublisher::runStopped() {
+    if (publisher_) publisher_->setOnline(false);
+}
