@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <poll.h>
 #include <set>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -63,17 +65,28 @@ public:
 
     Worker(const MqttSettings& s, const QString& queueDir, const LocaleFormat& fs, Tell tell)
         : s_(s), fs_(fs), tell_(std::move(tell)), queue_(queueDir),
-          wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-        thread_ = std::thread([this] { run(); });
-    }
+          wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
     ~Worker() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake();
-        thread_.join();
         if (wake_ >= 0) ::close(wake_);
+    }
+
+    // The thread's body: returns once asked to stop and the queue is on disk.
+    void run() {
+        // Nothing here is due at a moment: the logging run has the processor first.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+        loop();
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        ended_.notify_all();
+    }
+    // Asks the thread to end; true once it has within ms.
+    bool stop(int ms) {
+        std::unique_lock lock(mutex_);
+        stopping_ = true;
+        lock.unlock();
+        wake();
+        lock.lock();
+        return ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return finished_; });
     }
 
     // Called by the logging run: only the mutex, which the network never holds.
@@ -84,10 +97,11 @@ public:
         }
         wake();
     }
-    void handMeter(const QString& topic, const QByteArray& payload) {
+    void handMeters(std::vector<std::pair<QString, QByteArray>> states) {
         {
             std::lock_guard lock(mutex_);
-            meters_[topic] = payload;
+            for (auto& [topic, payload] : states)
+                meters_[topic] = std::move(payload);
         }
         wake();
     }
@@ -113,7 +127,7 @@ private:
         }
     }
 
-    void run() {
+    void loop() {
         for (;;) {
             const bool stopping = take();
             save();
@@ -439,10 +453,11 @@ private:
 
     // Shared with the logging run, under mutex_.
     std::mutex mutex_;
+    std::condition_variable ended_;
     std::vector<MqttQueue::Entry> rounds_;
     std::map<QString, QByteArray> meters_;
     std::optional<bool> online_;
-    bool stopping_ = false;
+    bool stopping_ = false, finished_ = false;
 
     // This thread's own.
     const MqttSettings s_;
@@ -450,7 +465,6 @@ private:
     const Tell tell_;
     MqttQueue queue_;
     int wake_ = -1;
-    std::thread thread_;
     std::deque<MqttQueue::Entry> unsaved_;
     bool saveFailedTold_ = false;
     std::map<QString, QByteArray> metersToSend_;
@@ -471,19 +485,41 @@ private:
     MqttQueue::Dropped dropped_;
 };
 
+// Where the thread's news goes: the publisher while it lives, nowhere after.
+struct MqttPublisher::Relay {
+    std::mutex mutex;
+    MqttPublisher* to = nullptr;
+};
+
 MqttPublisher::MqttPublisher(const MqttSettings& settings, const QString& queueDir,
                              const LocaleFormat& fs)
-    : settings_(settings) {
+    : settings_(settings), relay_(std::make_shared<Relay>()) {
     initLibrary();
-    worker_ = std::make_unique<Worker>(
-        settings, queueDir, fs, [this](const QString& text, const QString& detail, int level) {
-            QMetaObject::invokeMethod(
-                this, [this, text, detail, level] { emit told(text, detail, level); },
-                Qt::QueuedConnection);
+    relay_->to = this;
+    worker_ = std::make_shared<Worker>(
+        settings, queueDir, fs,
+        [relay = relay_](const QString& text, const QString& detail, int level) {
+            std::lock_guard lock(relay->mutex);
+            if (MqttPublisher* p = relay->to)
+                QMetaObject::invokeMethod(
+                    p, [p, text, detail, level] { emit p->told(text, detail, level); },
+                    Qt::QueuedConnection);
         });
+    thread_ = std::thread([w = worker_] { w->run(); });
 }
 
-MqttPublisher::~MqttPublisher() = default;
+MqttPublisher::~MqttPublisher() {
+    {
+        std::lock_guard lock(relay_->mutex);
+        relay_->to = nullptr;
+    }
+    // The thread waits on nothing but a name lookup (a host name whose DNS server is away):
+    // past its grace it is left to end by itself, keeping what it needs alive.
+    if (worker_->stop(ExitGraceMs + 1500))
+        thread_.join();
+    else
+        thread_.detach();
+}
 
 void MqttPublisher::setOnline(bool online) {
     worker_->handStatus(online);
@@ -493,6 +529,10 @@ void MqttPublisher::publishRound(qint64 takenMs, const QByteArray& payload) {
     worker_->handRound({takenMs, MqttMessages::roundTopic(settings_.topic), payload});
 }
 
-void MqttPublisher::publishMeter(const QString& label, const QByteArray& payload) {
-    worker_->handMeter(MqttMessages::meterTopic(settings_.topic, label), payload);
+void MqttPublisher::publishMeters(const std::vector<std::pair<QString, QByteArray>>& states) {
+    std::vector<std::pair<QString, QByteArray>> byTopic;
+    byTopic.reserve(states.size());
+    for (const auto& [label, payload] : states)
+        byTopic.emplace_back(MqttMessages::meterTopic(settings_.topic, label), payload);
+    worker_->handMeters(std::move(byTopic));
 }

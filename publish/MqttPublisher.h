@@ -13,6 +13,9 @@
 #include <QString>
 
 #include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 class MqttPublisher : public QObject {
     Q_OBJECT
@@ -21,7 +24,7 @@ public:
     MqttPublisher(const MqttSettings& settings, const QString& queueDir, const LocaleFormat& fs);
     // Puts what is still in hand into the queue on disk and ends the connection. Rounds already
     // sent get a short grace (ExitGraceMs) to be acknowledged; nothing waits for a broker
-    // that is away.
+    // that is away, and a thread held up in a name lookup is not waited for past 2 s.
     ~MqttPublisher() override;
 
     const MqttSettings& settings() const { return settings_; }
@@ -31,8 +34,9 @@ public:
     // One logged round, taken at takenMs (ms since the epoch): queued on disk, delivered in
     // order, once the broker acknowledges it taken off the queue.
     void publishRound(qint64 takenMs, const QByteArray& payload);
-    // A meter's retained state: only the latest per meter is kept for an absent broker.
-    void publishMeter(const QString& label, const QByteArray& payload);
+    // The meters' retained states (label, payload), one round's in one hand-over: only the
+    // latest per meter is kept for an absent broker.
+    void publishMeters(const std::vector<std::pair<QString, QByteArray>>& states);
 
     static constexpr int ExitGraceMs = 500;
 
@@ -43,6 +47,9 @@ signals:
 
 private:
     class Worker;
+    struct Relay;
     MqttSettings settings_;
-    std::unique_ptr<Worker> worker_;
+    std::shared_ptr<Relay> relay_;
+    std::shared_ptr<Worker> worker_; // shared with its thread
+    std::thread thread_;
 };

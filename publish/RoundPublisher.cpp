@@ -42,6 +42,8 @@ void RoundPublisher::roundTaken(const Moment& at, const QString& combinedLine) {
     beforeLast_ = std::exchange(last_, {stamp, at.serial});
     const QString time = MqttMessages::isoTime(fromDaySerial(at.serial));
     const QStringList fields = MqttMessages::valueFields(combinedLine);
+    std::vector<std::pair<QString, QByteArray>> states;
+    states.reserve(m.AdMeters.size());
     for (size_t i = 0; i < m.AdMeters.size(); ++i) {
         const AdMeter& meter = m.AdMeters[i];
         const Ad& ad = m.Ads[size_t(meter.IJ[0])];
@@ -50,12 +52,13 @@ void RoundPublisher::roundTaken(const Moment& at, const QString& combinedLine) {
         const bool hasValue = !field.trimmed().isEmpty();
         const unsigned colour =
             i < m.MeterStatusArray.size() ? m.MeterStatusArray[i] : unsigned(StatusCyan);
-        publisher_->publishMeter(
+        states.emplace_back(
             meter.MLabel,
             MqttMessages::meterPayload(time, field,
                                        row >= 0 ? m.P.ParamUnitsLoggeds[size_t(row)] : QString(),
                                        MqttMessages::meterState(colour, hasValue), m.FS));
     }
+    publisher_->publishMeters(states);
 }
 
 void RoundPublisher::lineLogged(const QString& line) {

@@ -16,7 +16,7 @@ build/bin/bench_poll
 echo "== bench_soak (40 meters every 200 ms)"
 build/bin/bench_soak --seconds 180
 echo "== bench_mqtt (40 meters every 200 ms, publishing to a broker on / off)"
-build/bin/bench_mqtt --seconds 30 --pairs 2
+build/bin/bench_mqtt --seconds 12 --pairs 5
 echo "== bench_windows (windows opened while 40 meters log every 500 ms onto a week of log)"
 build/bin/bench_windows
 echo "== bench_scan (a network adapter's automatic scan / the sum of its time-outs)"

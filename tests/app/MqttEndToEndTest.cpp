@@ -11,10 +11,12 @@
 #include "support/TestPaths.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -209,11 +211,13 @@ TEST_F(MqttEndToEnd, TheStatusIsOnlineWhileLoggingAndTheWillSaysOfflineWhenThePr
     })) << "the broker's will";
 }
 
-TEST_F(MqttEndToEnd, ALoginCertificateOrBrokerThatFailsIsNamedAndRoundsKeepTheirSchedule) {
+TEST_F(MqttEndToEnd, ALoginCertificateOrBrokerThatFailsIsNamedAndNeitherRoundsNorStopWait) {
     MosquittoBroker plain({"127.0.0.87", "plant", "pl4nt-pw", false});
     MosquittoBroker tls({"127.0.0.88", "plant", "pl4nt-pw", true});
     ASSERT_TRUE(plain.start()) << plain.log().toStdString();
     ASSERT_TRUE(tls.start()) << tls.log().toStdString();
+    QTcpServer silent; // takes the connection and never answers: a broker that hangs
+    ASSERT_TRUE(silent.listen(QHostAddress("127.0.0.89"), 0));
     struct Row {
         const char* what;
         QStringList mqtt;
@@ -225,11 +229,15 @@ TEST_F(MqttEndToEnd, ALoginCertificateOrBrokerThatFailsIsNamedAndRoundsKeepTheir
     wrongCa << "CaFile=" + tls.otherCaFile();
     QStringList nobody = settingsFor(plain);
     nobody[1] = "Port=" + QString::number(MosquittoBroker::freePort("127.0.0.87"));
+    QStringList hanging = settingsFor(plain);
+    hanging[0] = "Host=127.0.0.89";
+    hanging[1] = "Port=" + QString::number(silent.serverPort());
     const Row rows[] = {
         {"bad password", badPassword,
          "the broker refused the login: Connection Refused: not authorised."},
         {"wrong CA", wrongCa, "TLS: certificate verify failed"},
         {"broker never there", nobody, "Connection refused"},
+        {"broker that never answers", hanging, "no answer within 10 s"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -238,13 +246,19 @@ TEST_F(MqttEndToEnd, ALoginCertificateOrBrokerThatFailsIsNamedAndRoundsKeepTheir
         settings(r.mqtt);
         QProcess p;
         start(p);
-        ASSERT_TRUE(waitForLines(p, 6)) << p.readAll().toStdString();
+        auto named = [&] { return diagnostics().filter("\tMQTT broker not reached"); };
+        const QDeadlineTimer deadline(30000);
+        while ((stamps().size() < 4 || named().isEmpty()) && !deadline.hasExpired() &&
+               p.state() == QProcess::Running)
+            p.waitForFinished(50);
+        ASSERT_EQ(named().size(), 1) << diagnostics().join('\n').toStdString();
+        EXPECT_TRUE(named()[0].contains(r.named)) << named()[0].toStdString();
+        QElapsedTimer stopping;
+        stopping.start();
         stopLogging(p);
-        const QStringList named = diagnostics().filter("\tMQTT broker not reached");
-        ASSERT_EQ(named.size(), 1) << diagnostics().join('\n').toStdString();
-        EXPECT_TRUE(named[0].contains(r.named)) << named[0].toStdString();
+        EXPECT_LT(stopping.elapsed(), 5000) << "the round in hand, then the end";
         EXPECT_TRUE(diagnostics().filter("not-the-one").isEmpty()) << "no password in any log";
-        // On schedule: one line a second, the stamps 86.4 ms apart per step of 1e-6 day.
+        // On schedule: one line a second (a stamp step of 1e-6 day is 86.4 ms).
         const QStringList s = stamps();
         for (qsizetype i = 1; i < s.size(); ++i) {
             const double gapMs = (s[i].toDouble() - s[i - 1].toDouble()) * 86400000.0;

@@ -129,8 +129,8 @@ TEST(MqttPublisher, DeliversEveryRoundInOrderWithItsStatusAndMeters) {
         publisher.setOnline(true);
         for (int n = 1; n <= 200; ++n)
             publisher.publishRound(at(n), round(n));
-        publisher.publishMeter("Comp 3/F1", R"({"value":1})");
-        publisher.publishMeter("Comp 3/F1", R"({"value":2})");
+        publisher.publishMeters({{"Comp 3/F1", R"({"value":1})"}});
+        publisher.publishMeters({{"Comp 3/F1", R"({"value":2})"}});
         ASSERT_TRUE(sub.waitFor([](const auto& m) { return m.size() >= 202; }));
         EXPECT_EQ(stamps(sub.payloads(kTopic + "/round")), rounds(1, 200));
         EXPECT_EQ(stamps(sub.payloads(kTopic + "/status")), QStringList{"online"});

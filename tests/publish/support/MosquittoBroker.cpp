@@ -96,6 +96,7 @@ bool MosquittoBroker::prepare() {
                      "password_file " + dir.filePath("passwords"),
                      "persistence true",
                      "persistence_location " + dir.path() + "/",
+                     "max_queued_messages 100000", // for a subscriber away a whole run
                      "log_dest stderr",
                      "log_type error",
                      "log_type warning",
