@@ -12,6 +12,9 @@
 #include <compare>
 #include <vector>
 
+// The queue's folder inside the user directory.
+inline const QString MqttQueueFolder = QStringLiteral("MqttQueue");
+
 class MqttQueue {
 public:
     struct Position {

@@ -4,6 +4,7 @@
 #include "base/ErrorAccounting.h"
 #include "publish/MqttMessages.h"
 #include "publish/MqttPublisher.h"
+#include "publish/MqttQueue.h"
 
 #include <QObject>
 
@@ -26,8 +27,7 @@ void RoundPublisher::runStarted() {
     }
     publisher_.reset();
     if (!settings.enabled()) return;
-    publisher_ =
-        std::make_unique<MqttPublisher>(settings, m.userFile(QStringLiteral("MqttQueue")), m.FS);
+    publisher_ = std::make_unique<MqttPublisher>(settings, m.userFile(MqttQueueFolder), m.FS);
     QObject::connect(publisher_.get(), &MqttPublisher::told, publisher_.get(),
                      [this](const QString& text, const QString& detail, int level) {
                          WriteErrors(ctx_, text, detail, level);
