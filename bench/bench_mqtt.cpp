@@ -14,6 +14,7 @@
 #include "bench/Options.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
+#include "publish/RoundPublisher.h"
 
 #include "publish/support/MosquittoBroker.h"
 #include "publish/support/MqttSubscriber.h"
@@ -174,12 +175,32 @@ int main(int argc, char** argv) {
     sub.waitFor([&](const auto& m) { return int(m.size()) >= published; }, 30000);
     const int arrived = int(sub.messages().size());
 
+    // What the logging run itself spends handing a round over (its 40 meter states and its
+    // line), while the publisher's thread is busy sending the rounds before.
+    t.m.ProgDataDir = on.path() + '/';
+    std::vector<double> handOverUs;
+    {
+        RoundPublisher hooks(ctx);
+        hooks.runStarted();
+        const QString line = user.lines(CombinedLogName).last();
+        QElapsedTimer timer;
+        for (int n = 0; n < 1000; ++n) {
+            timer.start();
+            hooks.roundTaken(ctx.moment(), line);
+            hooks.lineLogged(line);
+            handOverUs.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        }
+        hooks.runStopped();
+    }
+
     std::printf("meters: %d  interval: %d ms  %d pairs of %d s runs, publishing off then on\n",
                 int(kAdapters.size()) * MetersPerAdapter, intervalMs, pairs, seconds);
     offRuns.print("off");
     onRuns.print("on");
     std::printf("lines logged with publishing on: %d  round messages arrived: %d\n", published,
                 arrived);
+    std::printf("handing a round over on the logging thread: median %.0f us, worst %.0f us\n",
+                Runs::median(handOverUs), *std::max_element(handOverUs.begin(), handOverUs.end()));
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("on/off: cpu per round %.3f, logging thread's cpu per round %.3f, worst lateness "
                 "%.3f, mean lateness %.3f\n",

@@ -100,8 +100,7 @@ public:
     void handMeters(std::vector<std::pair<QString, QByteArray>> states) {
         {
             std::lock_guard lock(mutex_);
-            for (auto& [topic, payload] : states)
-                meters_[topic] = std::move(payload);
+            meterRounds_.push_back(std::move(states));
         }
         wake();
     }
@@ -149,17 +148,27 @@ private:
         finish();
     }
 
-    // Moves what the logging run handed over into this thread's hands.
+    // Takes what the logging run handed over. The lock is held for a few swaps only: this
+    // thread runs at a lower priority and must never keep the logging run waiting on it.
     bool take() {
-        std::lock_guard lock(mutex_);
-        for (MqttQueue::Entry& e : rounds_)
+        std::vector<MqttQueue::Entry> rounds;
+        std::vector<std::vector<std::pair<QString, QByteArray>>> meterRounds;
+        std::optional<bool> online;
+        bool stopping = false;
+        {
+            std::lock_guard lock(mutex_);
+            rounds.swap(rounds_);
+            meterRounds.swap(meterRounds_);
+            online.swap(online_);
+            stopping = stopping_;
+        }
+        for (MqttQueue::Entry& e : rounds)
             unsaved_.push_back(std::move(e));
-        rounds_.clear();
-        for (auto& [topic, payload] : meters_)
-            metersToSend_[topic] = std::move(payload);
-        meters_.clear();
-        if (online_) wantOnline_ = std::exchange(online_, std::nullopt);
-        return stopping_;
+        for (auto& states : meterRounds)
+            for (auto& [topic, payload] : states)
+                metersToSend_[topic] = std::move(payload);
+        if (online) wantOnline_ = online;
+        return stopping;
     }
 
     // Rounds reach the disk before they are sent, so a crash or a restart loses none.
@@ -455,7 +464,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ended_;
     std::vector<MqttQueue::Entry> rounds_;
-    std::map<QString, QByteArray> meters_;
+    std::vector<std::vector<std::pair<QString, QByteArray>>> meterRounds_;
     std::optional<bool> online_;
     bool stopping_ = false, finished_ = false;
 
@@ -532,7 +541,11 @@ void MqttPublisher::publishRound(qint64 takenMs, const QByteArray& payload) {
 void MqttPublisher::publishMeters(const std::vector<std::pair<QString, QByteArray>>& states) {
     std::vector<std::pair<QString, QByteArray>> byTopic;
     byTopic.reserve(states.size());
-    for (const auto& [label, payload] : states)
-        byTopic.emplace_back(MqttMessages::meterTopic(settings_.topic, label), payload);
+    for (const auto& [label, payload] : states) {
+        auto topic = meterTopics_.constFind(label);
+        if (topic == meterTopics_.cend())
+            topic = meterTopics_.insert(label, MqttMessages::meterTopic(settings_.topic, label));
+        byTopic.emplace_back(*topic, payload);
+    }
     worker_->handMeters(std::move(byTopic));
 }

@@ -9,6 +9,7 @@
 #include "publish/MqttSettings.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -49,6 +50,7 @@ private:
     class Worker;
     struct Relay;
     MqttSettings settings_;
+    QHash<QString, QString> meterTopics_; // by label, worked out once
     std::shared_ptr<Relay> relay_;
     std::shared_ptr<Worker> worker_; // shared with its thread
     std::thread thread_;

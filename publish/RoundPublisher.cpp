@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <utility>
+
 RoundPublisher::RoundPublisher(AppContext& ctx) : ctx_(ctx) {}
 
 RoundPublisher::~RoundPublisher() = default;
@@ -38,9 +40,10 @@ void RoundPublisher::runStarted() {
 void RoundPublisher::roundTaken(const Moment& at, const QString& combinedLine) {
     if (!publisher_) return;
     const Model& m = ctx_.m;
-    const QString stamp = MqttMessages::stampField(combinedLine);
-    beforeLast_ = std::exchange(last_, {stamp, at.serial});
-    const QString time = MqttMessages::isoTime(fromDaySerial(at.serial));
+    const QDateTime taken = fromDaySerial(at.serial);
+    const QString time = MqttMessages::isoTime(taken);
+    beforeLast_ = std::exchange(
+        last_, {MqttMessages::stampField(combinedLine), time, taken.toMSecsSinceEpoch()});
     const QStringList fields = MqttMessages::valueFields(combinedLine);
     std::vector<std::pair<QString, QByteArray>> states;
     states.reserve(m.AdMeters.size());
@@ -68,14 +71,16 @@ void RoundPublisher::lineLogged(const QString& line) {
     for (const AdMeter& meter : m.AdMeters)
         labels << meter.MLabel;
     const QString stamp = MqttMessages::stampField(line);
-    const double serial = stamp == last_.first         ? last_.second
-                          : stamp == beforeLast_.first ? beforeLast_.second
-                                                       : 0;
-    double parsed = 0;
-    const double at = serial != 0 ? serial : (m.FS.parseDouble(stamp, parsed) ? parsed : 0);
-    const QDateTime time = fromDaySerial(at);
-    publisher_->publishRound(time.toMSecsSinceEpoch(),
-                             MqttMessages::roundPayload(MqttMessages::isoTime(time), stamp, labels,
+    Taken round = stamp == last_.stamp ? last_ : stamp == beforeLast_.stamp ? beforeLast_ : Taken{};
+    if (round.stamp.isEmpty()) {
+        // Not one of the last two rounds (never so far): the time the stamp itself says.
+        double serial = 0;
+        m.FS.parseDouble(stamp, serial);
+        const QDateTime t = fromDaySerial(serial);
+        round = {stamp, MqttMessages::isoTime(t), t.toMSecsSinceEpoch()};
+    }
+    publisher_->publishRound(round.ms,
+                             MqttMessages::roundPayload(round.time, stamp, labels,
                                                         MqttMessages::valueFields(line), m.FS));
 }
 

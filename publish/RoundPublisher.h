@@ -4,13 +4,11 @@
 // from Corvane.ini at each start; with publishing off every call returns at once.
 
 #include "base/AppContext.h"
-#include "publish/MqttSettings.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-#include <utility>
 
 class MqttPublisher;
 
@@ -38,5 +36,9 @@ private:
     QStringList named_; // unusable settings already named in the diagnostics log
     // The last two rounds' stamps and times: a line the log economy held back is written
     // a round later and keeps the time of its own round.
-    std::pair<QString, double> last_, beforeLast_;
+    struct Taken {
+        QString stamp, time; // the log's date-time field; ISO 8601 with the UTC offset
+        qint64 ms = 0;       // since the epoch
+    };
+    Taken last_, beforeLast_;
 };

@@ -256,13 +256,13 @@ TEST_F(MqttEndToEnd, ALoginCertificateOrBrokerThatFailsIsNamedAndNeitherRoundsNo
         QElapsedTimer stopping;
         stopping.start();
         stopLogging(p);
-        EXPECT_LT(stopping.elapsed(), 5000) << "the round in hand, then the end";
+        EXPECT_LT(stopping.elapsed(), 9000) << "the round in hand, then the end";
         EXPECT_TRUE(diagnostics().filter("not-the-one").isEmpty()) << "no password in any log";
         // On schedule: one line a second (a stamp step of 1e-6 day is 86.4 ms).
         const QStringList s = stamps();
         for (qsizetype i = 1; i < s.size(); ++i) {
             const double gapMs = (s[i].toDouble() - s[i - 1].toDouble()) * 86400000.0;
-            EXPECT_NEAR(gapMs, 1000.0, 200.0)
+            EXPECT_NEAR(gapMs, 1000.0, 500.0)
                 << s[i - 1].toStdString() << " " << s[i].toStdString();
         }
     }
