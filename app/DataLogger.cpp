@@ -23,7 +23,7 @@ const QString kTab = QStringLiteral("\t");
 } // namespace
 
 DataLogger::DataLogger(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls)
-    : ctx_(ctx), m_(ctx.m), comms_(comms), controls_(controls) {}
+    : ctx_(ctx), m_(ctx.m), comms_(comms), controls_(controls), publisher_(ctx) {}
 
 void DataLogger::StartLogClick() {
     if (m_.NoAdsConnected) {
@@ -91,6 +91,7 @@ bool DataLogger::startRun() {
     firstRound_ = true;
     m_.InLoggingLoop = true;
     roundAt_ = ctx_.moment();
+    publisher_.runStarted();
     return true;
 }
 
@@ -151,6 +152,7 @@ void DataLogger::runRound() {
             WriteErrors(ctx_, QStringLiteral("File error writing"), QStringLiteral("MUO"),
                         ErrorLevel::Counted);
     }
+    publisher_.roundTaken(roundAt_, combinedLine_);
     writeCombinedLine();
     if (m_.WriteUsage) {
         appendLog(UsageLogName, usageLine_, QStringLiteral("File error writing and closing"),
@@ -357,6 +359,7 @@ void DataLogger::endRun() {
                   QStringLiteral("MCV"));
         pending_ = false;
     }
+    publisher_.runStopped();
     m_.InLoggingLoop = false;
     ctx_.displayEvent(QStringLiteral(" Current logging round finished"));
     controls_.ButtonsOnOff(true);
@@ -387,6 +390,7 @@ void DataLogger::StopLogClick() {
 
 bool DataLogger::appendLog(const QString& name, const QString& line, const QString& error,
                            const QString& errorDetail) {
+    if (name == CombinedLogName) publisher_.lineLogged(line);
     const QString path = m_.userFile(name);
     QStringList lines;
     // A log removed during logging comes back with its header, so the line is not lost.

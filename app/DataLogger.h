@@ -6,6 +6,7 @@
 
 #include "app/LoggerControls.h"
 #include "base/AppContext.h"
+#include "publish/RoundPublisher.h"
 
 #include <functional>
 #include <vector>
@@ -43,6 +44,7 @@ private:
     Model& m_;
     TZLMLoggerCoreForm& comms_;
     LoggerControls& controls_;
+    RoundPublisher publisher_; // every logged round to an MQTT broker, when one is set
 
     // One run's state. Rounds are scheduled on the steady clock, so a clock change or a
     // time sync neither stalls nor bunches them; lines are stamped with the wall clock.

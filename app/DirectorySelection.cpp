@@ -2,6 +2,7 @@
 
 #include "app/StopScript.h"
 #include "base/TextFile.h"
+#include "publish/MqttQueue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +50,13 @@ void copyNamed(AppContext& ctx, const QString& oldDir, const QString& newDir, co
 QString copyUserFiles(AppContext& ctx, const QString& oldDir, const QString& newDir) {
     for (const char* pattern : {"*.xls", "*.xlsm", "*.bat", "*.sh", "*.ini"})
         CopyFiles(ctx, oldDir, newDir, QString::fromLatin1(pattern));
+    // Rounds still waiting for the MQTT broker go with the logger, whatever is answered next.
+    const QString oldQueue = QDir(oldDir).filePath(MqttQueueFolder);
+    if (QFileInfo(oldQueue).isDir()) {
+        const QString newQueue = QDir(newDir).filePath(MqttQueueFolder);
+        QDir().mkpath(newQueue);
+        CopyFiles(ctx, oldQueue, newQueue, QStringLiteral("*.txt"));
+    }
     QDir::setCurrent(newDir);
     if (!writeStopScript(newDir))
         ctx.prompts.showMessage(QStringLiteral("Could not write ") +

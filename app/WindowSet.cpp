@@ -8,6 +8,7 @@
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
+#include "publish/MqttForm.h"
 #include "tools/MeterConfigForm.h"
 #include "tools/SCBoard.h"
 #include "tools/SetParity.h"
@@ -17,6 +18,8 @@
 #include "views/LoggingWindows.h"
 #include "views/MeterStatusForm.h"
 #include "warnings/SMSFrm.h"
+
+#include <QAction>
 
 WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders& folders,
                      const QStringList& params)
@@ -53,6 +56,9 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
         ZLMLoggerUIF->lockWhileOnline(*w);
     SMSFrm = std::make_unique<TSMSFrm>(ctx);
     ZLMLoggerUIF->attachWarningsWindow(*SMSFrm);
+    MqttForm = std::make_unique<TMqttForm>(ctx);
+    QObject::connect(ZLMLoggerUIF->MqttPublishing, &QAction::triggered, MqttForm.get(),
+                     &QWidget::show);
     Views = std::make_unique<LoggingWindows>(ctx, *MeterStatusForm, *ChartForm, *AllMeters);
     Views->onLoggingStartStop = [this](bool started) { SMSFrm->LoggingStartStop(started); };
     Views->onAlarm = [this](int ool, int oolOld, int nd, int ndOld) {

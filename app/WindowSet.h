@@ -15,6 +15,7 @@ class TZLMLoggerUIF;
 class TPLAdConfigForm;
 class TMeterLibraryForm;
 class TSMSFrm;
+class TMqttForm;
 class TSetRTOFrm;
 class TMeterConfigForm;
 class TSetParity;
@@ -49,6 +50,7 @@ public:
     std::unique_ptr<TAllMeters> AllMeters;
     std::unique_ptr<TMeterLibraryForm> MeterLibraryForm;
     std::unique_ptr<TSMSFrm> SMSFrm;
+    std::unique_ptr<TMqttForm> MqttForm;
     std::unique_ptr<LoggingWindows> Views; // what the logging side calls on the three
     TWinPos WinPos;
     std::unique_ptr<TCommandLine> CommandLine;

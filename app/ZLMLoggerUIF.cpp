@@ -300,6 +300,8 @@ void TZLMLoggerUIF::buildMenu() {
     connect(InvokePassword, &QAction::triggered, this, &TZLMLoggerUIF::InvokePasswordClick);
     SCBoardAdapterCheck1 = item(Options, QStringLiteral("SC &Board / Adapter Check"), QString());
     SMSMessaging1 = item(Options, QStringLiteral("&Warning Messages"), QString());
+    MqttPublishing = item(Options, QStringLiteral("&MQTT Publishing"),
+                          QStringLiteral("Publish every logged round to an MQTT broker"));
 
     connect(DirectorySelection, &QAction::triggered, this, [this] {
         DirectorySelectionClick(ctx_);

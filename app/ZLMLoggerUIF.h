@@ -161,6 +161,7 @@ public:
     QAction* InvokePassword;
     QAction* SCBoardAdapterCheck1;
     QAction* SMSMessaging1;
+    QAction* MqttPublishing;
 
 protected:
     void showEvent(QShowEvent* event) override;

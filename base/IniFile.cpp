@@ -77,6 +77,24 @@ bool IniFile::contains(const QString& section, const QString& key) const {
     return false;
 }
 
+int IniFile::number(const QString& section, const QString& key, int def,
+                    const std::function<bool(qlonglong)>& valid, QStringList& problems,
+                    int base) const {
+    if (!contains(section, key)) return def;
+    const QString text = value(section, key).trimmed();
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok, base);
+    if (ok && valid(v)) return static_cast<int>(v);
+    problems << unusable(section, key, text, QString::number(def));
+    return def;
+}
+
+QString IniFile::unusable(const QString& section, const QString& key, const QString& text,
+                          const QString& used) {
+    return QStringLiteral("[%1] %2=%3 is not a usable value - %4 used")
+        .arg(section, key, text, used);
+}
+
 QStringList IniFile::keys(const QString& section) const {
     QStringList out;
     if (const Section* s = find(section)) {

@@ -15,33 +15,6 @@ const QString kSecurity = QStringLiteral("Security");
 // The bit rates the serial layer can set.
 constexpr std::array<int, 8> kBauds{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
-// Reads one whole number within [low, high]; a value that is missing keeps the default
-// silently, one that is there but unusable keeps it with a note in `problems`.
-class Reader {
-public:
-    Reader(const IniFile& ini, QStringList& problems) : ini_(ini), problems_(problems) {}
-
-    template <typename Valid>
-    int number(const QString& section, const QString& key, int def, Valid valid, int base = 10) {
-        if (!ini_.contains(section, key)) return def;
-        const QString text = ini_.value(section, key).trimmed();
-        bool ok = false;
-        const qlonglong v = text.toLongLong(&ok, base);
-        if (ok && valid(v)) return static_cast<int>(v);
-        reject(section, key, text, QString::number(def));
-        return def;
-    }
-    void reject(const QString& section, const QString& key, const QString& text,
-                const QString& used) {
-        problems_ << QStringLiteral("[%1] %2=%3 is not a usable value - %4 used")
-                         .arg(section, key, text, used);
-    }
-
-private:
-    const IniFile& ini_;
-    QStringList& problems_;
-};
-
 bool isPort(qlonglong v) {
     return v >= 1 && v <= 65535;
 }
@@ -57,26 +30,26 @@ bool SiteSettings::isSupportedBaud(int baud) {
 SiteSettings SiteSettings::load(const QString& progDataDir) {
     SiteSettings s;
     const IniFile ini = IniFile::load(QDir(progDataDir).filePath(QStringLiteral("Corvane.ini")));
-    Reader read(ini, s.problems);
     for (const QString& key : ini.keys(kSerial)) {
         bool ok = false;
         const int n = key.mid(3).toInt(&ok);
         if (!key.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive) || !ok) continue;
         const QString device = ini.value(kSerial, key).trimmed();
         if (device.isEmpty())
-            read.reject(kSerial, key, device, s.serialDevice(n));
+            s.problems << IniFile::unusable(kSerial, key, device, s.serialDevice(n));
         else
             s.serialDevices_.insert(n, device);
     }
-    s.baud = read.number(kSerial, QStringLiteral("Baud"), s.baud,
-                         [](qlonglong v) { return isSupportedBaud(static_cast<int>(v)); });
-    s.modbusTcpPort = read.number(kTcp, QStringLiteral("Port"), s.modbusTcpPort, isPort);
+    s.baud = ini.number(
+        kSerial, QStringLiteral("Baud"), s.baud,
+        [](qlonglong v) { return isSupportedBaud(static_cast<int>(v)); }, s.problems);
+    s.modbusTcpPort = ini.number(kTcp, QStringLiteral("Port"), s.modbusTcpPort, isPort, s.problems);
     s.altPortAddress = ini.value(kTcp, QStringLiteral("AltPortAddress"));
-    s.altPort = read.number(kTcp, QStringLiteral("AltPort"), s.altPort, isPort);
+    s.altPort = ini.number(kTcp, QStringLiteral("AltPort"), s.altPort, isPort, s.problems);
     s.defaultPassword = ini.value(kSecurity, QStringLiteral("DefaultPassword"), s.defaultPassword);
     // Keys are decimal or 0x… hexadecimal.
     auto key16 = [&](const QString& key, quint16 def) {
-        return static_cast<quint16>(read.number(kSecurity, key, def, isKey, 0));
+        return static_cast<quint16>(ini.number(kSecurity, key, def, isKey, s.problems, 0));
     };
     s.settingsKey = key16(QStringLiteral("SettingsKey"), s.settingsKey);
     s.passwordKey = key16(QStringLiteral("PasswordKey"), s.passwordKey);

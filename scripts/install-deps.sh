@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-multimedia-dev libqcustomplot-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfast-float-dev
     libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll
+    libmosquitto-dev mosquitto mosquitto-clients openssl
     socat xvfb xauth imagemagick espeak-ng sox poppler-utils pulseaudio
     clang-format git
     dpkg-dev file lintian desktop-file-utils librsvg2-bin strace

@@ -117,6 +117,22 @@ TEST_F(DirectorySelectionTest, AnsweringYesCopiesTheLogsAndExportsButNotTheProgr
     EXPECT_TRUE(app.events.quit);
 }
 
+TEST_F(DirectorySelectionTest, RoundsWaitingForTheMqttBrokerGoWithTheLoggerEitherWay) {
+    for (bool copyLogs : {false, true}) {
+        SCOPED_TRACE(copyLogs);
+        app.m.UsersDirectory = oldDir();
+        QDir(root.file("new")).removeRecursively();
+        QDir().mkpath(root.file("new"));
+        root.write("old/MqttQueue/00000003.txt", {"1700000000000\tcorvane/pc/round\t{}"});
+        root.write("old/MqttQueue/Delivered.txt", {"3 0"});
+        app.prompts.answers = {copyLogs};
+        DirectorySelectionClick(app.ctx);
+        EXPECT_EQ(root.readRaw("new/MqttQueue/00000003.txt"),
+                  root.readRaw("old/MqttQueue/00000003.txt"));
+        EXPECT_EQ(root.lines("new/MqttQueue/Delivered.txt"), QStringList({"3 0"}));
+    }
+}
+
 TEST_F(DirectorySelectionTest, ACopyThatFailsIsNamedAndTheOthersGoOn) {
     QDir().mkpath(root.file("new/ZLM.ini")); // a folder in the way of one file
     app.prompts.answers = {false};

@@ -9,6 +9,9 @@
 #include "config/MeterLibrary.h"
 #include "config/MeterScan.h"
 
+#include "base/DaySerial.h"
+#include "publish/support/MosquittoBroker.h"
+#include "publish/support/MqttSubscriber.h"
 #include "sim/support/MeterSimProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
@@ -18,6 +21,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <functional>
@@ -193,6 +198,53 @@ TEST_F(LoggingRunTest, HeldBackLinesAreWrittenBeforeAChangeAndAtTheEnd) {
     // (106), rounds 5 and 6 held; the last one is written when logging stops.
     EXPECT_EQ(flow1, QStringList({fields(lines[1])[1], "100.00", "104.00", "106.00", "106.00"}));
     EXPECT_EQ(lines.size(), 6);
+}
+
+TEST_F(LoggingRunTest, EveryWrittenLineIsPublishedWithItsOwnRoundsTimeAndEveryMeterEachRound) {
+    MosquittoBroker broker({loopbackForThisTest(1), "logger", "l0gger-pw", false});
+    ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+    MqttSubscriber sub(broker.options().address, broker.port(), "logger", "l0gger-pw",
+                       "corvane/run/#", "run-subscriber");
+    ASSERT_TRUE(sub.waitSubscribed());
+    progData.write("Corvane.ini",
+                   {"[SerialPorts]", "COM1=" + links.file("COM1"), "[ModbusTcp]",
+                    "Port=" + QString::number(sim->tcpPort(kTcp)), "[Mqtt]",
+                    "Host=" + broker.options().address, "Port=" + QString::number(broker.port()),
+                    "Topic=corvane/run", "UserName=logger", "Password=l0gger-pw"});
+    m.ProgDataDir = progData.path() + '/';
+    writeConfig("5", "-300");
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    logRounds(6, [&](int r) {
+        // As in the test above: round 3 held back and written in round 4, round 6 at the end.
+        const int tenths[] = {0, 1000, 1040, 1060, 1060, 1060};
+        if (r < 5) sim->command(QString("set %1 1 4 0 %2").arg(kTcp).arg(tenths[r]));
+    });
+    const QStringList lines = combined();
+    ASSERT_EQ(lines.size(), 6);
+    ASSERT_TRUE(sub.waitFor([](const auto& msgs) {
+        return !msgs.empty() && msgs.back().payload == "offline";
+    })) << broker.log().toStdString();
+    const std::vector<QByteArray> rounds = sub.payloads("corvane/run/round");
+    ASSERT_EQ(rounds.size(), 5u);
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(rounds[i]).object();
+        const QStringList f = fields(lines[qsizetype(i) + 1]);
+        EXPECT_EQ(o.value("stamp").toString(), f[0]);
+        // The line's own round, not the one that wrote it: rounds are 300 ms (3.5e-6 day) apart.
+        const QDateTime time = QDateTime::fromString(o.value("time").toString(), Qt::ISODateWithMs);
+        ASSERT_TRUE(time.isValid()) << o.value("time").toString().toStdString();
+        EXPECT_NEAR(toDaySerial(time.toLocalTime()), f[0].toDouble(), 1.0e-6)
+            << o.value("time").toString().toStdString() << " for " << f[0].toStdString();
+        const QJsonObject values = o.value("values").toObject();
+        EXPECT_EQ(values.keys(), QStringList({"Flow1", "Flow2", "Flow5", "Press3", "Temp6"}));
+        EXPECT_DOUBLE_EQ(values.value("Flow1").toDouble(), f[1].toDouble());
+    }
+    const std::vector<QByteArray> flow1 = sub.payloads("corvane/run/meter/Flow1");
+    EXPECT_EQ(flow1.size(), 6u) << "every round, held back or not";
+    const QJsonObject last = QJsonDocument::fromJson(flow1.back()).object();
+    EXPECT_EQ(last.value("value").toDouble(), 106.0);
+    EXPECT_EQ(last.value("unit").toString(), "scfm");
+    EXPECT_EQ(last.value("state").toString(), "ok");
 }
 
 TEST_F(LoggingRunTest, DeletingTheFlagFileEndsTheRunAndTheProgram) {

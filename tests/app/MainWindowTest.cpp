@@ -2,6 +2,7 @@
 #include "app/ZLMLoggerUIF.h"
 #include "base/Version.h"
 #include "config/PLAdConfigForm.h"
+#include "publish/MqttForm.h"
 #include "warnings/SMSFrm.h"
 #include "warnings/SmsSettings.h"
 
@@ -278,6 +279,20 @@ TEST_F(MainWindowTest, WarningMessagesAreOfferedSoThatANewUserCanTurnSmsOn) {
     run.main().SMSMessaging1->trigger();
     EXPECT_TRUE(run.windows->SMSFrm->isVisible());
     EXPECT_TRUE(run.windows->SMSFrm->Farrb->isChecked());
+}
+
+TEST_F(MainWindowTest, MqttPublishingUnderOptionsShowsTheBrokerCorvaneIniNames) {
+    TempDir().write(root.file("all/Zelmark/Corvane/Corvane.ini"),
+                    {"[Mqtt]", "Host=broker.plant", "Port=8883"});
+    ProgramRun run(folders);
+    run.main().show();
+    ASSERT_TRUE(run.main().MqttPublishing->isVisible());
+    run.main().MqttPublishing->trigger();
+    TMqttForm& form = *run.windows->MqttForm;
+    ASSERT_TRUE(form.isVisible());
+    EXPECT_EQ(form.Host->text(), "broker.plant");
+    EXPECT_EQ(form.Port->text(), "8883");
+    form.close();
 }
 
 TEST_F(MainWindowTest, UnusableSiteSettingsAreNamedOnceAtStart) {

@@ -28,7 +28,7 @@ expect "file name" "$(basename "$deb")" "corvane_${version}-1_$(dpkg --print-arc
 # The libraries the programs link, as dpkg-shlibdeps found them.
 depends=$(field Depends)
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6printsupport6 \
-    libqt6multimedia6 libqcustomplot2.1-qt6 libc6 libstdc++6; do
+    libqt6multimedia6 libqcustomplot2.1-qt6 libmosquitto1 libc6 libstdc++6; do
     [[ ", $depends," == *", $lib "* ]] || { echo "FAIL: Depends lacks $lib: $depends"; fail=1; }
 done
 
