@@ -81,7 +81,7 @@ void TcpLink::exchange(TDevice_Value& dv) {
 
     QElapsedTimer start;
     start.start();
-    connect();
+    if (!keep_ || !client_->discardPending()) connect();
     // One read time-out covers the whole reply, so an exchange never takes longer than
     // ConnectTO + RTOLI.
     const QDeadlineTimer deadline(std::max(0, ctx_.m.RTOLI));
@@ -99,9 +99,14 @@ void TcpLink::exchange(TDevice_Value& dv) {
     }
     QByteArray header;
     QByteArray body;
-    error_ = client_->readExactly(TcpHeaderSize, deadline, header);
-    if (error_ == CommsError::None)
-        error_ = client_->readExactly(byteAt(header, 5), deadline, body);
+    TcpReplyCheck check;
+    do {
+        error_ = client_->readExactly(TcpHeaderSize, deadline, header);
+        if (error_ == CommsError::None)
+            error_ = client_->readExactly(byteAt(header, 5), deadline, body);
+        if (error_ == CommsError::None) check = checkTcpReply(header, body, request);
+        // On a kept connection, the late reply to a request given up may come first.
+    } while (error_ == CommsError::None && keep_ && check.error == CommsError::StaleReply);
     if (error_ != CommsError::None) {
         const QString text = QStringLiteral("IO Error reading device values: ") + toString(error_);
         if (reports_.first(source, text)) {
@@ -117,7 +122,6 @@ void TcpLink::exchange(TDevice_Value& dv) {
     }
 
     numbers_.returned = byteAt(header, 1);
-    const TcpReplyCheck check = checkTcpReply(header, body, request);
     error_ = check.error;
     switch (check.error) {
     case CommsError::None:

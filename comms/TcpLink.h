@@ -1,7 +1,8 @@
 #pragma once
 // A network adapter spoken to in Modbus/TCP: a connection within the connect time-out when
 // the link opens, and a fresh one for every request (adapters take one short request per
-// connection), each reply awaited for the read time-out.
+// connection), each reply awaited for the read time-out. A search of many numbers may keep
+// the connection instead.
 
 #include "comms/CommsReports.h"
 #include "comms/MeterLink.h"
@@ -27,6 +28,8 @@ public:
     // Function 6, whose reply is the request's echo.
     int writeRegister(int meter, int reg, int value) override;
     int replyTimeoutMs() const override;
+    // Every request over the one connection, made again only when the adapter has closed it.
+    void keepConnection() override { keep_ = true; }
 
     // A reading, or a function-6 write (FnCode 6, the value to write in Value), into the
     // record: the exchange as the communications object's calls of old make it.
@@ -48,4 +51,5 @@ private:
     CommsReports& reports_;
     TcpTransactions& numbers_;
     std::unique_ptr<TcpClient> client_;
+    bool keep_ = false;
 };

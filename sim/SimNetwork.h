@@ -26,6 +26,8 @@ struct SimAdapter {
     bool serial = false;
     bool gone = false;
     std::vector<std::unique_ptr<SimMeter>> meters;
+    std::vector<int> asked; // the meter numbers asked, present or not, once each, in order
+    int connections = 0;    // connections a network adapter accepted
     SimMeter* meter(int number) const;
 };
 

@@ -38,6 +38,7 @@ void TcpAdapter::close() {
 
 void TcpAdapter::accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        if (SimAdapter* ad = network_.adapter(address_)) ++ad->connections;
         pending_.insert(socket, QByteArray());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
