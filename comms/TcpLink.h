@@ -7,6 +7,8 @@
 #include "comms/CommsReports.h"
 #include "comms/MeterLink.h"
 
+#include <QDeadlineTimer>
+
 #include <memory>
 
 class TcpClient;
@@ -37,6 +39,11 @@ public:
 
 private:
     bool connect();
+    // Sends the request and reads its reply into header and body (on a kept connection,
+    // passing over late replies to earlier requests): what failed, if anything; wrote says
+    // whether the request went out.
+    CommsError ask(QByteArrayView request, const QDeadlineTimer& deadline, QByteArray& header,
+                   QByteArray& body, bool& wrote);
     QString bytesText(QByteArrayView bytes) const;
     // Takes the value of a reply the check found good (a write's echo gives the value
     // written); false for a register layout the program does not read. source: the meter

@@ -178,15 +178,28 @@ TEST_F(MeterScanTest, AQuickScanWaitsOnlyTheConfiguredReplyTimeOutOverOneConnect
     }
 }
 
-TEST_F(MeterScanTest, AConnectionTheAdapterDropsIsMadeAgain) {
-    // Meter 5's reply is cut short and the adapter closes the connection after it.
-    ASSERT_EQ(sim->command(QString("fault %1 5 cut").arg(kTcp)), "ok");
-    const int before = sim->command("connections " + kTcp).section(' ', 1).toInt();
+TEST_F(MeterScanTest, AConnectionTheAdapterEndsIsMadeAgain) {
+    auto connections = [&] { return sim->command("connections " + kTcp).section(' ', 1).toInt(); };
+    // An adapter that takes one request per connection: every reply, the identification
+    // requests' too, costs a connection, and no meter is lost to a connection it ended.
+    ASSERT_EQ(sim->command("close-after-reply " + kTcp + " on"), "ok");
+    int before = connections();
     std::vector<ScanFind> found;
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5, 9, 12}, always, found));
+    EXPECT_EQ(found, (std::vector<ScanFind>{{5, "1"}, {9, "30"}, {12, "31"}}));
+    const int replies = requests(kTcp, 5) + requests(kTcp, 9) + requests(kTcp, 12);
+    EXPECT_EQ(connections() - before, replies);
+
+    // Meter 5's reply is cut short and the adapter ends the connection after it: asked again
+    // once on a new connection, then given up.
+    ASSERT_EQ(sim->command("close-after-reply " + kTcp + " off"), "ok");
+    ASSERT_EQ(sim->command(QString("fault %1 5 cut").arg(kTcp)), "ok");
+    before = connections();
     ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {9, 5, 12}, always, found));
     EXPECT_EQ(found, (std::vector<ScanFind>{{9, "30"}, {12, "31"}}));
-    // The first, and one after each of meter 5's three requests (one per selected slot).
-    EXPECT_EQ(sim->command("connections " + kTcp).section(' ', 1).toInt() - before, 4);
+    // The first connection, then one for each of meter 5's three requests (one per selected
+    // slot) and its one repeat, on the connection the first one had kept.
+    EXPECT_EQ(connections() - before, 5);
 }
 
 TEST_F(MeterScanTest, AnAdapterWithoutMetersOrConnectionSaysSo) {
