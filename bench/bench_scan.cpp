@@ -1,7 +1,10 @@
 // The automatic scan of meter numbers 1 to 246 on a network adapter of meter-sim holding five
-// meters, against its floor: the scan's read time-out for each request an absent meter
-// leaves unanswered. Prints both and their ratio (1.00: no time lost beyond the time-outs).
-// With one selected slot a full scan takes about twelve minutes.
+// meters, by default and as a quick scan, each against its floor: the number of requests
+// absent meters leave unanswered times that scan's read time-out (3 s by default; the
+// configured reply time-out, TCPRTO, for the quick scan). Prints both, their ratios to their
+// floors (1.00: no time lost beyond the time-outs), the quick scan's share of the default
+// one's time and the connections each scan opened. With one selected slot the default scan
+// takes about twelve minutes, the quick one under a minute.
 //
 //   bench_scan [--last N]   scans 1..N (default 246)
 
@@ -23,6 +26,13 @@
 namespace {
 const QString Address = QStringLiteral("127.0.0.66");
 const std::vector<int> Present{10, 50, 100, 150, 200};
+
+struct Run {
+    double seconds = 0;
+    double floor = 0;
+    int connections = 0;
+    bool right = false;
+};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +55,7 @@ int main(int argc, char** argv) {
     ShiftableClock clock; // the scan's pauses really pass
     AppContext ctx(t.m, t.prompts, clock, t.events, t.memo);
     ctx.m.MainDirectory = sourceFile("data") + '/';
+    ctx.m.TCPRTO = 200; // the configured reply time-out the program starts with
     ctx.site.modbusTcpPort = sim.tcpPort(Address);
     if (!MeterLibrary(ctx).ReadCVMLFiles()) return 1;
     TZLMLoggerCoreForm comms(ctx);
@@ -55,21 +66,38 @@ int main(int argc, char** argv) {
         numbers.push_back(n);
         if (std::find(Present.begin(), Present.end(), n) == Present.end()) ++absent;
     }
-    std::vector<ScanFind> found;
-    QElapsedTimer wall;
-    wall.start();
-    const bool opened = scanAdapter(
-        ctx, comms, Address, numbers, [](int) { return true; }, found);
-    const double seconds = double(wall.nsecsElapsed()) / 1e9;
-    // One selected slot: an absent meter leaves one value request unanswered.
-    const double floor = double(absent) * double(ctx.m.RTOLI) / 1000.0;
-
     std::vector<ScanFind> expected;
     for (int n : Present)
         if (n <= last) expected.push_back({n, "1"});
+
+    auto scan = [&](ScanPace pace) {
+        const int connectionsBefore = sim.command("connections " + Address).section(' ', 1).toInt();
+        std::vector<ScanFind> found;
+        QElapsedTimer wall;
+        wall.start();
+        const bool opened =
+            scanAdapter(ctx, comms, Address, numbers, [](int) { return true; }, found, {pace, {}});
+        Run r;
+        r.seconds = double(wall.nsecsElapsed()) / 1e9;
+        // One selected slot: an absent meter leaves one value request unanswered.
+        r.floor = double(absent) * double(scanReadTimeoutMs(ctx.m, pace)) / 1000.0;
+        r.connections =
+            sim.command("connections " + Address).section(' ', 1).toInt() - connectionsBefore;
+        r.right = opened && found == expected;
+        return r;
+    };
+    const Run full = scan(ScanPace::Full);
+    const Run quick = scan(ScanPace::Quick);
+
     std::printf("numbers scanned: %d  present: %zu  absent: %d\n", last, expected.size(), absent);
-    std::printf("found: %zu (%s)\n", found.size(), found == expected ? "as expected" : "WRONG");
-    std::printf("scan: %.1f s  floor (absent x %d ms): %.1f s\n", seconds, ctx.m.RTOLI, floor);
-    std::printf("ratio scan / floor: %.3f\n", floor > 0 ? seconds / floor : 0.0);
-    return opened && found == expected ? 0 : 1;
+    std::printf("found: %s / %s\n", full.right ? "as expected" : "WRONG",
+                quick.right ? "as expected" : "WRONG");
+    std::printf("connections: %d / %d\n", full.connections, quick.connections);
+    std::printf("scan: %.1f s  floor: %.1f s\n", full.seconds, full.floor);
+    std::printf("quick scan: %.1f s  floor: %.1f s\n", quick.seconds, quick.floor);
+    std::printf("ratios scan / floor: %.3f  quick scan / floor: %.3f  quick scan / scan: %.3f\n",
+                full.floor > 0 ? full.seconds / full.floor : 0.0,
+                quick.floor > 0 ? quick.seconds / quick.floor : 0.0,
+                full.seconds > 0 ? quick.seconds / full.seconds : 0.0);
+    return full.right && quick.right ? 0 : 1;
 }

@@ -31,6 +31,9 @@ public:
     virtual int replyTimeoutMs() const = 0;
     // Meters answer register requests (Modbus), not only values.
     virtual bool readsRegisters() const { return true; }
+    // Many requests follow in a row: keep what the link opened for all of them, opening it
+    // again only when it is lost. A serial port stays open for the link's life anyway.
+    virtual void keepConnection() {}
 
 protected:
     explicit MeterLink(AdapterAddress address) : address_(std::move(address)) {}

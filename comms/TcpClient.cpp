@@ -60,6 +60,20 @@ void TcpClient::disconnect() {
     peerClosed_ = false;
 }
 
+bool TcpClient::discardPending() {
+    received_.clear();
+    if (!isConnected() || peerClosed_) return false;
+    char scrap[ReadChunk];
+    for (;;) {
+        const ssize_t n = ::recv(fd_, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        peerClosed_ = true; // end of stream, or the connection failed
+        return false;
+    }
+}
+
 short TcpClient::waitFor(short events, const QDeadlineTimer& deadline) {
     for (;;) {
         pollfd pfd{fd_, events, 0};

@@ -22,6 +22,9 @@ public:
     const QString& host() const { return host_; }
     bool isConnected() const { return fd_ >= 0; }
     void disconnect();
+    // Drops whatever has arrived and not been read (replies to requests already given up);
+    // false when the peer has closed the connection or it has failed.
+    bool discardPending();
 
     CommsError writeAll(QByteArrayView bytes, const QDeadlineTimer& deadline);
     CommsError readExactly(int count, const QDeadlineTimer& deadline, QByteArray& out);

@@ -81,27 +81,35 @@ void TcpLink::exchange(TDevice_Value& dv) {
 
     QElapsedTimer start;
     start.start();
-    connect();
+    // A kept connection is made again when the adapter has closed it since the last request.
+    const bool reused = keep_ && client_->discardPending();
+    if (!reused) connect();
     // One read time-out covers the whole reply, so an exchange never takes longer than
-    // ConnectTO + RTOLI.
+    // ConnectTO + RTOLI (twice ConnectTO when a kept connection had to be made again).
     const QDeadlineTimer deadline(std::max(0, ctx_.m.RTOLI));
     const QString rtoli =
         QStringLiteral("  RTOLI = ") + num(ctx_.m.RTOLI) + QStringLiteral(".  Meter ");
     const QString source = address_.host + QStringLiteral(" meter ") + num(dv.Device);
 
-    error_ = client_->writeAll(request, deadline); // a failed reconnect: not connected
-    if (error_ != CommsError::None) {
+    QByteArray header;
+    QByteArray body;
+    bool wrote = false;
+    error_ = ask(request, deadline, header, body, wrote);
+    // An adapter that takes one request per connection closes it after each reply, maybe
+    // only as the next request goes out: a reading is asked again on a new connection.
+    if (reused && !write &&
+        (error_ == CommsError::PeerClosed || error_ == CommsError::WriteFailed ||
+         error_ == CommsError::LineDown)) {
+        connect();
+        error_ = ask(request, deadline, header, body, wrote);
+    }
+    if (!wrote) {
         const QString text = QStringLiteral("IO Error writing device values: ") + toString(error_);
         reports_.once(source, text, text + rtoli, num(dv.Device), ErrorLevel::Logged);
         ctx_.events.processEvents();
         dv.Value = NoValue;
         return;
     }
-    QByteArray header;
-    QByteArray body;
-    error_ = client_->readExactly(TcpHeaderSize, deadline, header);
-    if (error_ == CommsError::None)
-        error_ = client_->readExactly(byteAt(header, 5), deadline, body);
     if (error_ != CommsError::None) {
         const QString text = QStringLiteral("IO Error reading device values: ") + toString(error_);
         if (reports_.first(source, text)) {
@@ -160,6 +168,23 @@ void TcpLink::exchange(TDevice_Value& dv) {
     }
     dv.ResponseTime = static_cast<int>(start.elapsed());
     ctx_.events.processEvents();
+}
+
+CommsError TcpLink::ask(QByteArrayView request, const QDeadlineTimer& deadline, QByteArray& header,
+                        QByteArray& body, bool& wrote) {
+    wrote = false;
+    CommsError error = client_->writeAll(request, deadline); // a failed reconnect: not connected
+    if (error != CommsError::None) return error;
+    wrote = true;
+    for (;;) {
+        error = client_->readExactly(TcpHeaderSize, deadline, header);
+        if (error == CommsError::None)
+            error = client_->readExactly(byteAt(header, 5), deadline, body);
+        // On a kept connection, the late reply to a request given up may come first.
+        if (error != CommsError::None || !keep_ ||
+            checkTcpReply(header, body, request).error != CommsError::StaleReply)
+            return error;
+    }
 }
 
 bool TcpLink::takeReply(TDevice_Value& dv, const QString& source, QByteArrayView request,

@@ -1,10 +1,13 @@
 #pragma once
 // A network adapter spoken to in Modbus/TCP: a connection within the connect time-out when
 // the link opens, and a fresh one for every request (adapters take one short request per
-// connection), each reply awaited for the read time-out.
+// connection), each reply awaited for the read time-out. A search of many numbers may keep
+// the connection instead.
 
 #include "comms/CommsReports.h"
 #include "comms/MeterLink.h"
+
+#include <QDeadlineTimer>
 
 #include <memory>
 
@@ -27,6 +30,8 @@ public:
     // Function 6, whose reply is the request's echo.
     int writeRegister(int meter, int reg, int value) override;
     int replyTimeoutMs() const override;
+    // Every request over the one connection, made again only when the adapter has closed it.
+    void keepConnection() override { keep_ = true; }
 
     // A reading, or a function-6 write (FnCode 6, the value to write in Value), into the
     // record: the exchange as the communications object's calls of old make it.
@@ -34,6 +39,11 @@ public:
 
 private:
     bool connect();
+    // Sends the request and reads its reply into header and body (on a kept connection,
+    // passing over late replies to earlier requests): what failed, if anything; wrote says
+    // whether the request went out.
+    CommsError ask(QByteArrayView request, const QDeadlineTimer& deadline, QByteArray& header,
+                   QByteArray& body, bool& wrote);
     QString bytesText(QByteArrayView bytes) const;
     // Takes the value of a reply the check found good (a write's echo gives the value
     // written); false for a register layout the program does not read. source: the meter
@@ -48,4 +58,5 @@ private:
     CommsReports& reports_;
     TcpTransactions& numbers_;
     std::unique_ptr<TcpClient> client_;
+    bool keep_ = false;
 };

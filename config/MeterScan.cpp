@@ -45,9 +45,11 @@ std::vector<ScanFind> findMeter(AppContext& ctx, MeterLink& link, int number, bo
     return found;
 }
 
-std::vector<int> numbersToScan(const std::vector<Ad>& ads, const QString& address, bool all) {
+std::vector<int> numbersToScan(const std::vector<Ad>& ads, const QString& address, bool all,
+                               int first, int last) {
     std::vector<int> numbers;
     for (int i = 1; i <= 246; ++i) {
+        if (all && (i < first || i > last)) continue;
         bool configured = false;
         for (const Ad& ad : ads) {
             if (ad.address() == address &&
@@ -59,12 +61,16 @@ std::vector<int> numbersToScan(const std::vector<Ad>& ads, const QString& addres
     return numbers;
 }
 
+int scanReadTimeoutMs(const Model& m, ScanPace pace) {
+    return pace == ScanPace::Quick ? m.TCPRTO : 3000;
+}
+
 bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& address,
                  const std::vector<int>& numbers, const std::function<bool(int)>& next,
-                 std::vector<ScanFind>& found) {
+                 std::vector<ScanFind>& found, const ScanOptions& options) {
     Model& m = ctx.m;
     m.ConnectTO = 2000;
-    m.RTOLI = 3000;
+    m.RTOLI = scanReadTimeoutMs(m, options.pace);
     WriteErrors(ctx, QStringLiteral("AutoScan: ConnectTO"), QStringLiteral("2000"),
                 ErrorLevel::Logged);
     WriteErrors(ctx, QStringLiteral("AutoScan: TCPRTO"), QString::number(m.TCPRTO),
@@ -78,6 +84,9 @@ bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& addr
                                     : QStringLiteral("Cannot connect to ") + address);
         return false;
     }
+    // Most numbers asked are nobody's: one connection for them all spares the adapter a
+    // connection for every request.
+    link->keepConnection();
 
     m.Logging = true;
     QStringList unknown; // numbers that answered, though as no selected model
@@ -86,6 +95,10 @@ bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& addr
         bool answered = false;
         const std::vector<ScanFind> meter = findMeter(ctx, *link, i, &answered);
         found.insert(found.end(), meter.begin(), meter.end());
+        if (options.onFind) {
+            for (const ScanFind& f : meter)
+                options.onFind(f);
+        }
         if (meter.empty() && answered) unknown << QString::number(i);
     }
     // The numbers asked are mostly no meters: their silence is no outage of the run to come.

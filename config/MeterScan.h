@@ -30,16 +30,37 @@ int identificationCode(int value);
 std::vector<ScanFind> findMeter(AppContext& ctx, MeterLink& link, int number,
                                 bool* answered = nullptr);
 
-// The numbers a scan of the adapter at this address asks: 1 to 246 for "Find All", else
-// ("Find in Config") only those configured on an adapter at this address.
-std::vector<int> numbersToScan(const std::vector<Ad>& ads, const QString& address, bool all);
+// The numbers a scan of the adapter at this address asks: first to last (1 to 246 unless
+// the user narrows it) for "Find All", else ("Find in Config") only those configured on an
+// adapter at this address.
+std::vector<int> numbersToScan(const std::vector<Ad>& ads, const QString& address, bool all,
+                               int first = 1, int last = 246);
+
+// How long a scan waits for each reply.
+enum class ScanPace {
+    // The scan's own long read time-out over the network (3 s): a slow meter is found too.
+    Full,
+    // Only what logging waits for the adapter, its configured reply time-out (TCPRTO; a
+    // serial port waits COMRTO either way): a slower meter could not be logged anyway.
+    Quick,
+};
+
+struct ScanOptions {
+    ScanPace pace = ScanPace::Full;
+    // Told of each meter as soon as it is found.
+    std::function<void(const ScanFind&)> onFind;
+};
+
+// The read time-out (RTOLI) a scan of this pace sets for network adapters.
+int scanReadTimeoutMs(const Model& m, ScanPace pace);
 
 // Scans the numbers in order on the adapter at this address ("COMn", "OTHERMETERS" or a
-// network address), with the scan's time-outs, Logging set meanwhile. Before each number
-// `next(number)` runs (to show progress and let events run); false ends the scan. False
-// when the adapter could not be opened (the user has been told). Nothing found is told,
-// naming the numbers that answered though as no selected model; what failed during the
-// scan is not kept as an outage.
+// network address), with the scan's time-outs, Logging set meanwhile, over one connection
+// (made again only if the adapter drops it). Before each number `next(number)` runs (to
+// show progress and let events run); false ends the scan. False when the adapter could not
+// be opened (the user has been told). Nothing found is told, naming the numbers that
+// answered though as no selected model; what failed during the scan is not kept as an
+// outage.
 bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& address,
                  const std::vector<int>& numbers, const std::function<bool(int)>& next,
-                 std::vector<ScanFind>& found);
+                 std::vector<ScanFind>& found, const ScanOptions& options = {});

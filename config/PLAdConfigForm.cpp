@@ -11,6 +11,7 @@
 #include "config/LabelList.h"
 #include "config/MeterScan.h"
 #include "config/Net485Setup.h"
+#include "config/ScanProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,8 +29,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -164,6 +167,32 @@ void TPLAdConfigForm::buildControls() {
     AutoConfigrb = new QRadioButton(QStringLiteral("Find in Config"), this);
     AutoConfigrb->setToolTip(QStringLiteral("Look only for meters in the current configuration"));
     LookingFor = new QLabel(this);
+    // As wide as the widest thing it says, so what it says never widens the window.
+    LookingFor->setFixedWidth(
+        LookingFor->fontMetrics().horizontalAdvance(QStringLiteral("(Done)")) + 4);
+    QuickScan = new QCheckBox(QStringLiteral("Quick scan"), this);
+    QuickScan->setToolTip(QStringLiteral(
+        "Wait for each meter only as long as logging does (the reply time-out); slower meters "
+        "are not found"));
+    ScanFrom = new QSpinBox(this);
+    ScanTo = new QSpinBox(this);
+    for (QSpinBox* box : {ScanFrom, ScanTo}) {
+        box->setRange(1, 246);
+        box->setToolTip(QStringLiteral("Find All looks for the meter numbers from - to"));
+    }
+    ScanTo->setValue(246);
+    // The range never turns round: each end stops at the other.
+    connect(ScanFrom, &QSpinBox::valueChanged, ScanTo, &QSpinBox::setMinimum);
+    connect(ScanTo, &QSpinBox::valueChanged, ScanFrom, &QSpinBox::setMaximum);
+    connect(AutoAllrb, &QRadioButton::toggled, this, [this](bool all) {
+        ScanFrom->setEnabled(all);
+        ScanTo->setEnabled(all);
+    });
+    ScanBar = new QProgressBar(this);
+    ScanBar->setRange(0, 1);
+    ScanBar->setValue(0);
+    ScanBar->setTextVisible(false);
+    ScanBar->setMinimumWidth(60); // as narrow as the row leaves it: the window keeps its width
 
     MetersGrid = grid(this, MeterRowsShown,
                       {QStringLiteral("No."), QStringLiteral("MPID"), QStringLiteral("LLim"),
@@ -301,11 +330,19 @@ void TPLAdConfigForm::buildControls() {
     scanRow->addWidget(AutoConfigrb);
     scanRow->addWidget(LookingFor);
     scanRow->addStretch();
+    auto* scanChoices = new QHBoxLayout;
+    scanChoices->addWidget(QuickScan);
+    scanChoices->addWidget(new QLabel(QStringLiteral("Numbers"), this));
+    scanChoices->addWidget(ScanFrom);
+    scanChoices->addWidget(new QLabel(QStringLiteral("to"), this));
+    scanChoices->addWidget(ScanTo);
+    scanChoices->addWidget(ScanBar, 1);
     auto* meterGrids = new QHBoxLayout;
     meterGrids->addWidget(MetersGrid, 1);
     meterGrids->addWidget(ScanGrid);
     auto* meters = new QVBoxLayout;
     meters->addLayout(scanRow);
+    meters->addLayout(scanChoices);
     meters->addLayout(meterGrids, 1);
     meters->addWidget(deleteHint);
 
@@ -736,26 +773,47 @@ void TPLAdConfigForm::AutoScanClick() {
         return;
     }
     MetersGrid->setEnabled(true);
-    AutoScan->setEnabled(false);
     ClearScanGrid();
-    const std::vector<int> numbers = numbersToScan(ed_.CAds, address, AutoAllrb->isChecked());
+    const std::vector<int> numbers = numbersToScan(ed_.CAds, address, AutoAllrb->isChecked(),
+                                                   ScanFrom->value(), ScanTo->value());
     AbortListVal = false;
+    // The choices hold still while they are in use.
+    auto scanning = [this](bool on) {
+        for (QWidget* w : {static_cast<QWidget*>(QuickScan), static_cast<QWidget*>(ScanFrom),
+                           static_cast<QWidget*>(ScanTo)})
+            w->setEnabled(!on && (w == QuickScan || AutoAllrb->isChecked()));
+        AutoScan->setEnabled(!on);
+        ScanBar->setTextVisible(on);
+        ScanBar->setRange(0, 1);
+        ScanBar->setValue(0);
+    };
+    scanning(true);
+    ScanOptions options;
+    options.pace = QuickScan->isChecked() ? ScanPace::Quick : ScanPace::Full;
+    int rows = 0;
+    options.onFind = [this, &rows](const ScanFind& f) {
+        if (rows >= ScanGrid->rowCount()) ScanGrid->setRowCount(rows + 1);
+        setCell(ScanGrid, rows, 0, QString::number(f.number), false);
+        setCell(ScanGrid, rows, 1, f.MPID, false);
+        ++rows;
+    };
+    ScanProgress progress(numbers, ctx_.clock.steadyMs());
+    size_t place = 0;
     std::vector<ScanFind> found;
     const bool scanned = scanAdapter(
         ctx_, comms_, address, numbers,
-        [this](int i) {
+        [&](int i) {
             LookingFor->setText(QString::number(i));
+            progress.asking(place++, ctx_.clock.steadyMs());
+            ScanBar->setRange(0, progress.count());
+            ScanBar->setValue(progress.done());
+            ScanBar->setFormat(progress.text());
             QCoreApplication::processEvents(); // "Abort Scan" is heard between meters
             return !AbortListVal && !m_.Terminating;
         },
-        found);
-    AutoScan->setEnabled(true);
+        found, options);
+    scanning(false);
     if (!scanned) return;
-    ScanGrid->setRowCount(std::max(ScanRows, int(found.size())));
-    for (size_t r = 0; r < found.size(); ++r) {
-        setCell(ScanGrid, int(r), 0, QString::number(found[r].number), false);
-        setCell(ScanGrid, int(r), 1, found[r].MPID, false);
-    }
     LookingFor->setText(QStringLiteral("(Done)"));
     AbortBtn->setFocus();
     // An empty meters grid takes what was found; one that holds meters is left alone.
@@ -976,4 +1034,5 @@ void TPLAdConfigForm::ClearLabelsGrid() {
 
 void TPLAdConfigForm::ClearScanGrid() {
     ScanGrid->clearContents();
+    ScanGrid->setRowCount(ScanRows); // a long scan may have added rows
 }

@@ -21,8 +21,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTableWidget;
 class QWidget;
 class TWinPos;
@@ -102,6 +104,9 @@ public:
     QRadioButton* AutoAllrb;
     QRadioButton* AutoConfigrb;
     QLabel* LookingFor;
+    QCheckBox* QuickScan;        // wait only as long as logging waits for a reply
+    QSpinBox *ScanFrom, *ScanTo; // the numbers "Find All" asks
+    QProgressBar* ScanBar;       // "number n of 246" and the time left
     QTableWidget* MetersGrid;
     QTableWidget* ScanGrid;
     QTableWidget* LabelsGrid;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks; each prints what it measured and a last line of ratios.
 # Temporary logs (about 100 MB each, 350 MB for the windows run) go to $TMPDIR. The soak
-# run takes three minutes, the publishing one two, and the full scan twelve (SCAN_LAST=30
-# scans 1..30 only, in about a minute and a half).
+# run takes three minutes, the publishing one two, and the full scans thirteen (SCAN_LAST=30
+# scans 1..30 only, in under two minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -19,5 +19,5 @@ echo "== bench_mqtt (40 meters every 200 ms, publishing to a broker on / off)"
 build/bin/bench_mqtt --seconds 12 --pairs 5
 echo "== bench_windows (windows opened while 40 meters log every 500 ms onto a week of log)"
 build/bin/bench_windows
-echo "== bench_scan (a network adapter's automatic scan / the sum of its time-outs)"
+echo "== bench_scan (a network adapter's automatic scan, default and quick / the sum of their time-outs)"
 build/bin/bench_scan --last "${SCAN_LAST:-246}"

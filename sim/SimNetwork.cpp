@@ -2,6 +2,8 @@
 
 #include "comms/AdapterAddress.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int IllegalFunction = 1;
 constexpr int IllegalDataAddress = 2;
@@ -72,6 +74,8 @@ SimAnswer SimNetwork::answer(const QString& adapterName, const SimRequest& reque
     SimAnswer a;
     SimAdapter* ad = adapter(adapterName);
     if (!ad || ad->gone) return a;
+    if (std::find(ad->asked.begin(), ad->asked.end(), request.unit) == ad->asked.end())
+        ad->asked.push_back(request.unit);
     const bool renumbering = request.unit == RenumberAddress;
     SimMeter* meter = nullptr;
     if (renumbering) {

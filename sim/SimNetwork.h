@@ -26,6 +26,9 @@ struct SimAdapter {
     bool serial = false;
     bool gone = false;
     std::vector<std::unique_ptr<SimMeter>> meters;
+    std::vector<int> asked;       // the meter numbers asked, present or not, once each, in order
+    int connections = 0;          // connections a network adapter accepted
+    bool closeAfterReply = false; // a network adapter taking one request per connection
     SimMeter* meter(int number) const;
 };
 

@@ -44,6 +44,9 @@ starts "ok" or "error":
   set ADAPTER METER FN REG VALUE     override a register (FN 3 holding, 4 input)
   get ADAPTER METER FN REG           ok VALUE
   count ADAPTER METER                ok REQUESTS REPLIES
+  asked ADAPTER                      ok NUMBERS asked, present or not, in order, once each
+  connections ADAPTER                ok CONNECTIONS a network adapter accepted
+  close-after-reply ADAPTER on|off   the network adapter ends each connection after a reply
   step [K]                           freeze the clock at step K; without K: ok STEP
   sms-reply [TEXT] | sms-status CODE | sms-last
   sms-silent on|off                  take messages but never answer them

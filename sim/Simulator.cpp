@@ -176,6 +176,23 @@ QString Simulator::command(const QString& line) {
         if (!m) return error;
         return ok(QStringLiteral("%1 %2").arg(m->requests).arg(m->replies));
     }
+    if (verb == QLatin1String("close-after-reply") && args.size() == 3 &&
+        (args[2] == QLatin1String("on") || args[2] == QLatin1String("off"))) {
+        SimAdapter* ad = network_.adapter(args[1]);
+        if (!ad) return fail(QStringLiteral("no adapter ") + args[1]);
+        ad->closeAfterReply = args[2] == QLatin1String("on");
+        return ok();
+    }
+    if ((verb == QLatin1String("asked") || verb == QLatin1String("connections")) &&
+        args.size() == 2) {
+        const SimAdapter* ad = network_.adapter(args[1]);
+        if (!ad) return fail(QStringLiteral("no adapter ") + args[1]);
+        if (verb == QLatin1String("connections")) return ok(QString::number(ad->connections));
+        QStringList numbers;
+        for (int n : ad->asked)
+            numbers << QString::number(n);
+        return ok(numbers.join(QChar(' ')));
+    }
     if (verb == QLatin1String("step") && args.size() <= 2) {
         if (args.size() == 1) return ok(QString::number(network_.step()));
         if (!toInt(args[1], a)) return fail(QStringLiteral("bad number"));

@@ -38,6 +38,7 @@ void TcpAdapter::close() {
 
 void TcpAdapter::accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        if (SimAdapter* ad = network_.adapter(address_)) ++ad->connections;
         pending_.insert(socket, QByteArray());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -76,12 +77,14 @@ void TcpAdapter::answer(QTcpSocket* socket, int transaction, const SimRequest& r
     }
     const bool cut = a.framing == FaultKind::Cut;
     if (cut) frame.truncate(frame.size() / 2 + 1);
+    const SimAdapter* ad = network_.adapter(address_);
+    const bool close = cut || (ad && ad->closeAfterReply);
     QPointer<QTcpSocket> target(socket);
-    auto send = [target, frame, cut, meter = a.meter] {
+    auto send = [target, frame, close, meter = a.meter] {
         if (!target || target->state() != QAbstractSocket::ConnectedState) return;
         target->write(frame);
         ++meter->replies;
-        if (cut) target->disconnectFromHost();
+        if (close) target->disconnectFromHost();
     };
     if (a.delayMs <= 0) {
         send();

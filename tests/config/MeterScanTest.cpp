@@ -17,8 +17,12 @@
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +60,11 @@ TEST(MeterScan, FindAllAsksEveryNumberAndFindInConfigTheConfiguredOnes) {
     ASSERT_EQ(all.size(), 246u);
     EXPECT_EQ(all.front(), 1);
     EXPECT_EQ(all.back(), 246);
+    // A range narrows "Find All"; "Find in Config" asks for the configured meters wherever
+    // they are.
+    EXPECT_EQ(numbersToScan(ads, "COM4", true, 244, 246), (std::vector<int>{244, 245, 246}));
+    EXPECT_EQ(numbersToScan(ads, "COM3", true, 7, 7), (std::vector<int>{7}));
+    EXPECT_EQ(numbersToScan(ads, "COM3", false, 6, 20), (std::vector<int>{5, 12, 40}));
 }
 
 class MeterScanTest : public ::testing::Test {
@@ -131,6 +140,66 @@ TEST_F(MeterScanTest, OnlyTheNumbersAskedForArePolledAndAnAbortKeepsTheFinds) {
     auto abortAt10 = [](int i) { return i < 10; };
     ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5, 9, 12}, abortAt10, found));
     EXPECT_EQ(found, (std::vector<ScanFind>{{5, "1"}, {9, "30"}}));
+}
+
+TEST_F(MeterScanTest, AQuickScanWaitsOnlyTheConfiguredReplyTimeOutOverOneConnection) {
+    // Meter 5 answers after more than twice the configured time-out (but well within the
+    // scan's own): the default scan finds it, the quick one gives up on it. Meter 12 answers
+    // within it; the quick scan asks it next on the same connection, where the late reply to
+    // meter 5's last request comes in while it waits for meter 12's last one.
+    app.m.TCPRTO = 300;
+    ASSERT_EQ(sim->command(QString("fault %1 5 delay 800").arg(kTcp)), "ok");
+    ASSERT_EQ(sim->command(QString("fault %1 12 delay 200").arg(kTcp)), "ok");
+    auto connections = [&] { return sim->command("connections " + kTcp).section(' ', 1).toInt(); };
+    struct Row {
+        ScanPace pace;
+        int readTimeout;
+        std::vector<ScanFind> found;
+    };
+    const Row rows[] = {
+        {ScanPace::Full, 3000, {{5, "1"}, {12, "31"}}},
+        {ScanPace::Quick, app.m.TCPRTO, {{12, "31"}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.readTimeout);
+        const int before = connections();
+        std::vector<int> timeouts; // the read time-out the links wait, as each number is asked
+        auto watch = [&](int) {
+            timeouts.push_back(app.m.RTOLI);
+            return true;
+        };
+        std::vector<ScanFind> found, told;
+        ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5, 12}, watch, found,
+                                {r.pace, [&](const ScanFind& f) { told.push_back(f); }}));
+        EXPECT_EQ(found, r.found);
+        EXPECT_EQ(told, r.found) << "each find is told as it is made";
+        EXPECT_EQ(timeouts, std::vector<int>(2, r.readTimeout));
+        EXPECT_EQ(connections() - before, 1) << "one connection for the whole scan";
+    }
+}
+
+TEST_F(MeterScanTest, AConnectionTheAdapterEndsIsMadeAgain) {
+    auto connections = [&] { return sim->command("connections " + kTcp).section(' ', 1).toInt(); };
+    // An adapter that takes one request per connection: every reply, the identification
+    // requests' too, costs a connection, and no meter is lost to a connection it ended.
+    ASSERT_EQ(sim->command("close-after-reply " + kTcp + " on"), "ok");
+    int before = connections();
+    std::vector<ScanFind> found;
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5, 9, 12}, always, found));
+    EXPECT_EQ(found, (std::vector<ScanFind>{{5, "1"}, {9, "30"}, {12, "31"}}));
+    const int replies = requests(kTcp, 5) + requests(kTcp, 9) + requests(kTcp, 12);
+    EXPECT_EQ(connections() - before, replies);
+
+    // Meter 5's reply is cut short and the adapter ends the connection after it: asked again
+    // once on a new connection, then given up.
+    ASSERT_EQ(sim->command("close-after-reply " + kTcp + " off"), "ok");
+    ASSERT_EQ(sim->command(QString("fault %1 5 cut").arg(kTcp)), "ok");
+    before = connections();
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {9, 5, 12}, always, found));
+    EXPECT_EQ(found, (std::vector<ScanFind>{{9, "30"}, {12, "31"}}));
+    // The first connection, then one for each of meter 5's three requests (one per selected
+    // slot) and its one repeat, on the connection the first one had kept.
+    EXPECT_EQ(connections() - before, 5);
 }
 
 TEST_F(MeterScanTest, AnAdapterWithoutMetersOrConnectionSaysSo) {
@@ -244,6 +313,65 @@ TEST_F(MeterScanTest, TheWindowFillsAnEmptyMetersGridAndFindInConfigAsksOnlyForC
     EXPECT_EQ(requests("COM2", 30), 0);
     EXPECT_EQ(form.ScanGrid->item(0, 0)->text(), "7");
     EXPECT_EQ(form.MetersGrid->item(1, 0), nullptr);
+}
+
+TEST_F(MeterScanTest, TheWindowShowsEachMeterAsItIsFoundAndItsProgressWithinItsWidth) {
+    app.m.COMRTO = 50;
+    TWinPos winPos{app.prompts};
+    TPLAdConfigForm form{app.ctx, winPos, comms};
+    form.show();
+    form.AdAddrsGridEnter();
+    form.AdAddrsGrid->setItem(0, 1, new QTableWidgetItem("COM2"));
+    form.AdAddrsGridExit();
+    form.firstUseAdaptersConnected();
+    form.ScanFrom->setValue(5);
+    form.ScanTo->setValue(40);
+    const QSize size = form.size();
+    const int minimumWidth = form.minimumSizeHint().width();
+
+    // What the user sees the first time the scan grid holds a meter; then they abort.
+    struct Seen {
+        bool scanning = false;
+        QString number, mpid, progress, lookingFor;
+        int done = -1, count = -1;
+        QSize size;
+        int minimumWidth = -1;
+        bool choicesEnabled = true;
+    } seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!seen.number.isEmpty() || !form.ScanGrid->item(0, 0)) return;
+        seen = {app.m.Logging,
+                form.ScanGrid->item(0, 0)->text(),
+                form.ScanGrid->item(0, 1)->text(),
+                form.ScanBar->text(),
+                form.LookingFor->text(),
+                form.ScanBar->value(),
+                form.ScanBar->maximum(),
+                form.size(),
+                form.minimumSizeHint().width(),
+                form.QuickScan->isEnabled() || form.ScanFrom->isEnabled()};
+        form.AbortBtn->click();
+    });
+    watch.start(0);
+    form.AutoScanClick();
+
+    EXPECT_TRUE(seen.scanning) << "meter 7 was in the grid before the scan ended";
+    EXPECT_EQ(seen.number, "7");
+    EXPECT_EQ(seen.mpid, "1");
+    EXPECT_EQ(seen.lookingFor, "8");
+    EXPECT_TRUE(seen.progress.startsWith("number 8 of 40, ") && seen.progress.endsWith(" left"))
+        << qPrintable(seen.progress);
+    EXPECT_EQ(seen.done, 3);
+    EXPECT_EQ(seen.count, 36);
+    EXPECT_EQ(seen.size, size);
+    EXPECT_EQ(seen.minimumWidth, minimumWidth) << "the progress does not widen the window";
+    EXPECT_FALSE(seen.choicesEnabled);
+    // The numbers below the range are never asked, and the abort came before meter 8.
+    EXPECT_EQ(sim->command("asked COM2"), "ok 5 6 7");
+    EXPECT_EQ(form.ScanGrid->item(0, 0)->text(), "7");
+    EXPECT_EQ(form.MetersGrid->item(0, 4)->text(), "A007_1");
+    EXPECT_TRUE(form.QuickScan->isEnabled() && form.ScanTo->isEnabled());
 }
 
 // An independent server on a serial line: pymodbus holding meters 7 and 12 with the same
