@@ -96,6 +96,13 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     sectionFor(section).entries.emplace_back(key, value);
 }
 
+void IniFile::remove(const QString& section, const QString& key) {
+    for (Section& s : sections_) {
+        if (!sameName(s.name, section)) continue;
+        std::erase_if(s.entries, [&](const auto& e) { return sameName(e.first, key); });
+    }
+}
+
 bool IniFile::save(const QString& path) const {
     QStringList lines;
     for (const Section& s : sections_) {

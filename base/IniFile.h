@@ -18,6 +18,7 @@ public:
     bool contains(const QString& section, const QString& key) const;
     QStringList keys(const QString& section) const;
     void setValue(const QString& section, const QString& key, const QString& value);
+    void remove(const QString& section, const QString& key);
 
     // Writes the whole file atomically; false when it could not be written.
     bool save(const QString& path) const;
