@@ -1,6 +1,7 @@
 #pragma once
 // A small INI file: [Section] headers and Key=Value lines, with section and key names
-// compared without regard to case (so "AdConfig" finds "ADConfig").
+// compared without regard to case (so "AdConfig" finds "ADConfig"). Comment lines (; or #)
+// are kept in their places when the file is written again.
 
 #include <QString>
 #include <QStringList>

@@ -125,6 +125,12 @@ TPLAdConfigForm::TPLAdConfigForm(AppContext& ctx, TWinPos& winPos, TZLMLoggerCor
     resize(1000, 820);
 }
 
+TPLAdConfigForm::~TPLAdConfigForm() {
+    // Closing a window that holds the focus moves it: the grid's handler must not run on a
+    // window whose members are gone.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 void TPLAdConfigForm::buildControls() {
     WarnCaption = new QLabel(QStringLiteral("Take Corvane offline to use this form"), this);
     WarnCaption->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));

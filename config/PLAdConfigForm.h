@@ -43,6 +43,7 @@ class TPLAdConfigForm : public QWidget {
     Q_OBJECT
 public:
     TPLAdConfigForm(AppContext& ctx, TWinPos& winPos, TZLMLoggerCoreForm& comms);
+    ~TPLAdConfigForm() override;
 
     ConfigWindowTools Tools;
     // Enables the commands whose windows are there; call after setting Tools.
