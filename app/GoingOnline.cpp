@@ -38,10 +38,9 @@ bool testConnections(AppContext& ctx, TZLMLoggerCoreForm& comms, const QDateTime
         if (link->error() == CommsError::UnknownAdapter)
             WriteErrors(ctx, QStringLiteral("Unknown adapter type in AdConfig.txt: ") + ad.AdType,
                         ad.AddressEntry, ErrorLevel::Shown);
-        ctx.display(
-            when +
-            (ok ? QStringLiteral(" Connected OK to ") : QStringLiteral(" Could not connect to ")) +
-            ad.AddressEntry);
+        ctx.display(when + (ok ? QStringLiteral(" Connected OK to ") + ad.AddressEntry
+                               : QStringLiteral(" Could not connect to ") + ad.AddressEntry +
+                                     link->address().triedHint(ctx.site)));
     }
     return !m.NoAdsConnected;
 }

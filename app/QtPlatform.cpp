@@ -37,9 +37,17 @@ bool QtPrompts::logged(const QString& kind, const QString& text) {
     return true;
 }
 
+QWidget* QtPrompts::owner() const {
+    QWidget* w = QApplication::activeWindow();
+    // A dialog may go away before the box opened over it: the window under it owns both.
+    while (w && qobject_cast<QDialog*>(w))
+        w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    return w ? w : parent_.data();
+}
+
 void QtPrompts::showMessage(const QString& text) {
     if (cancelled_ || logged(QStringLiteral("message"), text)) return;
-    QMessageBox::information(parent_, QStringLiteral("Corvane"), dialogText(text));
+    QMessageBox::information(owner(), QStringLiteral("Corvane"), dialogText(text));
 }
 
 void QtPrompts::showNotice(const QString& text) {
@@ -54,7 +62,7 @@ void QtPrompts::showNotice(const QString& text) {
         }
     }
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Corvane"), shown,
-                                QMessageBox::Ok, parent_);
+                                QMessageBox::Ok, owner());
     box->setProperty("corvaneNotice", true);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -64,7 +72,7 @@ void QtPrompts::showNotice(const QString& text) {
 bool QtPrompts::confirmOkCancel(const QString& text) {
     if (cancelled_) return false;
     if (logged(QStringLiteral("okcancel"), text)) return true;
-    const auto answer = QMessageBox::question(parent_, QStringLiteral("Corvane"), dialogText(text),
+    const auto answer = QMessageBox::question(owner(), QStringLiteral("Corvane"), dialogText(text),
                                               QMessageBox::Ok | QMessageBox::Cancel);
     return answer == QMessageBox::Ok && !cancelled_;
 }
@@ -72,21 +80,21 @@ bool QtPrompts::confirmOkCancel(const QString& text) {
 bool QtPrompts::askYesNo(const QString& text) {
     if (cancelled_) return false;
     if (logged(QStringLiteral("yesno"), text)) return true;
-    const auto answer = QMessageBox::question(parent_, QStringLiteral("Corvane"), dialogText(text),
+    const auto answer = QMessageBox::question(owner(), QStringLiteral("Corvane"), dialogText(text),
                                               QMessageBox::Yes | QMessageBox::No);
     return answer == QMessageBox::Yes && !cancelled_;
 }
 
 QString QtPrompts::chooseDirectory(const QString& startDir) {
     if (cancelled_ || logged(QStringLiteral("directory"), startDir)) return {};
-    const QString dir = DirectoryDialog::choose(parent_, startDir);
+    const QString dir = DirectoryDialog::choose(owner(), startDir);
     return cancelled_ ? QString() : dir;
 }
 
 QString QtPrompts::chooseOpenFile(const QString& startDir, const QString& filter) {
     if (cancelled_ || logged(QStringLiteral("openfile"), startDir)) return {};
     const QString file =
-        QFileDialog::getOpenFileName(parent_, QStringLiteral("Open"), startDir, filter);
+        QFileDialog::getOpenFileName(owner(), QStringLiteral("Open"), startDir, filter);
     return cancelled_ ? QString() : file;
 }
 

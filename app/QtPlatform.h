@@ -16,6 +16,7 @@ class QWidget;
 class QtPrompts : public Prompts {
 public:
     QtPrompts();
+    // The window dialogs belong to when no window of the program is active.
     void setParent(QWidget* parent) { parent_ = parent; }
     void showMessage(const QString& text) override;
     // A message box that does not block; the same text still on screen is raised, not
@@ -32,6 +33,10 @@ public:
 
 private:
     bool logged(const QString& kind, const QString& text);
+    // The window a dialog belongs to: the one the user is working in, so that a message
+    // raised by a window stays over it and does not lift another (the main window) above
+    // it; parent_ when none of the program's windows is active.
+    QWidget* owner() const;
     QPointer<QWidget> parent_;
     QString logPath_;
     bool cancelled_ = false;

@@ -54,7 +54,7 @@ void linkParityWindow(TSetParity& parity, AppContext& ctx, TPLAdConfigForm& conf
                       QLabel& mainParity) {
     parity.Hooks.adapters = [&config] { return config.editor().CAds; };
     parity.Hooks.setUpAdapter = [&ctx](const QString& address, const QString& sysParity) {
-        return DoTelnet(ctx, address, sysParity);
+        return DoTelnet(ctx, address, sysParity) == Net485Outcome::SetUp;
     };
     parity.Hooks.showParity = [&config, &mainParity](const QString& text) {
         mainParity.setText(text);
@@ -65,8 +65,11 @@ void linkParityWindow(TSetParity& parity, AppContext& ctx, TPLAdConfigForm& conf
 }
 
 void linkBoardTestWindow(TSCBoard& board, AppContext& ctx, TPLAdConfigForm& config) {
-    board.Hooks.setUpAdapter = [&ctx](const QString& address, const QString& sysParity) {
-        return DoTelnet(ctx, address, sysParity);
+    board.Hooks.setUpAdapter = [&ctx](const QString& address,
+                                      const QString& sysParity) -> std::optional<bool> {
+        const Net485Outcome outcome = DoTelnet(ctx, address, sysParity);
+        if (outcome == Net485Outcome::Declined) return std::nullopt;
+        return outcome == Net485Outcome::SetUp;
     };
     board.Hooks.pcAddress = [&config] { return config.PCIPAddress; };
 }

@@ -15,7 +15,12 @@ IniFile IniFile::load(const QString& path) {
     Section* current = nullptr;
     for (const QString& raw : *lines) {
         const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QChar(';')) || line.startsWith(QChar('#'))) continue;
+        if (line.isEmpty()) continue;
+        if (line.startsWith(QChar(';')) || line.startsWith(QChar('#'))) {
+            // Kept where it stands, so that a file the program rewrites keeps its notes.
+            (current ? *current : ini.sectionFor(QString())).entries.emplace_back(QString(), line);
+            continue;
+        }
         if (line.startsWith(QChar('[')) && line.endsWith(QChar(']'))) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = &ini.sectionFor(name);
@@ -98,8 +103,9 @@ QString IniFile::unusable(const QString& section, const QString& key, const QStr
 QStringList IniFile::keys(const QString& section) const {
     QStringList out;
     if (const Section* s = find(section)) {
-        for (const auto& e : s->entries)
-            out << e.first;
+        for (const auto& e : s->entries) {
+            if (!e.first.isEmpty()) out << e.first;
+        }
     }
     return out;
 }
@@ -114,13 +120,21 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     sectionFor(section).entries.emplace_back(key, value);
 }
 
+void IniFile::remove(const QString& section, const QString& key) {
+    for (Section& s : sections_) {
+        if (!sameName(s.name, section)) continue;
+        std::erase_if(s.entries, [&](const auto& e) { return sameName(e.first, key); });
+    }
+}
+
 bool IniFile::save(const QString& path) const {
     QStringList lines;
     for (const Section& s : sections_) {
         if (!lines.isEmpty()) lines << QString();
-        lines << QChar('[') + s.name + QChar(']');
+        if (!s.name.isEmpty())
+            lines << QChar('[') + s.name + QChar(']'); // not the notes before any
         for (const auto& e : s.entries)
-            lines << e.first + QChar('=') + e.second;
+            lines << (e.first.isEmpty() ? e.second : e.first + QChar('=') + e.second);
     }
     return TextFile::writeLines(path, lines);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A small INI file: [Section] headers and Key=Value lines, with section and key names
-// compared without regard to case (so "AdConfig" finds "ADConfig").
+// compared without regard to case (so "AdConfig" finds "ADConfig"). Comment lines (; or #)
+// are kept in their places when the file is written again.
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@ public:
                int base = 10) const;
     QStringList keys(const QString& section) const;
     void setValue(const QString& section, const QString& key, const QString& value);
+    void remove(const QString& section, const QString& key);
 
     // Writes the whole file atomically; false when it could not be written.
     bool save(const QString& path) const;

@@ -21,15 +21,22 @@ bool isPort(qlonglong v) {
 bool isKey(qlonglong v) {
     return v >= 0 && v <= 0xFFFF;
 }
+QString iniPath(const QString& progDataDir) {
+    return QDir(progDataDir).filePath(QStringLiteral("Corvane.ini"));
+}
 } // namespace
 
 bool SiteSettings::isSupportedBaud(int baud) {
     return std::find(kBauds.begin(), kBauds.end(), baud) != kBauds.end();
 }
 
+QList<int> SiteSettings::supportedBauds() {
+    return QList<int>(kBauds.begin(), kBauds.end());
+}
+
 SiteSettings SiteSettings::load(const QString& progDataDir) {
     SiteSettings s;
-    const IniFile ini = IniFile::load(QDir(progDataDir).filePath(QStringLiteral("Corvane.ini")));
+    const IniFile ini = IniFile::load(iniPath(progDataDir));
     for (const QString& key : ini.keys(kSerial)) {
         bool ok = false;
         const int n = key.mid(3).toInt(&ok);
@@ -74,4 +81,30 @@ QString SiteSettings::serialDevice(int comNumber) const {
 
 int SiteSettings::tcpPortFor(const QString& address) const {
     return !altPortAddress.isEmpty() && address == altPortAddress ? altPort : modbusTcpPort;
+}
+
+void SiteSettings::setSerialDevice(int comNumber, const QString& device) {
+    if (device.trimmed().isEmpty())
+        serialDevices_.remove(comNumber);
+    else
+        serialDevices_.insert(comNumber, device.trimmed());
+}
+
+bool SiteSettings::saveMeterLocations(const QString& progDataDir) const {
+    const QString path = iniPath(progDataDir);
+    IniFile ini = IniFile::load(path);
+    for (const QString& key : ini.keys(kSerial)) {
+        bool ok = false;
+        const int n = key.mid(3).toInt(&ok);
+        if (key.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive) && ok &&
+            !serialDevices_.contains(n))
+            ini.remove(kSerial, key);
+    }
+    for (auto it = serialDevices_.begin(); it != serialDevices_.end(); ++it)
+        ini.setValue(kSerial, QStringLiteral("COM%1").arg(it.key()), it.value());
+    ini.setValue(kSerial, QStringLiteral("Baud"), QString::number(baud));
+    ini.setValue(kTcp, QStringLiteral("Port"), QString::number(modbusTcpPort));
+    ini.setValue(kTcp, QStringLiteral("AltPortAddress"), altPortAddress);
+    ini.setValue(kTcp, QStringLiteral("AltPort"), QString::number(altPort));
+    return QDir().mkpath(progDataDir) && ini.save(path);
 }

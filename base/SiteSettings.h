@@ -12,6 +12,7 @@ public:
     static SiteSettings load(const QString& progDataDir);
     // The bit rates a serial port can be set to.
     static bool isSupportedBaud(int baud);
+    static QList<int> supportedBauds();
 
     // One line per unusable value: the key, the value and the default used instead.
     QStringList problems;
@@ -20,12 +21,19 @@ public:
     QString serialDevice(int comNumber) const;
     // The COMn entries Corvane.ini has, by n.
     const QMap<int, QString>& mappedSerialDevices() const { return serialDevices_; }
+    // Puts a device behind COMn; an empty one gives COMn its default again.
+    void setSerialDevice(int comNumber, const QString& device);
     int baud = 9600; // [SerialPorts] Baud: the bit rate of baud code 5
 
     int modbusTcpPort = 502; // [ModbusTcp] Port
     QString altPortAddress;  // [ModbusTcp] AltPortAddress: the one adapter on AltPort
     int altPort = 503;       // [ModbusTcp] AltPort
     int tcpPortFor(const QString& address) const;
+
+    // Writes where the meters are ([SerialPorts] COMn and Baud, [ModbusTcp] Port,
+    // AltPortAddress and AltPort) into Corvane.ini in progDataDir, keeping the file's other
+    // keys; false when the file could not be written.
+    bool saveMeterLocations(const QString& progDataDir) const;
 
     QString defaultPassword = QStringLiteral("Quintarbel"); // [Security] DefaultPassword
     quint16 settingsKey = 0x5A3C;                           // [Security] SettingsKey

@@ -2,6 +2,7 @@
 
 namespace {
 const QString kOtherMeters = QStringLiteral("OTHERMETERS");
+const QString kWhereSet = QStringLiteral("(set in Meter / Adapter Configuration)");
 
 AdapterAddress with(AdapterKind kind, const QString& address, const SiteSettings& site) {
     AdapterAddress a;
@@ -24,6 +25,21 @@ QString AdapterAddress::text() const {
     default:
         return host;
     }
+}
+
+QString AdapterAddress::tried(const SiteSettings& site) const {
+    switch (kind) {
+    case AdapterKind::Serial:
+        return site.serialDevice(comNumber);
+    case AdapterKind::Tcp:
+        return host + QChar(':') + QString::number(tcpPort);
+    default:
+        return text();
+    }
+}
+
+QString AdapterAddress::triedHint(const SiteSettings& site) const {
+    return QStringLiteral(" (") + tried(site) + QStringLiteral(")  ") + kWhereSet;
 }
 
 QString AdapterAddress::adType() const {

@@ -20,6 +20,11 @@ struct AdapterAddress {
     int serialPort() const { return comNumber - 1; }
     // "COM4", the host, or "OTHERMETERS".
     QString text() const;
+    // What opening it tries: the device behind the COM port, or the host and its port.
+    QString tried(const SiteSettings& site) const;
+    // The tail of a message about an adapter that could not be reached: what was tried and
+    // where it is changed.
+    QString triedHint(const SiteSettings& site) const;
     // The configuration file's adapter type: "COM", "TCP", "OTH"; empty when unknown.
     QString adType() const;
 

@@ -8,34 +8,61 @@
 #include <algorithm>
 #include <map>
 
+namespace {
+// The serial line a name leads to; a name that leads nowhere stands for itself.
+QString lineOf(const QString& device) {
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(device).absoluteFilePath() : canonical;
+}
+
+QStringList entries(const QString& dir, const QStringList& patterns) {
+    QStringList paths;
+    for (const QString& name : QDir(dir).entryList(
+             patterns, QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        paths << QDir(dir).filePath(name);
+    return paths;
+}
+} // namespace
+
 std::vector<FoundPort> detectComPorts(const SiteSettings& site, const QString& devDir) {
-    // Every device by the COM number that reaches it; a device named twice keeps the lower.
-    std::map<QString, int> byDevice;
+    // Every serial line once, under the lowest COM number that reaches it.
+    std::map<QString, FoundPort> byLine;
     auto consider = [&](const QString& device, int com) {
-        const QString canonical = QFileInfo(device).absoluteFilePath();
-        auto [it, added] = byDevice.try_emplace(canonical, com);
-        if (!added && com > 0 && (it->second == 0 || com < it->second)) it->second = com;
+        const QString line = lineOf(device);
+        auto [it, added] = byLine.try_emplace(line, FoundPort{device, line, QString(), com});
+        FoundPort& p = it->second;
+        if (!added && com > 0 && (p.comNumber == 0 || com < p.comNumber)) {
+            p.comNumber = com;
+            p.device = device;
+        }
     };
     const QMap<int, QString>& mapped = site.mappedSerialDevices();
     for (auto it = mapped.begin(); it != mapped.end(); ++it)
         consider(it.value(), it.key());
-    const QStringList names = QDir(devDir).entryList(
-        {QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
-        QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : names) {
+    for (const QString& path : entries(devDir, {QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"),
+                                                QStringLiteral("ttyACM*")})) {
         // ttyS<k> is COM<k+1> unless Corvane.ini gives that number to another device.
+        const QString name = QFileInfo(path).fileName();
         bool isNumber = false;
         const int k = name.startsWith(QStringLiteral("ttyS")) ? name.mid(4).toInt(&isNumber) : -1;
-        const int com = isNumber && !mapped.contains(k + 1) ? k + 1 : 0;
-        consider(QDir(devDir).filePath(name), com);
+        consider(path, isNumber && !mapped.contains(k + 1) ? k + 1 : 0);
+    }
+    for (const QString& path : entries(devDir + QStringLiteral("/serial/by-id"), {})) {
+        consider(path, 0);
+        FoundPort& p = byLine[lineOf(path)];
+        p.stableName = path;
+        if (p.comNumber == 0) p.device = path;
     }
 
     std::vector<FoundPort> found;
-    for (const auto& [device, com] : byDevice) {
-        if (SioCheck(device) == 0) found.push_back({device, com});
+    for (const auto& [line, port] : byLine) {
+        if (SioCheck(line) == 0) found.push_back(port);
     }
-    std::stable_sort(found.begin(), found.end(), [](const FoundPort& a, const FoundPort& b) {
-        if ((a.comNumber == 0) != (b.comNumber == 0)) return a.comNumber != 0;
+    auto rank = [](const FoundPort& p) {
+        return p.comNumber > 0 ? 0 : !p.stableName.isEmpty() ? 1 : 2;
+    };
+    std::stable_sort(found.begin(), found.end(), [&](const FoundPort& a, const FoundPort& b) {
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
         return a.comNumber != 0 ? a.comNumber < b.comNumber : a.device < b.device;
     });
     return found;
@@ -44,26 +71,22 @@ std::vector<FoundPort> detectComPorts(const SiteSettings& site, const QString& d
 QString comPortsMessage(const std::vector<FoundPort>& ports) {
     if (ports.empty()) return QStringLiteral("No COM ports in use detected");
     QStringList named;
-    QStringList unmapped;
-    int next = 1;
+    QStringList unnumbered;
     for (const FoundPort& p : ports) {
-        if (p.comNumber > 0) {
+        if (p.comNumber > 0)
             named << QStringLiteral("COM%1").arg(p.comNumber);
-            next = std::max(next, p.comNumber + 1);
-        }
-    }
-    for (const FoundPort& p : ports) {
-        if (p.comNumber == 0) unmapped << QStringLiteral("COM%1=%2").arg(next++).arg(p.device);
+        else
+            unnumbered << p.device;
     }
     QString text;
     if (!named.isEmpty())
         text = QStringLiteral("Found these COM ports in use: ") + named.join(QStringLiteral(", ")) +
                QStringLiteral("\n\r(These MAY have meters attached!)");
-    if (!unmapped.isEmpty()) {
+    if (!unnumbered.isEmpty()) {
         if (!text.isEmpty()) text += QStringLiteral("\n\r");
-        text += QStringLiteral("Serial lines without a COM number - to use one, add its line under "
-                               "[SerialPorts] in Corvane.ini:\n\r") +
-                unmapped.join(QStringLiteral("\n\r"));
+        text += QStringLiteral("Serial lines without a COM number - to use one, choose it and "
+                               "assign it to a COM number:\n\r") +
+                unnumbered.join(QStringLiteral("\n\r"));
     }
     return text;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // "Detect COM Ports": the serial lines on this computer that a meter network could be on,
-// each under the "COMn" that Corvane.ini (or the default mapping) gives it.
+// each under the "COMn" that Corvane.ini (or the default mapping) gives it, and by the
+// stable name udev gives a USB adapter (/dev/serial/by-id/…, the same whichever socket it
+// is plugged into) where there is one.
 
 #include "base/SiteSettings.h"
 
@@ -10,15 +12,19 @@
 #include <vector>
 
 struct FoundPort {
-    QString device;
-    int comNumber = 0; // 0: no COMn names this device yet
+    QString device;     // the name to use: the one a COMn names, else the stable one
+    QString line;       // the serial line it leads to (symbolic links followed)
+    QString stableName; // its /dev/serial/by-id/… name; empty when it has none
+    int comNumber = 0;  // 0: no COMn names this device yet
 };
 
-// The devices that open as serial lines nobody else holds: those Corvane.ini maps, and the
-// usual names in devDir (ttyS*, ttyUSB*, ttyACM*), in COM order, then unmapped by name.
+// The devices that open as serial lines nobody else holds: those Corvane.ini maps, those
+// under devDir/serial/by-id, and the usual names in devDir (ttyS*, ttyUSB*, ttyACM*); one
+// entry per serial line. In COM order, then the unnumbered ones with a stable name, then
+// the rest, each by name.
 std::vector<FoundPort> detectComPorts(const SiteSettings& site,
                                       const QString& devDir = QStringLiteral("/dev"));
 
-// The message for the user: the ports found as "COMn", and for an unmapped device the line
-// that maps it in Corvane.ini.
+// What was found, for the user: the ports in use as "COMn", and the lines without a COM
+// number by name.
 QString comPortsMessage(const std::vector<FoundPort>& ports);

@@ -8,6 +8,7 @@ void CommsReports::once(const QString& source, const QString& kind, const QStrin
 }
 
 void CommsReports::answered(const QString& source) {
+    answeredOnce_.insert(source);
     writeHeld(outages_.answered(source), QStringLiteral(" until it answered again"));
 }
 
@@ -24,18 +25,20 @@ void CommsReports::writeHeld(const std::vector<OutageMessages::Held>& held, cons
     }
 }
 
-void CommsReports::lostConnection(const QString& address) {
+void CommsReports::lostConnection(const QString& address, const QString& tried) {
     Model& m = ctx_.m;
-    const QString lost = QStringLiteral("Connection lost to ");
+    const bool never = !answeredOnce_.contains(address);
+    const QString lost =
+        never ? QStringLiteral("Could not connect to ") : QStringLiteral("Connection lost to ");
     if (!outages_.first(address, lost)) return;
-    if (!m.Logging) {
-        WriteErrors(ctx_, lost,
-                    address + QStringLiteral("  (not logging) Restore connection if possible"),
-                    ErrorLevel::Shown);
-        return;
-    }
-    WriteErrors(ctx_, lost, address + QStringLiteral("  Restore connection if possible"),
+    const QString advice =
+        never ? QStringLiteral("Check the address and port (set in Meter / Adapter Configuration)")
+              : QStringLiteral("Restore connection if possible");
+    WriteErrors(ctx_, lost,
+                tried + (m.Logging ? QStringLiteral("  ") : QStringLiteral("  (not logging) ")) +
+                    advice,
                 ErrorLevel::Shown);
+    if (!m.Logging) return;
     WriteErrors(
         ctx_, QStringLiteral("Corvane will now run very slowly - 20 secs to respond to anything!"),
         QString(), ErrorLevel::Shown);

@@ -8,6 +8,7 @@
 #include "comms/OutageMessages.h"
 
 #include <functional>
+#include <set>
 
 class CommsReports {
 public:
@@ -26,8 +27,9 @@ public:
     // then is no outage, and nothing of it is told later.
     void forget() { outages_.closeAll(); }
     // A network adapter could not be reached: told once per outage, with the warnings of a
-    // slow program while logging.
-    void lostConnection(const QString& address);
+    // slow program while logging. One that never answered in this run is told that it could
+    // not be connected, with what was tried (`tried`: address and port) and where it is set.
+    void lostConnection(const QString& address, const QString& tried);
 
     // Called after a connection is lost while logging, so the main window comes forward.
     std::function<void()> onConnectionLostWhileLogging;
@@ -37,4 +39,5 @@ private:
 
     AppContext& ctx_;
     OutageMessages outages_;
+    std::set<QString> answeredOnce_; // sources that have answered in this run
 };

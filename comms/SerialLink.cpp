@@ -63,7 +63,9 @@ CommsError SerialLink::openPort(AppContext& ctx, CommsReports& reports, int port
                                SerialQueueSize, ctx.site.baud);
     if (reset < 0) {
         QString text;
-        QString detail = name;
+        // The device tried and where it is set, so the user can tell a wrong device from
+        // an unplugged one.
+        const QString detail = name + AdapterAddress::parse(name, ctx.site).triedHint(ctx.site);
         CommsError error = CommsError::CannotOpen;
         if (reset == SioNoSuchPort) {
             text = QStringLiteral("Cannot find Port - ");
@@ -75,9 +77,8 @@ CommsError SerialLink::openPort(AppContext& ctx, CommsReports& reports, int port
         }
         if (reset == SioNoMemory) text = QStringLiteral("Cannot allocate memory - ");
         if (reset == SioOpenFailed) {
-            // There, but no serial line (a wrong device in Corvane.ini, say).
+            // There, but no serial line (a wrong device behind the COM number, say).
             text = QStringLiteral("Cannot open Port - ");
-            detail += QStringLiteral("  ") + ctx.site.serialDevice(port + 1);
         }
         if (!text.isEmpty()) reports.once(name, text, text, detail, ErrorLevel::Counted);
         return error;

@@ -39,7 +39,7 @@ bool TcpLink::connect() {
         error_ = CommsError::None;
         return true;
     }
-    reports_.lostConnection(address_.host);
+    reports_.lostConnection(address_.host, address_.tried(ctx_.site));
     error_ = CommsError::Unreachable;
     return false;
 }

@@ -141,22 +141,29 @@ bool AdConfigEditor::backUpConfigFile() {
     return !QFileInfo::exists(config) || QFile::copy(config, backup);
 }
 
-bool AdConfigEditor::WriteConfigFile() {
-    Model& m = ctx_.m;
-    ConfigValid = true;
-    auto check = [this](bool passed, const char* message) {
-        if (passed) return;
-        ConfigValid = false;
-        ctx_.prompts.showMessage(QString::fromLatin1(message));
+QStringList AdConfigEditor::errors() const {
+    QStringList found;
+    auto check = [&found](bool passed, const char* message) {
+        if (!passed) found << QString::fromLatin1(message);
     };
-    const std::optional<int> code = logIntervalCode(LogInterval, LogIntUnits);
-    check(LogIntervalValid && code.has_value(), "Log interval invalid");
+    check(LogIntervalValid && logIntervalCode(LogInterval, LogIntUnits).has_value(),
+          "Log interval invalid");
     check(LogEconValid, "Log economy invalid");
     check(AdAddrsValid, "Adapter addresses invalid");
     check(LabelsValid, "Labels invalid - duplicates");
     check(!std::all_of(CAds.begin(), CAds.end(), [](const Ad& ad) { return ad.isDeleted(); }),
           "No valid adapters - all DELETED!");
+    return found;
+}
+
+bool AdConfigEditor::WriteConfigFile() {
+    Model& m = ctx_.m;
+    const QStringList found = errors();
+    ConfigValid = found.isEmpty();
+    for (const QString& error : found)
+        ctx_.prompts.showMessage(error);
     if (!ConfigValid) return false;
+    const std::optional<int> code = logIntervalCode(LogInterval, LogIntUnits);
 
     if (!backUpConfigFile()) {
         ctx_.prompts.showMessage(QStringLiteral("Could not copy ") + Name + QStringLiteral(" to ") +

@@ -27,6 +27,9 @@ public:
     // Checks the validity flags (each failure shown, in order), keeps the previous file as
     // AdConfigOldFromCV.txt and writes AdConfig.txt. False when nothing was written.
     bool WriteConfigFile();
+    // What keeps the configuration from being written, one message each; empty when
+    // nothing does.
+    QStringList errors() const;
     // Converts one file of the older layout in place; true when it is (now) current.
     bool ReformatConfigFile(const QString& fileName);
     // Appends the configuration block to the diagnostics log.

@@ -21,18 +21,23 @@ bool store(const std::vector<MeterRow>& rows, const QStringList& validMPIDs, con
     stored.MeterCount = 0;
     stored.sizeMeters();
     bool ok = true;
-    for (const MeterRow& row : rows) {
+    const QString adapter = ad.AddressEntry.trimmed();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const MeterRow& row = rows[r];
         if (blank(row)) break; // the first blank row ends the data
         const QString numberText = row[Number].trimmed();
         if (numberText.isEmpty()) continue; // a deleted meter
+        // Which row a message is about: there may be many, on other adapters too.
+        const QString where =
+            QStringLiteral(" (row %1, meter %2 of adapter %3)").arg(r + 1).arg(numberText, adapter);
         bool isNumber = false;
         const int number = numberText.toInt(&isNumber);
         if (!isNumber) {
-            prompts.showMessage(QStringLiteral("Invalid Meter Number: ") + row[Number] +
+            prompts.showMessage(QStringLiteral("Invalid Meter Number: ") + row[Number] + where +
                                 QStringLiteral(" - must be integer"));
             ok = false;
         } else if (number < 1 || number > 246) {
-            prompts.showMessage(QStringLiteral("Invalid Meter Number: ") + row[Number] +
+            prompts.showMessage(QStringLiteral("Invalid Meter Number: ") + row[Number] + where +
                                 QStringLiteral(" - must be between 1 and 246"));
             ok = false;
         }
@@ -41,8 +46,8 @@ bool store(const std::vector<MeterRow>& rows, const QStringList& validMPIDs, con
             QString valid;
             for (const QString& v : validMPIDs)
                 valid += v + QStringLiteral("  ");
-            prompts.showMessage(QStringLiteral("MPID ") + row[MPID] +
-                                QStringLiteral(" invalid.  Valid MPID(s) are:  ") + valid);
+            prompts.showMessage(QStringLiteral("MPID ") + row[MPID] + QStringLiteral(" invalid.") +
+                                where + QStringLiteral("  Valid MPID(s) are:  ") + valid);
             ok = false;
         }
         double limits[2] = {NoLowerLimit, NoUpperLimit};
@@ -51,12 +56,12 @@ bool store(const std::vector<MeterRow>& rows, const QStringList& validMPIDs, con
             if (cell.trimmed().isEmpty() || fs.parseDouble(cell, limits[side])) continue;
             prompts.showMessage(
                 (side == 0 ? QStringLiteral("Invalid LLim: ") : QStringLiteral("Invalid ULim: ")) +
-                cell + QStringLiteral(" - Must be a valid decimal number"));
+                cell + where + QStringLiteral(" - Must be a valid decimal number"));
             ok = false;
         }
         const QString& label = row[Label];
         if (label.isEmpty() || label.size() > MaxLabelLength) {
-            prompts.showMessage(QStringLiteral("Invalid Label: ") + label +
+            prompts.showMessage(QStringLiteral("Invalid Label: ") + label + where +
                                 QStringLiteral(" - Must be 1 to ") +
                                 QString::number(MaxLabelLength) + QStringLiteral(" characters;"));
             ok = false;

@@ -118,8 +118,22 @@ std::optional<QString> Net485::scriptFor(const QString& version) {
     return number > 2.5 ? Newer : Older;
 }
 
-Net485::Keystrokes Net485::keystrokes(const QStringList& lines, const QString& parity,
-                                      int stopBits) {
+namespace {
+// Where the script types the factory port "502" as a field of its own: the index of its
+// first digit line, or -1.
+qsizetype factoryPortLine(const QStringList& lines) {
+    const QStringList field{QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("2")};
+    for (qsizetype n = 3; n + 3 < lines.size(); ++n) {
+        if (lines.mid(n, 3) == field && lines[n - 1].startsWith(QLatin1String("cr")) &&
+            lines[n + 3].startsWith(QLatin1String("cr")))
+            return n;
+    }
+    return -1;
+}
+} // namespace
+
+Net485::Keystrokes Net485::keystrokes(const QStringList& lines, const QString& parity, int stopBits,
+                                      int tcpPort) {
     Keystrokes k;
     // Only these values ever reach the adapter's menu.
     if (!QStringList{"None", "Odd", "Even"}.contains(parity)) {
@@ -131,8 +145,16 @@ Net485::Keystrokes Net485::keystrokes(const QStringList& lines, const QString& p
         return k;
     }
     const QChar letter = parity[0];
-    for (int n = 2; n < lines.size(); ++n) {
+    const qsizetype portAt = factoryPortLine(lines);
+    for (qsizetype n = 2; n < lines.size(); ++n) {
         const QString& line = lines[n];
+        if (n == portAt) {
+            const QString port = QString::number(tcpPort);
+            k.keys += port.toLatin1();
+            k.record += port;
+            n += 2;
+            continue;
+        }
         if (line.isEmpty()) {
             k.error = QStringLiteral("line %1 of the script is empty").arg(n + 1);
             return k;
@@ -154,9 +176,9 @@ Net485::Keystrokes Net485::keystrokes(const QStringList& lines, const QString& p
     return k;
 }
 
-bool DoTelnet(AppContext& ctx, const QString& address, const QString& parity,
-              const std::function<void(const QString&)>& showStatus, const Net485Link& link,
-              bool* isNet485) {
+Net485Outcome DoTelnet(AppContext& ctx, const QString& address, const QString& parity,
+                       const std::function<void(const QString&)>& showStatus,
+                       const Net485Link& link) {
     auto status = [&](const QString& text) {
         if (showStatus) showStatus(text);
     };
@@ -170,9 +192,8 @@ bool DoTelnet(AppContext& ctx, const QString& address, const QString& parity,
     if (!reached || at < 0) {
         WriteErrors(ctx, QStringLiteral("Unable to establish Telnet connection to; "), address,
                     ErrorLevel::Logged);
-        return false;
+        return Net485Outcome::NoSetUpPort;
     }
-    if (isNet485) *isNet485 = true;
     const QString version = response.mid(at + 9, 3);
     ctx.appendDiagnostics({QStringLiteral("Extracted Version:     ") + version});
     const std::optional<QString> name = Net485::scriptFor(version);
@@ -180,29 +201,49 @@ bool DoTelnet(AppContext& ctx, const QString& address, const QString& parity,
         session.tell(QStringLiteral("NET485 at ") + address +
                      QStringLiteral(" was not set up: its firmware version \"") + version +
                      QStringLiteral("\" is not a number"));
-        return false;
+        return Net485Outcome::Failed;
     }
     const QString path = ctx.m.MainDirectory + *name;
     if (!QFile::exists(path)) {
         session.tell(QStringLiteral("Cannot find :") + *name);
-        return false;
+        return Net485Outcome::Failed;
     }
     ctx.appendDiagnostics({QStringLiteral("Telnet Config File:     ") + *name});
     bool readable = false;
     const QStringList lines = readScript(path, readable);
     if (!readable || lines.size() < 2) {
         session.tell(*name + QStringLiteral(" format error"));
-        return false;
+        return Net485Outcome::Failed;
     }
-    const Net485::Keystrokes k = Net485::keystrokes(lines, parity, ctx.m.TempStopBits);
+    const int tcpPort = ctx.site.tcpPortFor(address);
+    const Net485::Keystrokes k = Net485::keystrokes(lines, parity, ctx.m.TempStopBits, tcpPort);
     if (!k.error.isEmpty()) {
         session.tell(QStringLiteral("NET485 at ") + address + QStringLiteral(" was not set up (") +
                      *name + QStringLiteral("): ") + k.error);
-        return false;
+        return Net485Outcome::Failed;
+    }
+    // The adapter's settings are changed only with its user's consent.
+    const QString settings = QStringLiteral("Modbus/TCP port %1, parity %2, %3 stop bit(s)")
+                                 .arg(tcpPort)
+                                 .arg(parity)
+                                 .arg(ctx.m.TempStopBits);
+    const Model& m = ctx.m;
+    if (m.UnattendedStart || m.Logging || m.InLoggingLoop) {
+        ctx.appendDiagnostics({QStringLiteral("NET485 at ") + address +
+                               QStringLiteral(" left as it is: nobody to ask about ") + settings});
+        return Net485Outcome::Declined;
+    }
+    if (!ctx.prompts.askYesNo(QStringLiteral("Set up the NET485 adapter at ") + address +
+                              QStringLiteral(" for ") + settings + QStringLiteral("?") + m.CRLF +
+                              QStringLiteral("It restarts afterwards.  Answer No to leave it "
+                                             "as it is."))) {
+        ctx.appendDiagnostics(
+            {QStringLiteral("NET485 at ") + address + QStringLiteral(" left as it is")});
+        return Net485Outcome::Declined;
     }
     if (!session.type(k.keys, link)) {
         status(QString());
-        return false;
+        return Net485Outcome::Failed;
     }
     ctx.appendDiagnostics({QStringLiteral("Updated:       ") + ctx.timestamp(),
                            QStringLiteral("IPAddress:     ") + address,
@@ -221,5 +262,5 @@ bool DoTelnet(AppContext& ctx, const QString& address, const QString& parity,
         ctx.events.processEventsWithoutInput();
     }
     status(QString());
-    return true;
+    return Net485Outcome::SetUp;
 }

@@ -27,22 +27,31 @@ std::optional<QString> scriptFor(const QString& version);
 
 // The keystrokes of a script's lines after its two header lines, and the record of what
 // was sent (" : " for Enter). Parity is "None", "Odd" or "Even" and stop bits 1 or 2;
-// anything else, or an empty script line, gives an error instead.
+// anything else, or an empty script line, gives an error instead. The scripts type the
+// factory Modbus/TCP port as the digit lines "5", "0", "2" between two Enters; that field is
+// typed as tcpPort, the port the program polls the adapter on.
 struct Keystrokes {
     QByteArray keys;
     QString record;
     QString error;
 };
-Keystrokes keystrokes(const QStringList& lines, const QString& parity, int stopBits);
+Keystrokes keystrokes(const QStringList& lines, const QString& parity, int stopBits, int tcpPort);
 } // namespace Net485
 
+enum class Net485Outcome {
+    NoSetUpPort, // no NET485 answered on the set-up port: nothing to set up
+    SetUp,       // set up, and given its time to restart
+    Declined,    // the user chose to leave it as it is, or nobody was there to ask
+    Failed,      // a NET485 that could not be set up (told already)
+};
+
 // Sets the adapter at this address up for the system's parity (the model's SysParity when
-// called from the connection test) and stop bits (TempStopBits), with the messages and
-// diagnostics lines a user needs; after a successful set-up the user is asked to confirm
-// and the adapter is given 5 s to restart. showStatus shows a line in the calling window
-// (empty: hide it). True when the adapter was set up. isNet485, if given, is set when the
-// adapter greeted as a NET485 (its set-up port named a firmware version), so that a false
-// result tells a set-up that failed from an adapter that has no set-up port.
-bool DoTelnet(AppContext& ctx, const QString& address, const QString& parity,
-              const std::function<void(const QString&)>& showStatus = {},
-              const Net485Link& link = {}, bool* isNet485 = nullptr);
+// called from the connection test), stop bits (TempStopBits) and the Modbus/TCP port the
+// program polls it on (Corvane.ini), with the messages and diagnostics lines a user needs.
+// The user is asked first, with what will be set; a run without a user (logging, an
+// unattended start) leaves the adapter as it is. After a successful set-up the user is
+// told and the adapter is given 5 s to restart. showStatus shows a line in the calling
+// window (empty: hide it).
+Net485Outcome DoTelnet(AppContext& ctx, const QString& address, const QString& parity,
+                       const std::function<void(const QString&)>& showStatus = {},
+                       const Net485Link& link = {});

@@ -6,6 +6,7 @@
 #include "comms/ComPorts.h"
 #include "comms/MeterLink.h"
 #include "comms/ZLMLoggerCoreForm.h"
+#include "config/ComPortsForm.h"
 #include "config/IntervalAdvice.h"
 #include "config/IpAddress.h"
 #include "config/LabelList.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -123,7 +125,13 @@ TPLAdConfigForm::TPLAdConfigForm(AppContext& ctx, TWinPos& winPos, TZLMLoggerCor
         s->hide();
     PCIPAddress = FindPCIP();
     PCIPlbl->setText(QStringLiteral("This Computer's IP is:  ") + PCIPAddress);
-    resize(1000, 720);
+    resize(1000, 820);
+}
+
+TPLAdConfigForm::~TPLAdConfigForm() {
+    // Closing a window that holds the focus moves it: the grid's handler must not run on a
+    // window whose members are gone.
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 void TPLAdConfigForm::buildControls() {
@@ -389,6 +397,7 @@ void TPLAdConfigForm::buildControls() {
     column->setMenuBar(menu);
     column->addWidget(WarnCaption);
     column->addLayout(columns, 1);
+    column->addWidget(Locations = buildLocations());
     column->addWidget(Instructions);
     column->addLayout(buttons);
 
@@ -431,8 +440,7 @@ void TPLAdConfigForm::buildControls() {
     connect(AutoScan, &QPushButton::clicked, this, &TPLAdConfigForm::AutoScanClick);
     connect(AbortBtn, &QPushButton::clicked, this, &TPLAdConfigForm::AbortBtnClick);
     connect(MeasureResponseTimes1, &QAction::triggered, this, run(Tools.MeasureResponseTimes));
-    connect(DetectCOMPorts1, &QAction::triggered, this,
-            [this] { ctx_.prompts.showMessage(comPortsMessage(detectComPorts(ctx_.site))); });
+    connect(DetectCOMPorts1, &QAction::triggered, this, &TPLAdConfigForm::DetectCOMPortsClick);
     connect(NonStandardParities1, &QAction::triggered, this, [this] {
         if (!ctx_.prompts.askYesNo(QStringLiteral("Values do not need to be set for normal "
                                                   "operation - ") +
@@ -442,6 +450,144 @@ void TPLAdConfigForm::buildControls() {
         m_.NonStandardParities = true;
         if (Tools.NonStandardParities) Tools.NonStandardParities();
     });
+}
+
+// ---- where the meters are -------------------------------------------------------------
+
+QWidget* TPLAdConfigForm::buildLocations() {
+    auto* box = new QGroupBox(
+        QStringLiteral("Where the meters are (for every user of this computer, in Corvane.ini)"),
+        this);
+    ComDevicesGrid = grid(box, 0, {QStringLiteral("COM"), QStringLiteral("Device")}, {50, 330});
+    ComDevicesGrid->horizontalHeader()->setStretchLastSection(true);
+    ComDevicesGrid->setMaximumHeight(110);
+    ComDevicesGrid->setToolTip(QStringLiteral(
+        "The serial device behind each COM port of the adapter grid (grey: the default).  "
+        "Type a device, or use Detect COM Ports; empty it for the default."));
+    BaudBox = new QComboBox(box);
+    for (int baud : SiteSettings::supportedBauds())
+        BaudBox->addItem(QString::number(baud));
+    BaudBox->setToolTip(QStringLiteral("The bit rate of the serial ports"));
+    TcpPortEdit = new QLineEdit(box);
+    TcpPortEdit->setToolTip(QStringLiteral("The Modbus/TCP port of network adapters"));
+    AltAddressEdit = new QLineEdit(box);
+    AltAddressEdit->setToolTip(
+        QStringLiteral("One network adapter that is reached on a port of its own"));
+    AltPortEdit = new QLineEdit(box);
+    AltPortEdit->setToolTip(QStringLiteral("The Modbus/TCP port of that adapter"));
+    for (QLineEdit* e : {TcpPortEdit, AltPortEdit})
+        e->setMaximumWidth(70);
+    auto* detect = new QPushButton(QStringLiteral("Detect COM Ports..."), box);
+    detect->setToolTip(QStringLiteral("List the serial devices of this computer"));
+
+    auto* serial = new QFormLayout;
+    serial->addRow(QStringLiteral("Bit rate:"), BaudBox);
+    serial->addRow(detect);
+    auto* network = new QFormLayout;
+    network->addRow(QStringLiteral("Modbus/TCP port:"), TcpPortEdit);
+    network->addRow(QStringLiteral("Adapter on its own port:"), AltAddressEdit);
+    network->addRow(QStringLiteral("Its port:"), AltPortEdit);
+    auto* row = new QHBoxLayout(box);
+    row->addWidget(ComDevicesGrid, 1);
+    row->addLayout(serial);
+    row->addLayout(network);
+
+    ComPortsForm = new TComPortsForm(this);
+    ComPortsForm->onAssign = [this](int com, const QString& device) {
+        ctx_.site.setSerialDevice(com, device);
+        saveLocations();
+        showLocations();
+        DetectCOMPortsClick();
+    };
+    connect(detect, &QPushButton::clicked, this, &TPLAdConfigForm::DetectCOMPortsClick);
+    connect(ComDevicesGrid, &QTableWidget::cellChanged, this, &TPLAdConfigForm::ComDeviceChanged);
+    connect(BaudBox, &QComboBox::activated, this, [this] {
+        if (BaudBox->currentText().toInt() == ctx_.site.baud) return;
+        ctx_.site.baud = BaudBox->currentText().toInt();
+        saveLocations();
+    });
+    connect(TcpPortEdit, &QLineEdit::editingFinished, this, [this] { TcpPortsExit(TcpPortEdit); });
+    connect(AltPortEdit, &QLineEdit::editingFinished, this, [this] { TcpPortsExit(AltPortEdit); });
+    connect(AltAddressEdit, &QLineEdit::editingFinished, this, [this] {
+        const QString address = AltAddressEdit->text().trimmed().toUpper();
+        if (address == ctx_.site.altPortAddress) return;
+        ctx_.site.altPortAddress = address;
+        saveLocations();
+    });
+    return box;
+}
+
+void TPLAdConfigForm::showLocations() {
+    const SiteSettings& site = ctx_.site;
+    QList<int> coms = site.mappedSerialDevices().keys();
+    const AdapterGrid::Cells cells = adapterCells();
+    for (int r = 1; r <= AdapterGrid::Rows; ++r) {
+        const AdapterAddress where = AdapterAddress::parse(cells[size_t(r)].toUpper(), site);
+        if (where.kind == AdapterKind::Serial && where.comNumber > 0) coms << where.comNumber;
+    }
+    std::sort(coms.begin(), coms.end());
+    coms.erase(std::unique(coms.begin(), coms.end()), coms.end());
+    filling_ = true;
+    ComDevicesGrid->setRowCount(int(coms.size()));
+    for (int r = 0; r < coms.size(); ++r) {
+        setCell(ComDevicesGrid, r, 0, QStringLiteral("COM%1").arg(coms[r]), false);
+        setCell(ComDevicesGrid, r, 1, site.serialDevice(coms[r]));
+        if (!site.mappedSerialDevices().contains(coms[r]))
+            ComDevicesGrid->item(r, 1)->setForeground(Qt::gray);
+    }
+    filling_ = false;
+    BaudBox->setCurrentText(QString::number(site.baud));
+    TcpPortEdit->setText(QString::number(site.modbusTcpPort));
+    AltAddressEdit->setText(site.altPortAddress);
+    AltPortEdit->setText(QString::number(site.altPort));
+}
+
+void TPLAdConfigForm::ComDeviceChanged(int row, int column) {
+    if (filling_ || column != 1) return;
+    const int com = cell(ComDevicesGrid, row, 0).mid(3).toInt();
+    const QString device = cell(ComDevicesGrid, row, 1).trimmed();
+    if (device == ctx_.site.serialDevice(com) && !device.isEmpty()) return;
+    ctx_.site.setSerialDevice(com, device);
+    saveLocations();
+    // Deferred: the cell's item may not be replaced while its change is being handled.
+    QMetaObject::invokeMethod(this, &TPLAdConfigForm::showLocations, Qt::QueuedConnection);
+}
+
+void TPLAdConfigForm::TcpPortsExit(QLineEdit* edit) {
+    int& port = edit == TcpPortEdit ? ctx_.site.modbusTcpPort : ctx_.site.altPort;
+    bool ok = false;
+    const int typed = edit->text().trimmed().toInt(&ok);
+    if (!ok || typed < 1 || typed > 65535) {
+        ctx_.prompts.showMessage(QStringLiteral("Modbus/TCP port must be a whole number from 1 "
+                                                "to 65535, not ") +
+                                 edit->text());
+        edit->setText(QString::number(port));
+        return;
+    }
+    if (typed == port) return;
+    port = typed;
+    saveLocations();
+}
+
+void TPLAdConfigForm::saveLocations() {
+    if (ctx_.site.saveMeterLocations(m_.ProgDataDir)) return;
+    ctx_.prompts.showMessage(QStringLiteral("Could not write Corvane.ini in ") + m_.ProgDataDir +
+                             QStringLiteral(" - the ports set are used until Corvane ends"));
+}
+
+void TPLAdConfigForm::DetectCOMPortsClick() {
+    const std::vector<FoundPort> ports = detectComPorts(ctx_.site);
+    int free = 1;
+    auto taken = [&](int com) {
+        return ctx_.site.mappedSerialDevices().contains(com) ||
+               std::any_of(ports.begin(), ports.end(),
+                           [com](const FoundPort& p) { return p.comNumber == com; });
+    };
+    while (taken(free))
+        ++free;
+    ComPortsForm->showPorts(ports, free);
+    ComPortsForm->show();
+    ComPortsForm->raise();
 }
 
 void TPLAdConfigForm::toolsChanged() {
@@ -508,6 +654,7 @@ void TPLAdConfigForm::FormShow() {
     CParitylbl->setText(m_.SysParity + QStringLiteral("  ") + QString::number(m_.TempStopBits));
     ExitNoSave = false;
     inUse_ = AdapterGrid::bindRows(adapterCells(), ed_.CAds, ctx_.prompts);
+    showLocations();
 }
 
 void TPLAdConfigForm::fillParameters() {
@@ -559,6 +706,7 @@ void TPLAdConfigForm::AdAddrsGridExit() {
     if (c.deleted.contains(shown.left(2) + QStringLiteral(" : DELETED"))) ClearMetersGrid();
     fillSelectAd(c.SelectAdItems, shown);
     inUse_ = AdapterGrid::bindRows(cells, ed_.CAds, ctx_.prompts);
+    showLocations();
 }
 
 void TPLAdConfigForm::fillSelectAd(const QStringList& items, const QString& keep) {
@@ -860,7 +1008,8 @@ void TPLAdConfigForm::TestConnectionsClick() {
         const AdapterAddress where = AdapterAddress::parse(address, ctx_.site);
         if (where.kind != AdapterKind::Tcp) {
             if (!comms_.open(where)->isOpen())
-                failed(QStringLiteral("Could not connect to ") + address);
+                failed(QStringLiteral("Could not connect to ") + address +
+                       where.triedHint(ctx_.site));
             continue;
         }
         if (PCIPAddress == QLatin1String("No TCP/IP Connection")) {
@@ -876,16 +1025,18 @@ void TPLAdConfigForm::TestConnectionsClick() {
         }
         if (!comms_.open(where)->isOpen()) {
             failed(QStringLiteral("Could not connect this PC (") + PCIPAddress +
-                   QStringLiteral(") to ") + address);
+                   QStringLiteral(") to ") + address + where.triedHint(ctx_.site));
             continue;
         }
         Ad* ad = recordOf(AdapterGrid::prefix(r) + QStringLiteral(" : ") + address);
         if (!ad || ad->AdConfigured) continue;
         if (AutoConfig485->isChecked()) {
-            bool net485 = false;
-            const bool local = DoTelnet(ctx_, address, m_.SysParity, showStatus, {}, &net485);
-            // A NET485 whose set-up failed (told already) is no adapter connected OK.
-            if (net485 && !local) AllConnectedOK = false;
+            const Net485Outcome outcome = DoTelnet(ctx_, address, m_.SysParity, showStatus);
+            // A NET485 whose set-up failed (told already) is no adapter connected OK; one the
+            // user left as it is is asked about again at the next test.
+            if (outcome == Net485Outcome::Failed) AllConnectedOK = false;
+            if (outcome == Net485Outcome::Declined) continue;
+            const bool local = outcome == Net485Outcome::SetUp;
             ad->LocalPublic = local ? QStringLiteral("Local") : QStringLiteral("Public");
             if (!local)
                 ctx_.appendDiagnostics({ctx_.timestamp() + QStringLiteral(" IP Address ") +
@@ -933,7 +1084,8 @@ void TPLAdConfigForm::syncEditor() {
 bool TPLAdConfigForm::saveAndClose() {
     if (!oneOtherMetersAtMost()) return false;
     if (OldSelectAdIndex < 0) {
-        ctx_.prompts.showMessage(QStringLiteral("Config errors - Config file not written"));
+        ctx_.prompts.showMessage(QStringLiteral("Config errors - Config file not written") +
+                                 m_.CRLF + configErrors().join(m_.CRLF));
         return false;
     }
     if (!GridToRecords(shownEntry(), false)) {
@@ -962,6 +1114,20 @@ bool TPLAdConfigForm::saveAndClose() {
     }
     close();
     return true;
+}
+
+QStringList TPLAdConfigForm::configErrors() {
+    syncEditor();
+    const bool anyAdapter =
+        std::any_of(ed_.CAds.begin(), ed_.CAds.end(), [](const Ad& ad) { return !ad.isDeleted(); });
+    QStringList errors{
+        anyAdapter
+            ? QStringLiteral("No adapter chosen - choose one in the list above the meters grid")
+            : QStringLiteral("No adapters - add one to the adapter grid")};
+    for (const QString& error : ed_.errors()) {
+        if (anyAdapter || !error.startsWith(QLatin1String("No valid adapters"))) errors << error;
+    }
+    return errors;
 }
 
 void TPLAdConfigForm::SaveandExitbtnClick() {

@@ -45,6 +45,7 @@ class TPLAdConfigForm : public QWidget {
     Q_OBJECT
 public:
     TPLAdConfigForm(AppContext& ctx, TWinPos& winPos, TZLMLoggerCoreForm& comms);
+    ~TPLAdConfigForm() override;
 
     ConfigWindowTools Tools;
     // Enables the commands whose windows are there; call after setting Tools.
@@ -138,6 +139,14 @@ public:
     QMenu* Parity1;
     QAction* NonStandardParities1;
     QAction* DetectCOMPorts1;
+    // Where the meters are, kept in Corvane.ini: each edit is used at once and written.
+    QWidget* Locations;
+    QTableWidget* ComDevicesGrid; // COM, Device
+    QComboBox* BaudBox;
+    QLineEdit* TcpPortEdit;
+    QLineEdit* AltAddressEdit;
+    QLineEdit* AltPortEdit;
+    class TComPortsForm* ComPortsForm; // "Detect COM Ports"
 
     int OldSelectAdIndex = -1; // the adapter shown in the meters grid, -1 for none
     int Othermeters = 0;
@@ -150,8 +159,17 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+    // The COM numbers the adapter grid names or Corvane.ini maps, each with its device.
+    void showLocations();
+    void DetectCOMPortsClick();
+
 private:
     void buildControls();
+    QWidget* buildLocations();
+    void ComDeviceChanged(int row, int column);
+    void TcpPortsExit(QLineEdit* edit);
+    // Writes where the meters are into Corvane.ini, telling the user when it cannot.
+    void saveLocations();
     AdapterGrid::Cells adapterCells() const;
     void showAdapterCells(const AdapterGrid::Cells& cells);
     std::vector<MeterRow> meterRows() const;
@@ -171,6 +189,8 @@ private:
     // Puts the log settings as edited into the copy that is written.
     void syncEditor();
     bool saveAndClose();
+    // Why the configuration cannot be saved as the window stands, one line each.
+    QStringList configErrors();
 
     AppContext& ctx_;
     Model& m_;

@@ -20,7 +20,8 @@ std::unique_ptr<MeterLink> openOrTell(AppContext& ctx, TZLMLoggerCoreForm& comms
                                       const QString& address) {
     std::unique_ptr<MeterLink> link = comms.open(address);
     if (link->isOpen()) return link;
-    ctx.prompts.showMessage(QStringLiteral("Could not connect to ") + address);
+    ctx.prompts.showMessage(QStringLiteral("Could not connect to ") + address +
+                            link->address().triedHint(ctx.site));
     return nullptr;
 }
 
@@ -34,7 +35,8 @@ int pingMeter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& address
     const std::unique_ptr<MeterLink> link = comms.open(address);
     // A serial port that cannot be opened simply gets no answer.
     if (!link->isOpen() && link->address().kind != AdapterKind::Serial) {
-        ctx.prompts.showMessage(QStringLiteral("Could not connect to ") + address);
+        ctx.prompts.showMessage(QStringLiteral("Could not connect to ") + address +
+                                link->address().triedHint(ctx.site));
         return -1;
     }
     TDevice_Value request = inputRegisters(number, 0, 1);

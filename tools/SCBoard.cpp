@@ -324,25 +324,30 @@ void TSCBoard::GoBtnClick() {
         AdConnectedLbl->setText(QStringLiteral("Trying to connect to: ") + AdAddress +
                                 QStringLiteral(".  Please wait ..."));
         QCoreApplication::processEvents();
-        const bool open = comms_.open(AdAddress)->isOpen();
+        const std::unique_ptr<MeterLink> link = comms_.open(AdAddress);
+        const bool open = link->isOpen();
         AdConnectedLbl->setStyleSheet(QString());
         AdConnectedLbl->clear();
         if (!open) {
             ctx_.prompts.showMessage(QStringLiteral("Could not connect this PC (") + pc +
-                                     QStringLiteral(") to ") + AdAddress);
+                                     QStringLiteral(") to ") + AdAddress +
+                                     link->address().triedHint(ctx_.site));
             return;
         }
         AdConnectedLbl->setText(QStringLiteral("Connected OK to: ") + AdAddress);
         if (Net485Rb->parentWidget()->isEnabled() && ConfigADCB->isChecked() &&
             Hooks.setUpAdapter) {
-            ctx_.prompts.showMessage(Hooks.setUpAdapter(AdAddress, m_.SysParity)
-                                         ? QStringLiteral("Successfully configured: ") + AdAddress
-                                         : QStringLiteral("Cannot configure : ") + AdAddress +
-                                               QStringLiteral(" - it is not a local NET485."));
+            if (const std::optional<bool> setUp = Hooks.setUpAdapter(AdAddress, m_.SysParity))
+                ctx_.prompts.showMessage(
+                    *setUp ? QStringLiteral("Successfully configured: ") + AdAddress
+                           : QStringLiteral("Cannot configure : ") + AdAddress +
+                                 QStringLiteral(" - it is not a local NET485."));
         }
     } else {
-        if (!comms_.open(AdAddress)->isOpen()) {
-            ctx_.prompts.showMessage(QStringLiteral("Could not connect to ") + AdAddress);
+        const std::unique_ptr<MeterLink> link = comms_.open(AdAddress);
+        if (!link->isOpen()) {
+            ctx_.prompts.showMessage(QStringLiteral("Could not connect to ") + AdAddress +
+                                     link->address().triedHint(ctx_.site));
             GoBtn->setEnabled(true);
             return;
         }

@@ -23,8 +23,9 @@ class TZLMLoggerCoreForm;
 
 // What the window uses of the configuration window's tools.
 struct BoardHooks {
-    // Sets a NET485 adapter up for this parity.
-    std::function<bool(const QString& address, const QString& parity)> setUpAdapter;
+    // Sets a NET485 adapter up for this parity: true when it was, false when it could not
+    // be, nothing when the user chose to leave it as it is.
+    std::function<std::optional<bool>(const QString& address, const QString& parity)> setUpAdapter;
     // This computer's address, or "No TCP/IP Connection".
     std::function<QString()> pcAddress;
 };

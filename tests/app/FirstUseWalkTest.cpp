@@ -1,8 +1,10 @@
 // A new user's first session, as the main window's welcome text leads it, on the real
 // windows offscreen against meter-sim with a network adapter (a NET485 that still needs
-// setting up) and a serial one: choose the parameters, add the adapters, test them, scan for
-// the meters, set limits and a 2-second interval, save and start logging, stop, exit. The
-// files each step writes are checked as the step ends.
+// setting up) on a port of its own and a serial one on a pty: choose the parameters, add the
+// adapters, set where they are (the serial device and the Modbus/TCP port) in the
+// configuration window, test them, scan for the meters, set limits and a 2-second interval,
+// save and start logging, stop, exit. Nothing is written by hand: no Corvane.ini, no
+// restart. The files each step writes are checked as the step ends.
 #include "app/QtPlatform.h"
 #include "app/WindowSet.h"
 #include "app/ZLMLoggerUIF.h"
@@ -25,6 +27,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -42,10 +45,8 @@ protected:
                         "--pty-link", links.file("COM"), "--telnet-port", "9999",
                         "--telnet-idle-ms", "100", "--step-ms", "0"});
         ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
-        root.write("all/Zelmark/Corvane/Corvane.ini",
-                   {"[SerialPorts]", "COM2=" + links.file("COM2"), "[ModbusTcp]",
-                    "Port=" + QString::number(sim->tcpPort(kTcp))});
     }
+    QString siteFile() const { return root.file("all/Zelmark/Corvane/Corvane.ini"); }
     QString user(const QString& name) const { return root.file("docs/Zelmark/Corvane/" + name); }
     QStringList userLines(const QString& name) const {
         return TextFile::readLines(user(name)).value_or(QStringList{});
@@ -120,15 +121,32 @@ TEST_F(FirstUseWalkTest, FromAnEmptyUserDirectoryToThreeLoggedRounds) {
     type(config.AdAddrsGrid, 0, 1, kTcp);
     type(config.AdAddrsGrid, 1, 1, "COM2");
     config.AdAddrsGridExit();
+    // Where they are: the serial device behind COM2 and the adapter's Modbus/TCP port.
+    ASSERT_EQ(config.ComDevicesGrid->rowCount(), 1);
+    ASSERT_EQ(config.ComDevicesGrid->item(0, 0)->text(), "COM2");
+    type(config.ComDevicesGrid, 0, 1, links.file("COM2"));
+    const QString port = QString::number(sim->tcpPort(kTcp));
+    config.TcpPortEdit->selectAll();
+    QTest::keyClicks(config.TcpPortEdit, port);
+    QTest::keyClick(config.TcpPortEdit, Qt::Key_Return);
+    shot("2-where-the-meters-are");
+    EXPECT_TRUE(TextFile::readLines(siteFile())
+                    .value_or(QStringList{})
+                    .contains("COM2=" + links.file("COM2")));
     prompts.messages.clear();
     config.TestConnections->click();
-    shot("2-connections-tested");
+    shot("3-connections-tested");
     EXPECT_EQ(prompts.messages.last(), "All adapters connected OK");
-    EXPECT_TRUE(prompts.messages.first().startsWith("NET485 at " + kTcp + " reconfigured"));
+    // Asked first, with the port polled; then set up.
+    ASSERT_EQ(prompts.messages.size(), 3) << qPrintable(prompts.messages.join('\n'));
+    EXPECT_TRUE(prompts.messages[0].startsWith("Set up the NET485 adapter at " + kTcp +
+                                               " for Modbus/TCP port " + port + ","));
+    EXPECT_TRUE(prompts.messages[1].startsWith("NET485 at " + kTcp + " reconfigured"));
+    EXPECT_TRUE(sim->waitForLine("telnet-session").contains("<CR>" + port + "<CR>"));
     EXPECT_TRUE(config.AddAdapter->isChecked());
 
     scan(config, 0, 3);
-    shot("3-network-adapter-scanned");
+    shot("4-network-adapter-scanned");
     EXPECT_EQ(config.MetersGrid->item(0, 4)->text(), "A001_1");
     EXPECT_EQ(config.MetersGrid->item(1, 4)->text(), "A002_28");
     EXPECT_TRUE(config.ClickAutoScan->isChecked());
@@ -140,7 +158,7 @@ TEST_F(FirstUseWalkTest, FromAnEmptyUserDirectoryToThreeLoggedRounds) {
     config.LogIntervalExit();
     config.LogIntUnits->setCurrentText("seconds");
     config.CheckGrid->click();
-    shot("4-ready-to-save");
+    shot("5-ready-to-save");
     ASSERT_TRUE(config.SaveAndLogBtn->isEnabled());
 
     // Save and start logging; Stop Log once three rounds are in the combined log.
@@ -148,7 +166,7 @@ TEST_F(FirstUseWalkTest, FromAnEmptyUserDirectoryToThreeLoggedRounds) {
     QObject::connect(&stopper, &QTimer::timeout, [&] {
         if (userLines("ZLMCD2009.txt").size() < 4) return;
         EXPECT_FALSE(main.StartLog->isEnabled()) << "while logging";
-        shot("5-logging");
+        shot("6-logging");
         main.StopLog->click();
     });
     stopper.start(100);

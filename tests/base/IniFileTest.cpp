@@ -20,6 +20,23 @@ TEST(IniFile, NamesMatchWithoutCaseAndValuesRoundTrip) {
               QStringList({"[Preferences]", "SaveSettings=1", "", "[ADConfig]", "Top=14"}));
 }
 
+TEST(IniFile, ARewrittenFileKeepsItsNotes) {
+    TempDir dir;
+    dir.write("Corvane.ini",
+              {"; this site's settings", "[SerialPorts]", "# the USB adapter", "COM1=/dev/ttyUSB0",
+               "Baud=9600", "[Security]", "; keep secret", "Addend=3"});
+    IniFile ini = IniFile::load(dir.file("Corvane.ini"));
+    EXPECT_EQ(ini.keys("SerialPorts"), QStringList({"COM1", "Baud"}));
+    ini.setValue("SerialPorts", "Baud", "19200");
+    ini.remove("serialports", "com1");
+    ini.setValue("ModbusTcp", "Port", "5502");
+    ASSERT_TRUE(ini.save(dir.file("Corvane.ini")));
+    EXPECT_EQ(dir.lines("Corvane.ini"),
+              QStringList({"; this site's settings", "", "[SerialPorts]", "# the USB adapter",
+                           "Baud=19200", "", "[Security]", "; keep secret", "Addend=3", "",
+                           "[ModbusTcp]", "Port=5502"}));
+}
+
 TEST(IniFile, DamagedOrMissingFilesGiveDefaults) {
     TempDir dir;
     dir.write("bad.ini", {"Top=3", "[CVMain", "garbage", "[CVMain]", "Top=abc", "=5", "Left = 7 "});

@@ -10,6 +10,10 @@
 #include "sim/support/ScriptedMeter.h"
 #include "sim/support/SocatPair.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <ctime>
 #include <fcntl.h>
 #include <termios.h>
@@ -158,7 +162,8 @@ TEST_F(SerialReadingTest, AdapterGoingAwayEndsTheWaitAtOnce) {
     EXPECT_LT(t.elapsed(), Rto);
     SioDone(0);
     EXPECT_FALSE(core.ConnectToPort(0));
-    EXPECT_EQ(logged(), QStringList{"Cannot find Port - \tCOM1"});
+    EXPECT_EQ(logged(), QStringList{"Cannot find Port - \tCOM1 (" + dir.file("tty1") +
+                                    ")  (set in Meter / Adapter Configuration)"});
     ASSERT_EQ(sim->command("back COM1"), "ok");
     ASSERT_TRUE(core.ConnectToPort(0));
     EXPECT_EQ(core.getValue(core.Device_Value), held(5, 4, 0));
@@ -314,13 +319,17 @@ TEST_F(CommsFixture, OpeningAPortReportsWhyItCannotOncePerOutage) {
         EXPECT_FALSE(core.ConnectToPort(1)) << "there, but no serial line";
     }
     EXPECT_EQ(logged(),
-              QStringList({"Cannot find Port - \tCOM1", "Cannot open Port - \tCOM2  /dev/null"}));
+              QStringList({"Cannot find Port - \tCOM1 (" + dir.file("nothing-here") +
+                               ")  (set in Meter / Adapter Configuration)",
+                           "Cannot open Port - \tCOM2 (/dev/null)  (set in Meter / Adapter "
+                           "Configuration)"}));
     EXPECT_EQ(app.m.ErrorCount, 12);
 }
 
 TEST_F(ScriptedSerialTest, SecondOpenOfAPortAndStopBitCodes) {
     EXPECT_FALSE(core.ConnectToPort(1));
-    EXPECT_EQ(logged(), QStringList{"Port already open - \tCOM2"});
+    EXPECT_EQ(logged(), QStringList{"Port already open - \tCOM2 (" + pair.a() +
+                                    ")  (set in Meter / Adapter Configuration)"});
     SioDone(1);
     // What the line itself is set to: two stop bits for 2; 1, and the 0 of old files, give one.
     for (int wanted : {1, 2, 0}) {
@@ -337,5 +346,46 @@ TEST_F(ScriptedSerialTest, SecondOpenOfAPortAndStopBitCodes) {
     app.m.TempStopBits = 3;
     EXPECT_FALSE(core.ConnectToPort(1));
     EXPECT_EQ(logged().last(), QString("SioParms error - Code = \t%1").arg(SioBadArgument));
+}
+// A USB adapter's stable name (/dev/serial/by-id/...) is a link to whichever line the
+// adapter was given; plugged in again, it is the same name linked to a new line.
+TEST_F(CommsFixture, AStableDeviceNameServesAsComNAndFollowsANewLineBehindIt) {
+    TempDir dev;
+    ASSERT_TRUE(QDir().mkpath(dev.file("serial/by-id")));
+    const QString stable = dev.file("serial/by-id/usb-FTDI_FT232R_USB_UART_A10K7Q2D-if00-port0");
+    site({"[SerialPorts]", "COM3=" + stable});
+    app.m.COMRTO = Rto;
+    auto frame = [](const char* hex) {
+        QByteArray f = QByteArray::fromHex(hex);
+        ModbusFrame::appendCrc(f);
+        return f;
+    };
+    // Each reading opens COM3 anew, as a logging round does.
+    auto readCom3 = [&] {
+        const std::unique_ptr<MeterLink> link = core.open(QString("COM3"));
+        TDevice_Value dv = readingRequest(5, 0, 1, "F", ModbusFrame::FnReadInput);
+        return link->isOpen() ? link->read(dv) : NoValue;
+    };
+    auto readMeter5 = [&](const QString& peer, const char* reply) {
+        ScriptedMeter meter(peer, {{frame(reply)}});
+        return readCom3();
+    };
+    auto first = std::make_unique<SocatPair>();
+    SocatPair second;
+    ASSERT_TRUE(first->ready() && second.ready());
+    ASSERT_TRUE(QFile::link(QFileInfo(first->a()).canonicalFilePath(), stable));
+    EXPECT_EQ(readMeter5(first->b(), "0504020102"), 0x0102);
+
+    // Unplugged: the line behind the name is gone, and the message names what was tried.
+    first.reset();
+    EXPECT_EQ(readCom3(), NoValue);
+    EXPECT_EQ(logged(), QStringList{"Cannot find Port - \tCOM3 (" + stable +
+                                    ")  (set in Meter / Adapter Configuration)"});
+
+    // Plugged in again: a new line behind the same name, read at the next opening.
+    ASSERT_TRUE(QFile::remove(stable));
+    ASSERT_TRUE(QFile::link(QFileInfo(second.a()).canonicalFilePath(), stable));
+    EXPECT_EQ(readMeter5(second.b(), "050402BEEF"), 0xBEEF);
+    EXPECT_EQ(readMeter5(second.b(), "0504020007"), 7);
 }
 } // namespace

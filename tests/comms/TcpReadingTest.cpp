@@ -277,12 +277,13 @@ TEST_F(TcpReadingTest, LostAdapterWhileLoggingStopsTheLoggingLoop) {
     EXPECT_EQ(core.Device_Value[0].Value, NoValue);
     EXPECT_TRUE(app.m.UserStop);
     EXPECT_EQ(raised, 1);
-    EXPECT_EQ(
-        logged(),
-        QStringList({"Connection lost to \t" + Adapter + "  Restore connection if possible",
-                     "Corvane will now run very slowly - 20 secs to respond to anything!\t",
-                     "If you restore the connection all will return to normal\t",
-                     "IO Error writing device values: Not connected  RTOLI = 300.  Meter \t5"}));
+    EXPECT_EQ(logged(),
+              QStringList(
+                  {"Connection lost to \t" + Adapter + ":" +
+                       QString::number(sim->tcpPort(Adapter)) + "  Restore connection if possible",
+                   "Corvane will now run very slowly - 20 secs to respond to anything!\t",
+                   "If you restore the connection all will return to normal\t",
+                   "IO Error writing device values: Not connected  RTOLI = 300.  Meter \t5"}));
     EXPECT_EQ(app.memo.lines.size(), 3) << "the lost connection shows in the message area";
 
     ASSERT_EQ(sim->command("back " + Adapter), "ok");
@@ -298,9 +299,11 @@ TEST_F(CommsFixture, ConnectingToNoAdapterWhileNotLogging) {
     site({"[ModbusTcp]", QString("Port=%1").arg(port)});
     app.m.ConnectTO = 300;
     EXPECT_FALSE(core.ConnectToIP("127.0.0.42"));
-    EXPECT_EQ(logged(),
-              QStringList{
-                  "Connection lost to \t127.0.0.42  (not logging) Restore connection if possible"});
+    // It never answered: nothing was lost, the address or port may be wrong.
+    EXPECT_EQ(logged(), QStringList{QString("Could not connect to \t127.0.0.42:%1  (not logging) "
+                                            "Check the address and port (set in Meter / Adapter "
+                                            "Configuration)")
+                                        .arg(port)});
     EXPECT_FALSE(app.m.UserStop);
     EXPECT_TRUE(core.DisConnectIP("127.0.0.42"));
     EXPECT_TRUE(core.DisConnectIP("127.0.0.42")) << "nothing open";

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -80,16 +81,22 @@ TEST_F(ConnectionTestTest, EveryAdapterAnswersAndTheNewNet485IsSetUpOnce) {
     ASSERT_TRUE(record(" A : " + kNet485) && !record(" A : " + kNet485)->AdConfigured);
 
     form.TestConnections->click();
-    EXPECT_EQ(app.prompts.messages,
-              (QStringList{"NET485 at " + kNet485 +
-                               " reconfigured - Click OK then wait 5 seconds for device to "
-                               "reboot...",
-                           "All adapters connected OK"}));
-    // The system parity and stop bits went into the adapter's serial settings.
+    const QString port = QString::number(net485->tcpPort(kNet485));
+    EXPECT_EQ(
+        app.prompts.messages,
+        (QStringList{"Set up the NET485 adapter at " + kNet485 + " for Modbus/TCP port " + port +
+                         ", parity Even, 2 stop bit(s)?\n\rIt restarts afterwards.  "
+                         "Answer No to leave it as it is.",
+                     "NET485 at " + kNet485 +
+                         " reconfigured - Click OK then wait 5 seconds for device to "
+                         "reboot...",
+                     "All adapters connected OK"}));
+    // The system parity and stop bits went into the adapter's serial settings, and the
+    // port the program polls (Corvane.ini's, not the factory 502) into its network ones.
     ASSERT_FALSE(net485->waitForLine("telnet-session").isEmpty());
     ASSERT_EQ(setUpSessions().size(), 1);
-    EXPECT_TRUE(setUpSessions()[0].startsWith(kNet485 + "\t<CR>1<CR>9600<CR>8<CR>E<CR>2<CR>"))
-        << qPrintable(setUpSessions()[0]);
+    EXPECT_EQ(setUpSessions()[0], kNet485 + "\t<CR>1<CR>9600<CR>8<CR>E<CR>2<CR>0<CR>1<CR>" + port +
+                                      "<CR>1<CR>1000<CR><CR>9<CR>");
     const Ad* a = record(" A : " + kNet485);
     const Ad* c = record(" C : " + kPlain);
     EXPECT_EQ(a->LocalPublic, "Local");
@@ -112,6 +119,62 @@ TEST_F(ConnectionTestTest, EveryAdapterAnswersAndTheNewNet485IsSetUpOnce) {
     EXPECT_EQ(setUpSessions().size(), 1);
 }
 
+TEST_F(ConnectionTestTest, TheDeviceAndPortSetInTheWindowAreUsedAtOnceAndKept) {
+    // Corvane.ini names a device that is not there, and no Modbus/TCP port (502 then).
+    user.write("Corvane.ini",
+               {"[SerialPorts]", "COM2=" + links.file("gone"), "[SmsGateway]", "UserName=ours"});
+    app.m.ProgDataDir = user.path();
+    app.ctx.site = SiteSettings::load(user.path());
+    typeAdapters({kNet485, "COM2"});
+    ASSERT_EQ(form.ComDevicesGrid->rowCount(), 1);
+    EXPECT_EQ(form.ComDevicesGrid->item(0, 0)->text(), "COM2");
+    EXPECT_EQ(form.ComDevicesGrid->item(0, 1)->text(), links.file("gone"));
+    EXPECT_EQ(form.TcpPortEdit->text(), "502");
+    form.TestConnections->click();
+    EXPECT_EQ(app.prompts.messages,
+              (QStringList{"Could not connect this PC (" + form.PCIPAddress + ") to " + kNet485 +
+                               " (" + kNet485 + ":502)  (set in Meter / Adapter Configuration)",
+                           "Could not connect to COM2 (" + links.file("gone") +
+                               ")  (set in Meter / Adapter Configuration)"}));
+
+    // Set where they are, as a user does, and test again: no restart.
+    const QString port = QString::number(net485->tcpPort(kNet485));
+    form.ComDevicesGrid->item(0, 1)->setText(links.file("COM2"));
+    form.TcpPortEdit->setText(port);
+    emit form.TcpPortEdit->editingFinished();
+    app.prompts.messages.clear();
+    form.TestConnections->click();
+    ASSERT_EQ(app.prompts.messages.size(), 3) << qPrintable(app.prompts.messages.join('\n'));
+    EXPECT_TRUE(app.prompts.messages[0].contains("for Modbus/TCP port " + port + ","));
+    EXPECT_EQ(app.prompts.messages[2], "All adapters connected OK");
+    // Kept for every later start, beside what the file held.
+    const SiteSettings kept = SiteSettings::load(user.path());
+    EXPECT_EQ(kept.serialDevice(2), links.file("COM2"));
+    EXPECT_EQ(kept.modbusTcpPort, port.toInt());
+    EXPECT_EQ(kept.smsUserName, "ours");
+    EXPECT_EQ(kept.problems, QStringList());
+}
+
+TEST_F(ConnectionTestTest, ANet485TheUserLeavesAsItIsIsNotTouchedAndAskedAboutAgain) {
+    typeAdapters({kNet485});
+    app.prompts.answers = {false};
+    form.TestConnections->click();
+    ASSERT_EQ(app.prompts.messages.size(), 2) << qPrintable(app.prompts.messages.join('\n'));
+    EXPECT_TRUE(app.prompts.messages[0].startsWith("Set up the NET485 adapter at " + kNet485));
+    EXPECT_EQ(app.prompts.messages[1], "All adapters connected OK") << "it was reached";
+    EXPECT_TRUE(setUpSessions().isEmpty());
+    EXPECT_FALSE(record(" A : " + kNet485)->AdConfigured);
+    EXPECT_TRUE(user.lines("PLDiagnostic.txt").last().endsWith(kNet485 + " left as it is"));
+
+    app.prompts.messages.clear();
+    form.TestConnections->click(); // asked again, and set up this time
+    ASSERT_EQ(app.prompts.messages.size(), 3) << qPrintable(app.prompts.messages.join('\n'));
+    EXPECT_TRUE(app.prompts.messages[0].startsWith("Set up the NET485 adapter at " + kNet485));
+    ASSERT_FALSE(net485->waitForLine("telnet-session").isEmpty());
+    EXPECT_EQ(setUpSessions().size(), 1);
+    EXPECT_TRUE(record(" A : " + kNet485)->AdConfigured);
+}
+
 TEST_F(ConnectionTestTest, ANet485WhoseSetUpFailsIsNotCalledConnectedOK) {
     // The plain adapter's set-up port greets as a NET485, then refuses the connection that
     // would type the script: an I/O failure halfway through the set-up.
@@ -119,10 +182,13 @@ TEST_F(ConnectionTestTest, ANet485WhoseSetUpFailsIsNotCalledConnectedOK) {
     ASSERT_TRUE(halfway.listening());
     typeAdapters({"COM2", kPlain});
     form.TestConnections->click();
-    EXPECT_EQ(app.prompts.messages,
-              QStringList{"I/O failure - Class = ConnectionRefusedError Please check "
-                          "connections to " +
-                          kPlain});
+    ASSERT_EQ(app.prompts.messages.size(), 2) << qPrintable(app.prompts.messages.join('\n'));
+    EXPECT_TRUE(app.prompts.messages[0].startsWith("Set up the NET485 adapter at " + kPlain +
+                                                   " for Modbus/TCP port " +
+                                                   QString::number(plain->tcpPort(kPlain))));
+    EXPECT_EQ(app.prompts.messages[1], "I/O failure - Class = ConnectionRefusedError Please check "
+                                       "connections to " +
+                                           kPlain);
     EXPECT_FALSE(form.AddAdapter->isChecked()) << "the first-use steps wait for a set-up";
     EXPECT_TRUE(form.isEnabled());
 }
@@ -132,8 +198,12 @@ TEST_F(ConnectionTestTest, EachAdapterThatCannotBeReachedIsNamed) {
     form.TestConnections->click();
     EXPECT_EQ(app.prompts.messages,
               (QStringList{"192.168.1 is not a valid format",
-                           "Could not connect this PC (" + form.PCIPAddress + ") to " + kNobody,
-                           "Could not connect to COM9", "0.1.2.3 is not a valid format"}));
+                           "Could not connect this PC (" + form.PCIPAddress + ") to " + kNobody +
+                               " (" + kNobody + ":" + QString::number(net485->tcpPort(kNet485)) +
+                               ")  (set in Meter / Adapter Configuration)",
+                           "Could not connect to COM9 (" + links.file("COM9") +
+                               ")  (set in Meter / Adapter Configuration)",
+                           "0.1.2.3 is not a valid format"}));
     EXPECT_FALSE(form.AddAdapter->isChecked());
     EXPECT_TRUE(setUpSessions().isEmpty());
     EXPECT_TRUE(form.isEnabled());

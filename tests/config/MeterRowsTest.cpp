@@ -8,30 +8,40 @@
 namespace {
 const QStringList kValid{"1", "12", "30"};
 
-TEST(MeterRows, EveryBadEntryIsToldAndNothingIsStored) {
+TEST(MeterRows, EveryBadEntryIsToldWithItsRowAndNothingIsStored) {
     struct Row {
         MeterRow row;
         QStringList messages;
     };
+    // Each bad row comes second, after a good one: the message names the row it is in.
+    auto at = [](const QString& number) {
+        return " (row 2, meter " + number + " of adapter B : COM4)";
+    };
     const Row rows[] = {
-        {{"x", "1", "", "", "A1"}, {"Invalid Meter Number: x - must be integer"}},
-        {{"247", "1", "", "", "A1"}, {"Invalid Meter Number: 247 - must be between 1 and 246"}},
-        {{"5", "9", "", "", "A1"}, {"MPID 9 invalid.  Valid MPID(s) are:  1  12  30  "}},
-        {{"5", "1", "1,5", "", "A1"}, {"Invalid LLim: 1,5 - Must be a valid decimal number"}},
-        {{"5", "1", "", "abc", "A1"}, {"Invalid ULim: abc - Must be a valid decimal number"}},
-        {{"5", "1", "", "", ""}, {"Invalid Label:  - Must be 1 to 15 characters;"}},
+        {{"x", "1", "", "", "A1"}, {"Invalid Meter Number: x" + at("x") + " - must be integer"}},
+        {{"247", "1", "", "", "A1"},
+         {"Invalid Meter Number: 247" + at("247") + " - must be between 1 and 246"}},
+        {{"5", "9", "", "", "A1"},
+         {"MPID 9 invalid." + at("5") + "  Valid MPID(s) are:  1  12  30  "}},
+        {{"5", "1", "1,5", "", "A1"},
+         {"Invalid LLim: 1,5" + at("5") + " - Must be a valid decimal number"}},
+        {{"5", "1", "", "abc", "A1"},
+         {"Invalid ULim: abc" + at("5") + " - Must be a valid decimal number"}},
+        {{"5", "1", "", "", ""}, {"Invalid Label: " + at("5") + " - Must be 1 to 15 characters;"}},
         {{"0", "9", "", "", "A123456789012345"},
-         {"Invalid Meter Number: 0 - must be between 1 and 246",
-          "MPID 9 invalid.  Valid MPID(s) are:  1  12  30  ",
-          "Invalid Label: A123456789012345 - Must be 1 to 15 characters;"}},
+         {"Invalid Meter Number: 0" + at("0") + " - must be between 1 and 246",
+          "MPID 9 invalid." + at("0") + "  Valid MPID(s) are:  1  12  30  ",
+          "Invalid Label: A123456789012345" + at("0") + " - Must be 1 to 15 characters;"}},
     };
     for (const Row& r : rows) {
         TestPrompts prompts;
         Ad ad;
+        ad.AddressEntry = " B : COM4";
         ad.MeterCount = 1;
         ad.sizeMeters();
         ad.MLabel[0] = "kept";
-        EXPECT_FALSE(MeterRows::store({r.row}, kValid, LocaleFormat(), prompts, ad))
+        EXPECT_FALSE(MeterRows::store({{"1", "1", "", "", "good"}, r.row}, kValid, LocaleFormat(),
+                                      prompts, ad))
             << r.row[0].toStdString();
         EXPECT_EQ(prompts.messages, r.messages);
         EXPECT_EQ(ad.MLabel, QStringList{"kept"}) << "nothing stored";

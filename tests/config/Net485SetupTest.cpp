@@ -33,7 +33,8 @@ TEST(Net485Keystrokes, ScriptLinesBecomeKeysWithTheParityAndStopBits) {
         {{}, "Even", 2, "", ""},
     };
     for (const Case& c : cases) {
-        const Net485::Keystrokes k = Net485::keystrokes(kHeader + c.lines, c.parity, c.stopBits);
+        const Net485::Keystrokes k =
+            Net485::keystrokes(kHeader + c.lines, c.parity, c.stopBits, 502);
         EXPECT_EQ(k.error, "") << qPrintable(c.lines.join(','));
         EXPECT_EQ(k.keys, c.keys) << qPrintable(c.lines.join(','));
         EXPECT_EQ(k.record, c.record) << qPrintable(c.lines.join(','));
@@ -43,12 +44,30 @@ TEST(Net485Keystrokes, ScriptLinesBecomeKeysWithTheParityAndStopBits) {
 TEST(Net485Keystrokes, OnlyKnownParitiesAndStopBitsAndNoEmptyLinesAreTyped) {
     const QStringList script = kHeader + QStringList{"NOE", "Stop"};
     for (const char* parity : {"Mark", "", "E", "even", "Even\r9"})
-        EXPECT_NE(Net485::keystrokes(script, parity, 2).error, "") << parity;
+        EXPECT_NE(Net485::keystrokes(script, parity, 2, 502).error, "") << parity;
     for (int stopBits : {0, 3, 12, -1})
-        EXPECT_NE(Net485::keystrokes(script, "Even", stopBits).error, "") << stopBits;
+        EXPECT_NE(Net485::keystrokes(script, "Even", stopBits, 502).error, "") << stopBits;
     const Net485::Keystrokes empty =
-        Net485::keystrokes(kHeader + QStringList{"cr", "", "9"}, "Even", 2);
+        Net485::keystrokes(kHeader + QStringList{"cr", "", "9"}, "Even", 2, 502);
     EXPECT_EQ(empty.error, "line 4 of the script is empty");
+}
+
+TEST(Net485Keystrokes, TheFactoryPortFieldIsTypedAsThePortThatIsPolled) {
+    const std::pair<QStringList, QByteArray> cases[] = {
+        {{"cr", "5", "0", "2", "cr"}, "\r5502\r"},
+        {{"cr", "1", "cr", "5", "0", "2", "cr", "9"}, "\r1\r5502\r9"},
+        // Not a field of its own: typed as written.
+        {{"cr", "5", "0", "2", "9", "cr"}, "\r5029\r"},
+        {{"cr", "9", "5", "0", "2", "cr"}, "\r9502\r"},
+        {{"cr", "5", "0", "2"}, "\r502"},
+    };
+    for (const auto& [lines, keys] : cases) {
+        const Net485::Keystrokes k = Net485::keystrokes(kHeader + lines, "Even", 1, 5502);
+        EXPECT_EQ(k.keys, keys) << qPrintable(lines.join(','));
+    }
+    EXPECT_EQ(Net485::keystrokes(kHeader + QStringList{"cr", "5", "0", "2", "cr"}, "Even", 1, 5502)
+                  .record,
+              " : 5502 : ");
 }
 
 TEST(Net485Keystrokes, TheVersionChoosesTheScript) {
@@ -90,8 +109,11 @@ protected:
 };
 
 TEST_F(DoTelnetTest, EachFirmwareVersionGetsItsScriptTypedWithTheSystemParity) {
-    const QString later = "<CR>1<CR>9600<CR>8<CR>E<CR>2<CR>0<CR>1<CR>502<CR>1<CR>1000<CR><CR>9<CR>";
-    const QString older = "<CR>1<CR>9600<CR>8<CR>E<CR>2<CR>1<CR>502<CR>1<CR>9<CR>";
+    // The port the program polls, as Corvane.ini sets it, goes in place of the factory 502.
+    app.ctx.site.modbusTcpPort = 5502;
+    const QString later =
+        "<CR>1<CR>9600<CR>8<CR>E<CR>2<CR>0<CR>1<CR>5502<CR>1<CR>1000<CR><CR>9<CR>";
+    const QString older = "<CR>1<CR>9600<CR>8<CR>E<CR>2<CR>1<CR>5502<CR>1<CR>9<CR>";
     struct Case {
         const char* address;
         const char* version;
@@ -109,7 +131,8 @@ TEST_F(DoTelnetTest, EachFirmwareVersionGetsItsScriptTypedWithTheSystemParity) {
         QFile::remove(user.file("PLDiagnostic.txt"));
         const QDateTime before = app.clock.now();
 
-        ASSERT_TRUE(DoTelnet(app.ctx, c.address, "Even", showStatus)) << c.version;
+        ASSERT_EQ(DoTelnet(app.ctx, c.address, "Even", showStatus), Net485Outcome::SetUp)
+            << c.version;
         EXPECT_EQ(sim->waitForLine("telnet-session"),
                   QString("telnet-session ") + c.address + ' ' + c.keys)
             << c.version;
@@ -127,9 +150,12 @@ TEST_F(DoTelnetTest, EachFirmwareVersionGetsItsScriptTypedWithTheSystemParity) {
         EXPECT_EQ(log[7], QString("NET485 S/W Version: ") + c.version);
         EXPECT_TRUE(user.readRaw("PLDiagnostic.txt").endsWith("\r\n\r\n")); // an empty line
         EXPECT_EQ(app.prompts.messages,
-                  QStringList{QString("NET485 at ") + c.address +
-                              " reconfigured - Click OK then wait 5 seconds for device to "
-                              "reboot..."});
+                  (QStringList{QString("Set up the NET485 adapter at ") + c.address +
+                                   " for Modbus/TCP port 5502, parity Even, 2 stop bit(s)?\n\r"
+                                   "It restarts afterwards.  Answer No to leave it as it is.",
+                               QString("NET485 at ") + c.address +
+                                   " reconfigured - Click OK then wait 5 seconds for device to "
+                                   "reboot..."}));
         EXPECT_EQ(status, (QStringList{QString("Rebooting ") + c.address, ""}));
         EXPECT_GE(before.msecsTo(app.clock.now()), 5000); // the adapter's restart
     }
@@ -142,10 +168,33 @@ TEST_F(DoTelnetTest, TheScriptIsTypedAsWrittenAndRecordedInTheLog) {
                   kHeader + QStringList{"cr", "cr", "NOE", "Stop", "9", "cr"});
     app.m.MainDirectory = install.path() + '/';
     auto sim = adapter("127.0.0.74", "3.3");
-    ASSERT_TRUE(DoTelnet(app.ctx, "127.0.0.74", "Even"));
+    ASSERT_EQ(DoTelnet(app.ctx, "127.0.0.74", "Even"), Net485Outcome::SetUp);
     EXPECT_EQ(sim->waitForLine("telnet-session"), "telnet-session 127.0.0.74 <CR><CR>E29<CR>");
     EXPECT_TRUE(diagnostics().contains("NET485 Config:  :  : E29 : "))
         << qPrintable(diagnostics().join('\n'));
+}
+
+TEST_F(DoTelnetTest, AnAdapterIsChangedOnlyWhenItsUserSaysSo) {
+    auto sim = adapter("127.0.0.70", "3.3");
+    app.prompts.answers = {false};
+    EXPECT_EQ(DoTelnet(app.ctx, "127.0.0.70", "Even"), Net485Outcome::Declined);
+    EXPECT_EQ(diagnostics().last(), "NET485 at 127.0.0.70 left as it is");
+    // Nobody to ask: nothing asked, nothing changed, and no wait for an answer.
+    for (bool* unattended : {&app.m.UnattendedStart, &app.m.Logging}) {
+        app.prompts.messages.clear();
+        *unattended = true;
+        EXPECT_EQ(DoTelnet(app.ctx, "127.0.0.70", "Even"), Net485Outcome::Declined);
+        *unattended = false;
+        EXPECT_EQ(app.prompts.messages, QStringList());
+        EXPECT_EQ(diagnostics().last(), "NET485 at 127.0.0.70 left as it is: nobody to ask about "
+                                        "Modbus/TCP port 502, parity Even, 2 stop bit(s)");
+    }
+    // The first session the adapter sees is the one its user agreed to.
+    app.prompts.answers = {true};
+    EXPECT_EQ(DoTelnet(app.ctx, "127.0.0.70", "Even"), Net485Outcome::SetUp);
+    EXPECT_EQ(sim->waitForLine("telnet-session"),
+              "telnet-session 127.0.0.70 <CR>1<CR>9600<CR>8<CR>E<CR>2<CR>0<CR>1<CR>502<CR>1<CR>"
+              "1000<CR><CR>9<CR>");
 }
 
 TEST_F(DoTelnetTest, AnAdapterThatCannotBeSetUpIsToldOnceAndNothingIsTyped) {
@@ -160,7 +209,8 @@ TEST_F(DoTelnetTest, AnAdapterThatCannotBeSetUpIsToldOnceAndNothingIsTyped) {
         QFile::remove(user.file("PLDiagnostic.txt"));
         QElapsedTimer took;
         took.start();
-        EXPECT_FALSE(DoTelnet(app.ctx, address, "Even", showStatus, quick)) << address;
+        EXPECT_EQ(DoTelnet(app.ctx, address, "Even", showStatus, quick), Net485Outcome::NoSetUpPort)
+            << address;
         EXPECT_LT(took.elapsed(), 3000) << address;
         const QStringList log = diagnostics();
         ASSERT_EQ(log.size(), 2) << qPrintable(log.join('\n'));
@@ -177,7 +227,7 @@ TEST_F(DoTelnetTest, AnAdapterThatCannotBeSetUpIsToldOnceAndNothingIsTyped) {
 TEST_F(DoTelnetTest, AGreetingIsReadNoFurtherThanItsSizeBound) {
     OddAdapter chatty("127.0.0.78", OddAdapter::Greet, QByteArray(100000, 'x'));
     ASSERT_TRUE(chatty.listening());
-    EXPECT_FALSE(DoTelnet(app.ctx, "127.0.0.78", "Even"));
+    EXPECT_EQ(DoTelnet(app.ctx, "127.0.0.78", "Even"), Net485Outcome::NoSetUpPort);
     EXPECT_EQ(diagnostics().first(), "Telnet response:       " + QString(4096, 'x'));
 }
 
@@ -189,6 +239,7 @@ TEST_F(DoTelnetTest, SetUpFailuresAreShownAndLoggedWithTheirCause) {
         QStringList script; // empty: no script file
         QByteArray greeting;
         QString message;
+        bool asked = false;
     };
     const Case cases[] = {
         {"no script", {}, later.toLatin1(), "Cannot find :Net485Config33.txt"},
@@ -200,7 +251,8 @@ TEST_F(DoTelnetTest, SetUpFailuresAreShownAndLoggedWithTheirCause) {
          "NET485 at 127.0.0.79 was not set up: its firmware version \"x.y\" is not a number"},
         // The greeting was read, then the port stopped listening: typing cannot connect.
         {"typing refused", kHeader + QStringList{"cr"}, later.toLatin1(),
-         "I/O failure - Class = ConnectionRefusedError Please check connections to 127.0.0.79"},
+         "I/O failure - Class = ConnectionRefusedError Please check connections to 127.0.0.79",
+         true},
     };
     app.m.MainDirectory = install.path() + '/';
     for (const Case& c : cases) {
@@ -210,8 +262,12 @@ TEST_F(DoTelnetTest, SetUpFailuresAreShownAndLoggedWithTheirCause) {
         QFile::remove(user.file("PLDiagnostic.txt"));
         OddAdapter once("127.0.0.79", OddAdapter::GreetOnce, c.greeting);
         ASSERT_TRUE(once.listening()) << c.name;
-        EXPECT_FALSE(DoTelnet(app.ctx, "127.0.0.79", "Even", showStatus)) << c.name;
-        EXPECT_EQ(app.prompts.messages, QStringList{c.message}) << c.name;
+        EXPECT_EQ(DoTelnet(app.ctx, "127.0.0.79", "Even", showStatus), Net485Outcome::Failed)
+            << c.name;
+        // Only a set-up about to be typed is asked about.
+        ASSERT_FALSE(app.prompts.messages.isEmpty()) << c.name;
+        EXPECT_EQ(app.prompts.messages.last(), c.message) << c.name;
+        EXPECT_EQ(app.prompts.messages.size(), c.asked ? 2 : 1) << c.name;
         EXPECT_EQ(diagnostics().last(), c.message) << c.name;
     }
 }

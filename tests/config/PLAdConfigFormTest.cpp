@@ -4,6 +4,8 @@
 
 #include "base/WinPos.h"
 #include "comms/ZLMLoggerCoreForm.h"
+#include "config/ComPortsForm.h"
+#include "sim/support/SocatPair.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -11,10 +13,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -220,5 +225,144 @@ TEST_F(PLAdConfigFormTest, UnsavedChangesAreAskedAboutOnClosing) {
     EXPECT_EQ(app.prompts.messages.last(), "Configuration changed.  Exit without updating?");
     app.prompts.answers = {true};
     EXPECT_TRUE(form.close());
+}
+TEST_F(PLAdConfigFormTest, ARefusedSaveNamesWhatIsWrong) {
+    struct Case {
+        const char* what;
+        QStringList config;
+        std::function<void()> edit;
+        QStringList told;
+    };
+    const QString refused = "Config errors - Config file not written\n\r";
+    const Case cases[] = {
+        {"no adapter chosen",
+         kConfig,
+         [] {},
+         {refused + "No adapter chosen - choose one in the list above the meters grid"}},
+        {"and a bad interval",
+         kConfig,
+         [this] {
+             form.LogInterval->setText("x");
+             form.LogIntervalExit();
+         },
+         {"Log Interval must be a positive integer",
+          refused + "No adapter chosen - choose one in the list above the meters grid\n\r"
+                    "Log interval invalid"}},
+        {"nothing yet", {}, [] {}, {refused + "No adapters - add one to the adapter grid"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir.file("AdConfig.txt"));
+        open(c.config);
+        app.prompts.messages.clear();
+        c.edit();
+        form.SaveandExitbtnClick();
+        EXPECT_EQ(app.prompts.messages, c.told);
+        EXPECT_TRUE(form.isVisible());
+        form.ExitNoSavebtnClick();
+    }
+}
+
+TEST_F(PLAdConfigFormTest, ABadEntryNamesItsRowAndAdapter) {
+    open();
+    form.AdAddrsGridSelectCell(1);
+    type(form.MetersGrid, 1, 2, "abc");
+    form.SaveandExitbtnClick();
+    EXPECT_EQ(app.prompts.messages,
+              (QStringList{"Invalid LLim: abc (row 2, meter 2 of adapter A : 10.0.0.5) - Must be "
+                           "a valid decimal number",
+                           "Grid errors - Config file not written"}));
+    EXPECT_TRUE(form.isVisible());
+}
+
+class WhereTheMetersAreTest : public PLAdConfigFormTest {
+protected:
+    WhereTheMetersAreTest() {
+        app.m.ProgDataDir = progData.path();
+        progData.write("Corvane.ini",
+                       {"[SerialPorts]", "COM7=/dev/ttyUSB3", "[Security]", "Multiplier=3"});
+        app.ctx.site = SiteSettings::load(progData.path());
+    }
+    QStringList comRows() const {
+        QStringList rows;
+        for (int r = 0; r < form.ComDevicesGrid->rowCount(); ++r)
+            rows << form.ComDevicesGrid->item(r, 0)->text() + "=" +
+                        form.ComDevicesGrid->item(r, 1)->text();
+        return rows;
+    }
+    void enter(QLineEdit* edit, const QString& text) {
+        edit->setText(text);
+        emit edit->editingFinished();
+    }
+    TempDir progData;
+};
+
+TEST_F(WhereTheMetersAreTest, EachSettingIsCheckedUsedAtOnceAndKeptInCorvaneIni) {
+    open();
+    // The grid's COM3 (the default device) and what Corvane.ini maps.
+    EXPECT_EQ(comRows(), (QStringList{"COM3=/dev/ttyS2", "COM7=/dev/ttyUSB3"}));
+    EXPECT_EQ(form.BaudBox->currentText(), "9600");
+
+    const QString stable = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K7Q2D-if00-port0";
+    form.ComDevicesGrid->item(0, 1)->setText(stable);
+    form.ComDevicesGrid->item(1, 1)->setText(""); // COM7 back to its default
+    QCoreApplication::processEvents();
+    EXPECT_EQ(comRows(), QStringList{"COM3=" + stable}) << "COM7 is no adapter's";
+    EXPECT_EQ(app.ctx.site.serialDevice(3), stable);
+
+    for (const char* bad : {"0", "65536", "x", ""}) {
+        app.prompts.messages.clear();
+        enter(form.TcpPortEdit, bad);
+        EXPECT_EQ(app.prompts.messages,
+                  QStringList{QString("Modbus/TCP port must be a whole number from 1 to 65535, "
+                                      "not ") +
+                              bad});
+        EXPECT_EQ(form.TcpPortEdit->text(), "502") << "the port in use is shown again";
+    }
+    enter(form.TcpPortEdit, "5502");
+    enter(form.AltAddressEdit, "10.0.0.9");
+    enter(form.AltPortEdit, "1502");
+    form.BaudBox->setCurrentText("19200");
+    emit form.BaudBox->activated(form.BaudBox->currentIndex());
+    EXPECT_EQ(app.ctx.site.tcpPortFor("10.0.0.5"), 5502);
+    EXPECT_EQ(app.ctx.site.tcpPortFor("10.0.0.9"), 1502);
+    EXPECT_EQ(app.ctx.site.baud, 19200);
+
+    // The next start reads the same, with the file's other keys as they were.
+    const SiteSettings kept = SiteSettings::load(progData.path());
+    EXPECT_EQ(kept.problems, QStringList());
+    EXPECT_EQ(kept.mappedSerialDevices(), (QMap<int, QString>{{3, stable}}));
+    EXPECT_EQ(kept.baud, 19200);
+    EXPECT_EQ(kept.modbusTcpPort, 5502);
+    EXPECT_EQ(kept.altPortAddress, "10.0.0.9");
+    EXPECT_EQ(kept.altPort, 1502);
+    EXPECT_EQ(kept.multiplier, 3);
+}
+
+TEST_F(WhereTheMetersAreTest, AFoundSerialLineIsGivenAComNumber) {
+    SocatPair line;
+    ASSERT_TRUE(line.ready());
+    progData.write("Corvane.ini", {"[SerialPorts]", "COM5=" + line.a()});
+    app.ctx.site = SiteSettings::load(progData.path());
+    open();
+    form.DetectCOMPorts1->trigger();
+    TComPortsForm& found = *form.ComPortsForm;
+    ASSERT_TRUE(found.isVisible());
+    EXPECT_TRUE(found.Summary->text().contains("COM5"));
+    const QList<QTableWidgetItem*> rows = found.PortsGrid->findItems(line.a(), Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_FALSE(found.AssignBtn->isEnabled()) << "nothing chosen yet";
+    found.PortsGrid->selectRow(rows[0]->row());
+    EXPECT_EQ(found.ComNumber->value(), 5);
+    found.ComNumber->setValue(2);
+    found.AssignBtn->click();
+
+    EXPECT_EQ(app.ctx.site.serialDevice(2), line.a());
+    EXPECT_EQ(SiteSettings::load(progData.path()).serialDevice(2), line.a());
+    EXPECT_TRUE(comRows().contains("COM2=" + line.a()));
+    // The list is read again: the line is now reached as COM2.
+    const QList<QTableWidgetItem*> again = found.PortsGrid->findItems(line.a(), Qt::MatchExactly);
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(found.PortsGrid->item(again[0]->row(), 2)->text(), "COM2");
 }
 } // namespace

@@ -107,9 +107,10 @@ TEST_F(ParityWindowTest, EveryMeterTheAdapterAndTheProgramMoveToEvenParity) {
 
     app.prompts.answers = {true}; // the meters have been power-cycled
     form.CVParitybtn->click();
+    // The adapter keeps the Modbus/TCP port it is polled on.
     EXPECT_EQ(sim->waitForLine("telnet-session"),
-              "telnet-session " + kTcp +
-                  " <CR>1<CR>9600<CR>8<CR>E<CR>2<CR>0<CR>1<CR>502<CR>1<CR>1000<CR><CR>9<CR>");
+              "telnet-session " + kTcp + " <CR>1<CR>9600<CR>8<CR>E<CR>2<CR>0<CR>1<CR>" +
+                  QString::number(sim->tcpPort(kTcp)) + "<CR>1<CR>1000<CR><CR>9<CR>");
     EXPECT_EQ(app.prompts.messages.last(), " Corvane parity set to: Even.  Stop bits = 2");
     EXPECT_EQ(mainParity.text(), "Even  2");
     EXPECT_EQ(config_.CParitylbl->text(), "Even  2");
