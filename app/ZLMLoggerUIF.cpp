@@ -10,6 +10,8 @@
 #include "app/QtPlatform.h"
 #include "app/SpotChecks.h"
 #include "base/ErrorAccounting.h"
+#include "base/HelpForm.h"
+#include "base/HelpPages.h"
 #include "base/MessageArea.h"
 #include "base/Version.h"
 #include "base/WinPos.h"
@@ -41,7 +43,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kDocsUrl = QStringLiteral("https://www.zelmark.com/corvane/help/main-form");
 const QString kMakerUrl = QStringLiteral("https://www.zelmark.com/");
 
 QLabel* label(QWidget* parent, const QString& text, const QString& hint = {}) {
@@ -765,7 +766,10 @@ bool TZLMLoggerUIF::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if ((watched == CVimg || watched == zlmimg) && event->type() == QEvent::MouseButtonRelease) {
-        QDesktopServices::openUrl(QUrl(watched == CVimg ? kDocsUrl : kMakerUrl));
+        if (watched == CVimg)
+            THelpForm::ShowHelp(this, m_.MainDirectory, HelpPage::Main);
+        else
+            QDesktopServices::openUrl(QUrl(kMakerUrl));
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

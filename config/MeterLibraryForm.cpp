@@ -1,5 +1,7 @@
 #include "config/MeterLibraryForm.h"
 
+#include "base/HelpForm.h"
+#include "base/HelpPages.h"
 #include "base/UnsavedChanges.h"
 #include "base/Version.h"
 #include "base/WinPos.h"
@@ -7,19 +9,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-const QString kDocsUrl =
-    QStringLiteral("https://www.zelmark.com/corvane/help/meter-parameter-selection");
-} // namespace
 
 TMeterLibraryForm::TMeterLibraryForm(AppContext& ctx, TWinPos& winPos)
     : QWidget(nullptr, Qt::Window), ctx_(ctx), m_(ctx.m), winPos_(winPos), library_(ctx) {
@@ -80,7 +75,8 @@ void TMeterLibraryForm::buildControls() {
 
     auto* help = new QLabel(QStringLiteral("<a href=\"docs\">Help</a>"), this);
     help->setCursor(Qt::PointingHandCursor);
-    connect(help, &QLabel::linkActivated, this, [] { QDesktopServices::openUrl(QUrl(kDocsUrl)); });
+    connect(help, &QLabel::linkActivated, this,
+            [this] { THelpForm::ShowHelp(this, m_.MainDirectory, HelpPage::Selection); });
     auto* footer = new QHBoxLayout;
     footer->addWidget(new QLabel(VersionText(), this));
     footer->addWidget(help);

@@ -1,5 +1,7 @@
 #include "config/PLAdConfigForm.h"
 
+#include "base/HelpForm.h"
+#include "base/HelpPages.h"
 #include "base/UnsavedChanges.h"
 #include "base/Version.h"
 #include "base/WinPos.h"
@@ -19,7 +21,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -36,14 +37,11 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
-const QString kDocsUrl =
-    QStringLiteral("https://www.zelmark.com/corvane/help/adapter-meter-config");
 constexpr int MeterRowsShown = 100;
 constexpr int ScanRows = 50;
 
@@ -239,8 +237,10 @@ void TPLAdConfigForm::buildControls() {
     auto* econLabel = new QLabel(QStringLiteral("<a href=\"docs\">Log Economy (%):</a>"), this);
     econLabel->setToolTip(QStringLiteral("Reduces the number of points logged without losing "
                                          "important detail.  Click to see documentation."));
-    connect(econLabel, &QLabel::linkActivated, this,
-            [] { QDesktopServices::openUrl(QUrl(kDocsUrl)); });
+    connect(econLabel, &QLabel::linkActivated, this, [this] {
+        THelpForm::ShowHelp(this, m_.MainDirectory,
+                            HelpPage::Config + QStringLiteral("#log-economy"));
+    });
     LogEcon = new QLineEdit(QStringLiteral("0"), this);
     LogEcon->setMaximumWidth(70);
     WriteUsagelbl = new QLabel(this);
@@ -284,7 +284,10 @@ void TPLAdConfigForm::buildControls() {
     auto* docs = new QLabel(
         QStringLiteral("<a href=\"docs\">If not, click here to see the documentation</a>"),
         Instructions);
-    connect(docs, &QLabel::linkActivated, this, [] { QDesktopServices::openUrl(QUrl(kDocsUrl)); });
+    connect(docs, &QLabel::linkActivated, this, [this] {
+        THelpForm::ShowHelp(this, m_.MainDirectory,
+                            HelpPage::Config + QStringLiteral("#first-use"));
+    });
     AddAdapter =
         stepBox(Instructions, QStringLiteral(" Add an Adapter to the Grid, then click Test "
                                              "Connections.  This may take around 10 seconds."));
@@ -319,7 +322,8 @@ void TPLAdConfigForm::buildControls() {
     auto* version = new QLabel(VersionText(), this);
     auto* help = new QLabel(QStringLiteral("<a href=\"docs\">Help</a>"), this);
     help->setCursor(Qt::PointingHandCursor);
-    connect(help, &QLabel::linkActivated, this, [] { QDesktopServices::openUrl(QUrl(kDocsUrl)); });
+    connect(help, &QLabel::linkActivated, this,
+            [this] { THelpForm::ShowHelp(this, m_.MainDirectory, HelpPage::Config); });
 
     // Layout: adapters on the left, the meters of the chosen one in the middle, labels and
     // settings on the right, the first-use panel and the buttons below.

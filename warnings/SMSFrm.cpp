@@ -1,5 +1,7 @@
 #include "warnings/SMSFrm.h"
 
+#include "base/HelpForm.h"
+#include "base/HelpPages.h"
 #include "base/Version.h"
 #include "warnings/WarningText.h"
 
@@ -218,14 +220,12 @@ void TSMSFrm::buildControls() {
 
     connect(NumToCall, &QLineEdit::editingFinished, this, [this] { NumToCallExit(); });
     connect(TestLink, &QPushButton::clicked, this, &TSMSFrm::TestLinkClick);
-    auto picture = [this](const QString& name) {
-        return [this, name] {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(m_.MainDirectory + name));
-        };
-    };
     connect(Label18, &QLabel::linkActivated, this,
-            picture(QStringLiteral("ZLMWarningMessagesKey.png")));
-    connect(Label17, &QLabel::linkActivated, this, picture(QStringLiteral("ZLMBulkSMS.png")));
+            [this] { THelpForm::ShowHelp(this, m_.MainDirectory, HelpPage::Warnings); });
+    connect(Label17, &QLabel::linkActivated, this, [this] {
+        THelpForm::ShowHelp(this, m_.MainDirectory,
+                            HelpPage::Warnings + QStringLiteral("#registration"));
+    });
     connect(DoSMSNoData, &QCheckBox::clicked, this, [this] { watchClicked(DoSMSNoData, s_.NDFM); });
     connect(DoSMSOOL, &QCheckBox::clicked, this, [this] { watchClicked(DoSMSOOL, s_.MOOL); });
     connect(DoSMSStartStop, &QCheckBox::clicked, this,

@@ -2,6 +2,7 @@
 // do it, then the installed corvane started offscreen from a folder that has nothing to do with
 // it, logging unattended against the installed meter-sim: it must find the meter library, the
 // regions and the warning sounds in <prefix>/share/corvane.
+#include "base/HelpPages.h"
 #include "sim/support/MeterSimProcess.h"
 #include "support/ProgramProcess.h"
 #include "support/SoundServer.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,45 @@ TEST_F(Installed, ThePrefixHoldsTheProgramsTheirDataAndTheDesktopFilesAndNothing
     EXPECT_EQ(filesBelow(prefix.path()), expected);
     for (const char* program : {"bin/corvane", "bin/meter-sim"})
         EXPECT_TRUE(QFileInfo(installed(program)).isExecutable()) << program;
+}
+
+TEST_F(Installed, EveryHelpPageTheProgramOpensIsInstalledAndEveryLinkInThemLeadsSomewhere) {
+    const QDir help(installed("share/corvane/" + HelpPage::Folder));
+    for (const QString& page : HelpPage::all())
+        EXPECT_TRUE(QFileInfo(help.filePath(page)).isFile()) << page.toStdString();
+
+    // Every page below the folder, not only those the windows name: the contents page leads
+    // to the rest. A link with a scheme is the browser's; the others must be installed, and
+    // a #place must be named on its page.
+    const QRegularExpression target(R"re((?:href|src)="([^"]*)")re");
+    const QRegularExpression name(R"re(name="([^"]*)")re");
+    auto names = [&](const QString& file) {
+        QFile f(file);
+        QStringList found;
+        if (!f.open(QIODevice::ReadOnly)) return found;
+        for (const auto& m : name.globalMatch(QString::fromUtf8(f.readAll())))
+            found << m.captured(1);
+        return found;
+    };
+    const QStringList pages = help.entryList({"*.html"}, QDir::Files);
+    ASSERT_GE(pages.size(), HelpPage::all().size());
+    int internal = 0;
+    for (const QString& page : pages) {
+        QFile f(help.filePath(page));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const auto& m : target.globalMatch(QString::fromUtf8(f.readAll()))) {
+            const QUrl link(m.captured(1));
+            if (!link.scheme().isEmpty()) continue;
+            ++internal;
+            const QString file = help.filePath(link.path().isEmpty() ? page : link.path());
+            EXPECT_TRUE(QFileInfo(file).isFile()) << (page + ": " + m.captured(1)).toStdString();
+            if (link.hasFragment()) {
+                EXPECT_TRUE(names(file).contains(link.fragment()))
+                    << (page + ": " + m.captured(1)).toStdString();
+            }
+        }
+    }
+    EXPECT_GT(internal, 0);
 }
 
 // strace's record of every file the program and its threads named, one file per thread
