@@ -55,6 +55,7 @@ const QString kOolSame0 = "Meters out of limits same at 0   ";
 const QString kOolSame1 = "Meters out of limits same at 1   ";
 const QString kNdSame0 = "Meters not returning data same at 0";
 const QString kNdUp1 = "Meters not returning data  UP  to 1";
+const QString kNdDown0 = "Meters not returning data down to 0";
 
 TEST(WarningHoldOff, SequencesOfCountsWarnAsTodayWithOneRoundAndOnlyLastingChangesWithThree) {
     struct Case {
@@ -102,14 +103,14 @@ TEST(WarningHoldOff, SequencesOfCountsWarnAsTodayWithOneRoundAndOnlyLastingChang
          {"3: " + kOolUp1 + kNdSame0, "4: " + kOolSame1 + kNdUp1}},
         {"a meter missing a round now and then while another goes out of limits",
          {{1, 1}, {1, 0}, {1, 1}, {1, 0}, {1, 0}},
-         {"1: " + kOolUp1 + kNdUp1, "2: " + kOolSame1 + kNdSame0, "3: " + kOolSame1 + kNdUp1,
-          "4: " + kOolSame1 + kNdSame0},
+         {"1: " + kOolUp1 + kNdUp1, "2: " + kOolSame1 + kNdDown0, "3: " + kOolSame1 + kNdUp1,
+          "4: " + kOolSame1 + kNdDown0},
          {"3: " + kOolUp1 + kNdSame0}},
         {"nothing changes", {{0, 0}, {0, 0}, {0, 0}}, {}, {}},
         {"no data only, flapping",
          {{0, 1}, {0, 0}, {0, 1}, {0, 0}},
-         {"1: " + kOolSame0 + kNdUp1, "2: " + kOolSame0 + "Meters not returning data down to 0",
-          "3: " + kOolSame0 + kNdUp1, "4: " + kOolSame0 + "Meters not returning data down to 0"},
+         {"1: " + kOolSame0 + kNdUp1, "2: " + kOolSame0 + kNdDown0, "3: " + kOolSame0 + kNdUp1,
+          "4: " + kOolSame0 + kNdDown0},
          {}},
     };
     for (const Case& c : cases) {
