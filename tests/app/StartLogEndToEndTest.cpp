@@ -632,6 +632,8 @@ TEST_F(StartLogEndToEnd, AFlappingLimitWarnsEachRoundUntilTheCapOrOnlyOnceItSett
                 return warnedAt > 0;
             },
             40000));
+        // A few more rounds above the limit: nothing more to tell.
+        ASSERT_TRUE(waitFor([&] { return rounds() >= warnedAt + 3; }));
         ASSERT_TRUE(QFile::remove(user.file("LoggerIsRunning.txt")));
         expectCleanEnd();
         EXPECT_EQ(gatewayMessages(),
