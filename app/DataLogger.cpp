@@ -176,17 +176,27 @@ void DataLogger::runRound() {
     }
     ctx_.views().SetPollingMeter(QStringLiteral("(none)"));
     ctx_.views().RefreshStatusGrid();
-    if (m_.Logging && (m_.MetersOOL != m_.MetersOOLOld || m_.MetersNoData != m_.MetersNoDataOld)) {
-        ctx_.views().SendAlarm(m_.MetersOOL, m_.MetersOOLOld, m_.MetersNoData, m_.MetersNoDataOld);
-    }
-    m_.MetersOOLOld = m_.MetersOOL;
-    m_.MetersNoDataOld = m_.MetersNoData;
+    warnOfChanges();
     roundAt_ = ctx_.moment();
     // New files are due after so many hours have passed, whatever the wall clock did.
     if (roundAt_.ms >= newFilesDueMs_) {
         m_.NewLogFileInProgress = true;
         m_.Logging = false;
     }
+}
+
+void DataLogger::warnOfChanges() {
+    const AlarmCounts counts{m_.MetersOOL, m_.MetersNoData};
+    if (m_.Logging) {
+        holdOff_.setRounds(ctx_.views().roundsBeforeWarning());
+        if (const auto due = holdOff_.round(counts))
+            ctx_.views().SendAlarm(due->now.ool, due->before.ool, due->now.nd, due->before.nd);
+    } else {
+        holdOff_.settle(counts);
+    }
+    const QString pending = holdOff_.pending().join(QStringLiteral(", "));
+    ctx_.views().ShowPendingWarning(pending);
+    if (!pending.isEmpty()) ctx_.displayEvent(QStringLiteral("  ") + pending);
 }
 
 void DataLogger::readCumulative(MeterLink& link, const Ad& ad, int k, int row, int metersLeft) {

@@ -7,6 +7,7 @@
 #include "app/LoggerControls.h"
 #include "base/AppContext.h"
 #include "publish/RoundPublisher.h"
+#include "warnings/WarningHoldOff.h"
 
 #include <functional>
 #include <vector>
@@ -35,6 +36,9 @@ private:
     double readRetrying(const MeterLink& link, int metersLeft, bool cumulative,
                         const std::function<double()>& readOnce);
     void writeCombinedLine();
+    // After a round: warns of the changed counts whose change has lasted, and shows the
+    // changes still waiting.
+    void warnOfChanges();
     void waitForNextRound();
     void endRun();
     bool appendLog(const QString& name, const QString& line, const QString& error,
@@ -61,4 +65,5 @@ private:
     bool pending_ = false;
     bool firstRound_ = true;
     int overruns_ = 0;
+    WarningHoldOff holdOff_; // kept from run to run, as the counts it compares with are
 };

@@ -64,6 +64,7 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     Views->onAlarm = [this](int ool, int oolOld, int nd, int ndOld) {
         SMSFrm->SendAlarm(ool, oolOld, nd, ndOld);
     };
+    Views->warningRounds = [this] { return SMSFrm->settings().holdOffRounds(); };
     ctx.setViews(Views.get());
     CommandLine = std::make_unique<TCommandLine>(ctx, *ZLMLoggerUIF);
     CommandLine->FormCreate(params);

@@ -23,6 +23,8 @@ public:
     virtual void SetPollingMeter(const QString& /*text*/) {}
     virtual void SetTimeToNextRound(const QString& /*text*/) {}
     virtual void RefreshStatusGrid() {}
+    // A change of the counts not warned of yet, as the user is told of it; empty: none.
+    virtual void ShowPendingWarning(const QString& /*text*/) {}
     // "Meter Status": shows the status and bar graph windows, preparing them (and reading
     // the current log's header) the first time after going online.
     virtual void ShowMeterStatus() {}
@@ -34,4 +36,6 @@ public:
     // Warnings window.
     virtual void LoggingStartStop(bool) {}
     virtual void SendAlarm(int /*MOOL*/, int /*MOOLOld*/, int /*MND*/, int /*MNDOld*/) {}
+    // How many rounds in a row a changed count must last before it is warned of.
+    virtual int roundsBeforeWarning() const { return 1; }
 };

@@ -195,7 +195,7 @@ struct Model {
     bool StatusSet = false;
     int ErrorCount = 10;
     qint64 ErrorPeriodStart = 0; // steady ms: when the error count was last reset
-    int MetersOOL = 0, MetersOOLOld = 0, MetersNoData = 0, MetersNoDataOld = 0;
+    int MetersOOL = 0, MetersNoData = 0;
 
     // Meter library selection and the parameter tables built from it.
     Selection Sel;

@@ -103,7 +103,11 @@ qint64 SimMeter::usageAt(qint64 step) const {
 
 QHash<quint32, quint16> SimMeter::registersAt(qint64 step) const {
     QHash<quint32, quint16> regs;
-    const qint64 flow = flowAt(step);
+    qint64 flow = flowAt(step);
+    if (flap_) {
+        const bool settled = flap_->reads >= 0 && flap_->done >= flap_->reads;
+        flow = settled || flap_->done % 2 == 1 ? flap_->high : flap_->low;
+    }
     const qint64 usage = usageAt(step);
     regs[key(4, FlowRegister)] = static_cast<quint16>(flow);
     regs[key(4, UsageRegister)] = static_cast<quint16>(usage);
@@ -128,6 +132,15 @@ std::optional<quint16> SimMeter::readRegister(int fn, int address, qint64 step) 
 
 void SimMeter::setRegister(int fn, int address, quint16 value) {
     overrides_[key(fn, address)] = value;
+}
+
+void SimMeter::flapFlow(qint64 low, qint64 high, int reads) {
+    flap_ = Flap{low, high, reads, 0};
+}
+
+void SimMeter::registersRead(int fn, int address, int count) {
+    const RegisterRequest& v = model_.value;
+    if (flap_ && fn == v.fn && address <= v.reg && v.reg < address + count) ++flap_->done;
 }
 
 SimMeter::WriteResult SimMeter::writeRegister(int address, int value, bool throughRenumberAddress) {

@@ -72,6 +72,11 @@ public:
     std::optional<quint16> readRegister(int fn, int address, qint64 step) const;
     // Overrides a register until the simulator stops.
     void setRegister(int fn, int address, quint16 value);
+    // A flow that flaps: low and high (tenths) in turn, one at each read of the value
+    // request, for `reads` reads, then high for good; reads < 0: it flaps for good.
+    void flapFlow(qint64 low, qint64 high, int reads);
+    // A request has read these registers: a flapping flow moves on when the value was read.
+    void registersRead(int fn, int address, int count);
 
     enum class WriteResult { Done, ReadOnly };
     // A write of function 6; the meter number only changes while the button is held.
@@ -92,4 +97,11 @@ private:
     qint64 usage0_;
     int parity_ = 0;
     QHash<quint32, quint16> overrides_;
+    struct Flap {
+        qint64 low = 0;
+        qint64 high = 0;
+        int reads = -1;
+        int done = 0; // value reads so far
+    };
+    std::optional<Flap> flap_;
 };

@@ -149,6 +149,7 @@ QByteArray SimNetwork::handle(SimMeter& meter, const SimRequest& request, bool r
             if (!v) return exception(IllegalDataAddress);
             appendWord(pdu, *v);
         }
+        meter.registersRead(request.fn, request.address, count);
         return pdu;
     }
     if (request.fn == 6) {

@@ -42,6 +42,8 @@ starts "ok" or "error":
   gone ADAPTER | back ADAPTER
   button ADAPTER METER on|off
   set ADAPTER METER FN REG VALUE     override a register (FN 3 holding, 4 input)
+  flap ADAPTER METER LOW HIGH [N]    the flow (tenths) LOW and HIGH in turn, one per read
+                                     of the value request, N reads, then HIGH for good
   get ADAPTER METER FN REG           ok VALUE
   count ADAPTER METER                ok REQUESTS REPLIES
   asked ADAPTER                      ok NUMBERS asked, present or not, in order, once each

@@ -164,6 +164,15 @@ QString Simulator::command(const QString& line) {
         m->setRegister(a, b, static_cast<quint16>(c));
         return ok();
     }
+    if (verb == QLatin1String("flap") && (args.size() == 5 || args.size() == 6)) {
+        SimMeter* m = meter(args[1], args[2], &error);
+        if (!m) return error;
+        c = -1;
+        if (!toInt(args[3], a) || !toInt(args[4], b) || (args.size() == 6 && !toInt(args[5], c)))
+            return fail(QStringLiteral("bad number"));
+        m->flapFlow(a, b, c);
+        return ok();
+    }
     if (verb == QLatin1String("get") && args.size() == 5) {
         SimMeter* m = meter(args[1], args[2], &error);
         if (!m) return error;

@@ -106,3 +106,11 @@ void LoggingWindows::LoggingStartStop(bool started) {
 void LoggingWindows::SendAlarm(int MOOL, int MOOLOld, int MND, int MNDOld) {
     if (onAlarm) onAlarm(MOOL, MOOLOld, MND, MNDOld);
 }
+
+int LoggingWindows::roundsBeforeWarning() const {
+    return warningRounds ? warningRounds() : 1;
+}
+
+void LoggingWindows::ShowPendingWarning(const QString& text) {
+    status_.ShowPendingWarning(text);
+}

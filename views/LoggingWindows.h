@@ -26,16 +26,19 @@ public:
     void SetPollingMeter(const QString& text) override;
     void SetTimeToNextRound(const QString& text) override;
     void RefreshStatusGrid() override;
+    void ShowPendingWarning(const QString& text) override;
     void ShowMeterStatus() override;
     void GraphOldLog(const QString& fileName) override;
     void HideGraphWindow() override;
     void CloseViewWindows() override;
     void LoggingStartStop(bool started) override;
     void SendAlarm(int MOOL, int MOOLOld, int MND, int MNDOld) override;
+    int roundsBeforeWarning() const override;
 
     // The warnings window, which lives in another part of the program.
     std::function<void(bool started)> onLoggingStartStop;
     std::function<void(int MOOL, int MOOLOld, int MND, int MNDOld)> onAlarm;
+    std::function<int()> warningRounds;
 
 private:
     AppContext& ctx_;

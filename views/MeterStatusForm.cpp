@@ -131,6 +131,12 @@ void TMeterStatusForm::buildControls() {
     polling->addWidget(TTNPR);
     polling->addStretch();
 
+    PendingWarning = new QLabel(this);
+    PendingWarning->setStyleSheet(QStringLiteral("color: red;"));
+    PendingWarning->setToolTip(QStringLiteral("A change that is warned of once it has lasted the "
+                                              "rounds set in the warnings window"));
+    PendingWarning->hide();
+
     MeterGrid = new QTableWidget(this);
     MeterGrid->setToolTip(QStringLiteral("click on a cell to show or hide its graph.  (Will wait "
                                          "till the current logging round is finished)"));
@@ -158,6 +164,7 @@ void TMeterStatusForm::buildControls() {
     column->addWidget(Label14);
     column->addLayout(legend);
     column->addLayout(polling);
+    column->addWidget(PendingWarning);
     column->addWidget(MeterGrid, 1);
 }
 
@@ -229,6 +236,11 @@ void TMeterStatusForm::closeEvent(QCloseEvent* event) {
         winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("CVStatus"));
     }
     event->accept();
+}
+
+void TMeterStatusForm::ShowPendingWarning(const QString& text) {
+    PendingWarning->setText(text);
+    PendingWarning->setVisible(!text.isEmpty());
 }
 
 bool TMeterStatusForm::eventFilter(QObject* watched, QEvent* event) {

@@ -26,6 +26,8 @@ public:
     void MeterGridSelectCell(int row, int col);
     // Repaints the cells with the current status colours.
     void RefreshGrid();
+    // A change of the counts that is not warned of yet; hidden when text is empty.
+    void ShowPendingWarning(const QString& text);
 
     // The graph window, created after this one.
     TChartForm* ChartForm = nullptr;
@@ -36,6 +38,7 @@ public:
     QLabel* MeterNow;
     QLabel* Label17;
     QLabel* TTNPR;
+    QLabel* PendingWarning;
     QTableWidget* MeterGrid;
     QString OldHint;
 

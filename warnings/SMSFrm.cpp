@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -92,6 +93,21 @@ void TSMSFrm::buildControls() {
     DoSMSStartStop = new QCheckBox(QStringLiteral("Meter Logging Starts or Stops"), this);
     DoSMSStartStop->setToolTip(
         QStringLiteral("NOTE: No message will be sent if the computer loses power"));
+    // "Warn only when a change has lasted [N] rounds", the spin box inside the sentence,
+    // under the two counts it holds back.
+    auto* holdOff = new QWidget(this);
+    HoldOffRounds = new QSpinBox(holdOff);
+    HoldOffRounds->setRange(1, WarningHoldOff::MaxRounds);
+    HoldOffRounds->setToolTip(
+        QStringLiteral("A count that changes back within these rounds is not warned of; 1 warns "
+                       "of every change at once"));
+    auto* holdOffRow = new QHBoxLayout(holdOff);
+    holdOffRow->setContentsMargins(20, 0, 0, 0);
+    holdOffRow->addWidget(
+        new QLabel(QStringLiteral("Warn only when a change has lasted"), holdOff));
+    holdOffRow->addWidget(HoldOffRounds);
+    holdOffRow->addWidget(new QLabel(QStringLiteral("rounds"), holdOff));
+    holdOffRow->addStretch();
     auto* Label12 = bold(QStringLiteral("Are you going to be:"), this);
     Nearrb = new QRadioButton(QStringLiteral("Near the computer (no SMS messages)"), this);
     Farrb = new QRadioButton(QStringLiteral("Away from the computer (send SMS messages)"), this);
@@ -182,9 +198,9 @@ void TSMSFrm::buildControls() {
     sounds->addStretch();
     auto* left = new QVBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{
-             Label7, DoSMSNoData, DoSMSOOL, DoSMSStartStop, Label12, Nearrb, Farrb, AudioMessages,
-             soundGroup, Label13, TestResult, LastResultDateTime, Label1, AllSendingData,
-             AllInLimits, Logging, TASlbl})
+             Label7, DoSMSNoData, DoSMSOOL, holdOff, DoSMSStartStop, Label12, Nearrb, Farrb,
+             AudioMessages, soundGroup, Label13, TestResult, LastResultDateTime, Label1,
+             AllSendingData, AllInLimits, Logging, TASlbl})
         left->addWidget(w);
     left->addStretch();
     auto* acc = new QGridLayout(accounts);
@@ -230,6 +246,8 @@ void TSMSFrm::buildControls() {
     connect(DoSMSOOL, &QCheckBox::clicked, this, [this] { watchClicked(DoSMSOOL, s_.MOOL); });
     connect(DoSMSStartStop, &QCheckBox::clicked, this,
             [this] { watchClicked(DoSMSStartStop, s_.CVSS); });
+    connect(HoldOffRounds, &QSpinBox::valueChanged, this,
+            [this](int rounds) { s_.HoldOffRounds = QString::number(rounds); });
     connect(Nearrb, &QRadioButton::clicked, this, [this] { setNear(true); });
     connect(Farrb, &QRadioButton::clicked, this, &TSMSFrm::FarrbClick);
     connect(UseZLMrb, &QRadioButton::clicked, this, [this] { useZlm(true); });
@@ -308,6 +326,7 @@ void TSMSFrm::FormShow() {
     DoSMSNoData->setChecked(SmsSettings::on(s_.NDFM));
     DoSMSOOL->setChecked(SmsSettings::on(s_.MOOL));
     DoSMSStartStop->setChecked(SmsSettings::on(s_.CVSS));
+    HoldOffRounds->setValue(s_.holdOffRounds());
     const bool away = SmsSettings::on(s_.Away);
     (away ? Farrb : Nearrb)->setChecked(true);
     Farrb->setStyleSheet(away ? kBlue : kBlack);

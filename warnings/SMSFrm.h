@@ -7,6 +7,7 @@
 #include "base/AppContext.h"
 #include "warnings/GatewayQueue.h"
 #include "warnings/SmsSettings.h"
+#include "warnings/WarningHoldOff.h"
 #include "warnings/WarningSounds.h"
 #include "warnings/WarningText.h"
 
@@ -23,6 +24,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 class TSMSFrm : public QWidget {
     Q_OBJECT
@@ -71,6 +73,7 @@ public:
     QCheckBox* DoSMSNoData;
     QCheckBox* DoSMSOOL;
     QCheckBox* DoSMSStartStop;
+    QSpinBox* HoldOffRounds; // rounds a changed count must last before it is warned of
     QRadioButton* Nearrb;
     QRadioButton* Farrb;
     QCheckBox* AudioMessages;

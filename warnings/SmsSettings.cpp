@@ -2,27 +2,46 @@
 
 #include "base/Scramble.h"
 #include "base/TextFile.h"
+#include "warnings/WarningHoldOff.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
 QString* SmsSettings::field(int i) {
-    QString* fields[Count] = {&MyNumber,   &NDFM,      &MOOL,      &CVSS,      &Away,    &UseZLM,
-                              &ZLMCredits, &AUserName, &APassword, &AudibleOn, &VoiceOn, &Region};
+    QString* fields[Count] = {&MyNumber, &NDFM,       &MOOL,         &CVSS,      &Away,
+                              &UseZLM,   &ZLMCredits, &AUserName,    &APassword, &AudibleOn,
+                              &VoiceOn,  &Region,     &HoldOffRounds};
     return i >= 0 && i < Count ? fields[i] : nullptr;
+}
+
+int SmsSettings::holdOffRounds() const {
+    bool ok = false;
+    const int n = HoldOffRounds.toInt(&ok);
+    return ok && n >= 1 && n <= WarningHoldOff::MaxRounds ? n : 1;
+}
+
+bool readSmsLines(const QStringList& lines, int from, int to, const SiteSettings& site,
+                  SmsSettings& s) {
+    for (int i = from; i < to; ++i) {
+        if (i >= lines.size()) return false;
+        const QByteArray scrambled = QByteArray::fromHex(lines.at(i).toLatin1());
+        *s.field(i) = QString::fromLatin1(
+            Decrypt(scrambled, site.settingsKey, site.multiplier, site.addend, false));
+    }
+    return true;
 }
 
 SmsFileState readSmsFile(const QString& path, const SiteSettings& site, SmsSettings& s) {
     if (!QFileInfo::exists(path)) return SmsFileState::Missing;
     const std::optional<QStringList> lines = TextFile::readLines(path);
     if (!lines) return SmsFileState::Damaged;
-    for (int i = 0; i < SmsSettings::Count; ++i) {
-        if (i >= lines->size()) return SmsFileState::Damaged;
-        const QByteArray scrambled = QByteArray::fromHex(lines->at(i).toLatin1());
-        *s.field(i) = QString::fromLatin1(
-            Decrypt(scrambled, site.settingsKey, site.multiplier, site.addend, false));
-    }
+    if (!readSmsLines(*lines, 0, SmsSettings::OriginalCount, site, s)) return SmsFileState::Damaged;
+    // A file from before the later settings were added: theirs are the defaults.
+    const SmsSettings defaults;
+    for (int i = SmsSettings::OriginalCount; i < SmsSettings::Count; ++i)
+        *s.field(i) = *defaults.field(i);
+    readSmsLines(*lines, SmsSettings::OriginalCount, SmsSettings::Count, site, s);
     return SmsFileState::Read;
 }
 

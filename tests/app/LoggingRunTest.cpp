@@ -42,6 +42,14 @@ struct RoundHook : LoggingViews {
         if (afterRound) afterRound(rounds);
     }
     void LoggingStartStop(bool on) override { starts << (on ? "start" : "stop"); }
+    int warnAfter = 1;
+    QStringList alarms;  // "OOL OOLBefore ND NDBefore", as the warnings window is told
+    QStringList waiting; // what the status window shows after each round
+    int roundsBeforeWarning() const override { return warnAfter; }
+    void SendAlarm(int ool, int oolBefore, int nd, int ndBefore) override {
+        alarms << QString("%1 %2 %3 %4").arg(ool).arg(oolBefore).arg(nd).arg(ndBefore);
+    }
+    void ShowPendingWarning(const QString& text) override { waiting << text; }
 };
 
 class LoggingRunTest : public ::testing::Test {
@@ -150,6 +158,27 @@ TEST_F(LoggingRunTest, OnlineThenEveryRoundLogsEveryMeterOnSchedule) {
     EXPECT_EQ(comms[2], "New Logging Start");
     EXPECT_TRUE(comms.last().startsWith("Logging Period      \t"));
     EXPECT_FALSE(events.quit);
+}
+
+TEST_F(LoggingRunTest, AFlappingMeterIsWarnedOfOnlyOnceItsChangeHasLasted) {
+    QStringList config = user.lines("AdConfig.txt");
+    config[14] = "1"; // Flow1's upper limit
+    config[23] = "-10000";
+    config[24] = "10000"; // Press3 within its limits whatever it reads
+    user.write("AdConfig.txt", config);
+    ASSERT_TRUE(GoOnline(ctx, comms, controls)) << prompts.messages.join('\n').toStdString();
+    // Flow1 reads 0.5, 5.0, 0.5, 5.0, then 5.0 from then on; the seventh round stops.
+    ASSERT_EQ(sim->command("flap " + kTcp + " 1 5 50 4"), "ok");
+    hook.warnAfter = 3;
+    memo.lines.clear();
+    logRounds(7);
+    EXPECT_EQ(hook.alarms, QStringList{"1 0 0 0"}) << "in the third round above the limit";
+    const QString once = "1 meter out of limits for 1 of 3 rounds";
+    const QString twice = "1 meter out of limits for 2 of 3 rounds";
+    EXPECT_EQ(hook.waiting, (QStringList{"", once, "", once, twice, "", ""}));
+    const QString shown = memo.lines.join('\n');
+    EXPECT_EQ(shown.count("  " + once), 2) << shown.toStdString();
+    EXPECT_EQ(shown.count("  " + twice), 1);
 }
 
 TEST_F(LoggingRunTest, AMeterThatStopsAnsweringLeavesEmptyFieldsAndOneOutage) {

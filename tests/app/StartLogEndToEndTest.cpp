@@ -80,6 +80,23 @@ protected:
         return true;
     }
     void signal(int sig) { ::kill(static_cast<pid_t>(corvane.processId()), sig); }
+    // Warnings go to meter-sim's gateway stand-in (started with --sms-port) as the
+    // program's own account.
+    void useGateway() {
+        home.write("all/Zelmark/Corvane/Corvane.ini",
+                   {"[SerialPorts]", "COM1=" + home.file("COM1"), "[ModbusTcp]",
+                    "Port=" + QString::number(sim->tcpPort(kTcp)), "[SmsGateway]",
+                    QString("Url=http://127.0.0.1:%1/eapi/submission/send_sms/2/2.0")
+                        .arg(sim->smsPort())});
+    }
+    // The messages the gateway stand-in logged (--sms-log gateway.txt), in order.
+    QStringList gatewayMessages() const {
+        QStringList m;
+        for (const QString& body : home.lines("gateway.txt"))
+            m << QUrl::fromPercentEncoding(
+                body.section("&message=", 1).section('&', 0, 0).toLatin1());
+        return m;
+    }
     // Ends with code 0 by itself, not killed by the signal.
     void expectCleanEnd(int ms = 15000) {
         ASSERT_TRUE(corvane.waitForFinished(ms)) << "still running";
@@ -191,25 +208,15 @@ TEST_F(StartLogEndToEnd, AwayFromTheComputerTheGatewayHearsOfTheStartTheLimitsAn
     sms.MyNumber = "441234123434";
     sms.Away = sms.CVSS = sms.MOOL = sms.NDFM = "true";
     ASSERT_TRUE(writeSmsFile(user.file("SMS.txt"), SiteSettings(), sms));
-    home.write(
-        "all/Zelmark/Corvane/Corvane.ini",
-        {"[SerialPorts]", "COM1=" + home.file("COM1"), "[ModbusTcp]",
-         "Port=" + QString::number(sim->tcpPort(kTcp)), "[SmsGateway]",
-         QString("Url=http://127.0.0.1:%1/eapi/submission/send_sms/2/2.0").arg(sim->smsPort())});
-    auto messages = [&] {
-        QStringList m;
-        for (const QString& body : home.lines("gateway.txt"))
-            m << QUrl::fromPercentEncoding(
-                body.section("&message=", 1).section('&', 0, 0).toLatin1());
-        return m;
-    };
+    useGateway();
     corvane.start(buildBinary("corvane"), {"/StartLog"});
     ASSERT_TRUE(corvane.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return messages().size() >= 2; })) << corvane.readAll().toStdString();
+    ASSERT_TRUE(waitFor([&] { return gatewayMessages().size() >= 2; }))
+        << corvane.readAll().toStdString();
     ASSERT_TRUE(QFile::remove(user.file("LoggerIsRunning.txt")));
     expectCleanEnd();
     const QString prefix = "Zelmark Meters Corvane:   Message ";
-    EXPECT_EQ(messages(),
+    EXPECT_EQ(gatewayMessages(),
               (QStringList{prefix + "1 of 10:  logging started",
                            prefix + "2 of 10:  Meters out of limits  UP  to 1   Meters not "
                                     "returning data same at 0",
@@ -536,11 +543,7 @@ TEST_F(StartLogEndToEnd, ASilentGatewayNeitherSlowsTheRoundsNorTheStop) {
     sms.MyNumber = "441234123434";
     sms.Away = sms.CVSS = sms.MOOL = "true";
     ASSERT_TRUE(writeSmsFile(user.file("SMS.txt"), SiteSettings(), sms));
-    home.write(
-        "all/Zelmark/Corvane/Corvane.ini",
-        {"[SerialPorts]", "COM1=" + home.file("COM1"), "[ModbusTcp]",
-         "Port=" + QString::number(sim->tcpPort(kTcp)), "[SmsGateway]",
-         QString("Url=http://127.0.0.1:%1/eapi/submission/send_sms/2/2.0").arg(sim->smsPort())});
+    useGateway();
     sim->command("sms-silent on");
     corvane.start(buildBinary("corvane"), {"/StartLog"});
     ASSERT_TRUE(waitForLines(2)) << corvane.readAll().toStdString();
@@ -566,6 +569,87 @@ TEST_F(StartLogEndToEnd, ASilentGatewayNeitherSlowsTheRoundsNorTheStop) {
     // The start went out at once; the rest waited their turn behind it.
     ASSERT_FALSE(home.lines("gateway.txt").isEmpty());
     EXPECT_TRUE(home.lines("gateway.txt")[0].contains("logging%20started"));
+}
+
+TEST_F(StartLogEndToEnd, AFlappingLimitWarnsEachRoundUntilTheCapOrOnlyOnceItSettlesWithAHoldOff) {
+    sim.reset(); // a round a second, with the gateway stand-in
+    start("0", {"--sms-port", "0", "--sms-log", home.file("gateway.txt")}, "-1000");
+    QStringList config = user.lines("AdConfig.txt");
+    config[14] = "1"; // F1's upper limit: 0.5 is within, 5.0 above
+    user.write("AdConfig.txt", config);
+    useGateway();
+    const QString prefix = "Zelmark Meters Corvane:   Message ";
+    const QString rest = "   Meters not returning data same at 0";
+    const QString up = "Meters out of limits  UP  to 1" + rest;
+    const QString down = "Meters out of limits down to 0" + rest;
+    // The rounds logged so far (the usage log has a line every round).
+    auto rounds = [&] { return int(user.lines("ZLMUD2009.txt").size()) - 1; };
+    auto run = [&](int holdOff, bool startsAndStops, const QString& flap) {
+        QFile::remove(home.file("gateway.txt"));
+        SmsSettings sms;
+        sms.MyNumber = "441234123434";
+        sms.Away = sms.MOOL = sms.NDFM = "true";
+        sms.CVSS = startsAndStops ? "true" : "false";
+        sms.HoldOffRounds = QString::number(holdOff);
+        ASSERT_TRUE(writeSmsFile(user.file("SMS.txt"), SiteSettings(), sms));
+        ASSERT_EQ(sim->command("flap " + kTcp + " 1 " + flap), "ok");
+        corvane.start(buildBinary("corvane"), {"/StartLog"});
+        ASSERT_TRUE(corvane.waitForStarted());
+    };
+
+    {
+        SCOPED_TRACE("every change at once");
+        // F1 crosses its limit at every reading, for good.
+        ASSERT_NO_FATAL_FAILURE(run(1, false, "5 50"));
+        int firstAt = 0;
+        ASSERT_TRUE(waitFor([&] {
+            if (firstAt == 0 && !gatewayMessages().isEmpty()) firstAt = rounds();
+            return gatewayMessages().size() >= 11;
+        }));
+        const int lastAt = rounds();
+        ASSERT_TRUE(waitFor([&] { return rounds() >= lastAt + 3; }));
+        ASSERT_TRUE(QFile::remove(user.file("LoggerIsRunning.txt")));
+        expectCleanEnd();
+        EXPECT_NEAR(lastAt - firstAt, 10, 1) << "one message a round";
+        const QStringList messages = gatewayMessages();
+        ASSERT_EQ(messages.size(), 11) << "the cap: the limit message is the last one sent";
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(messages[i],
+                      prefix + QString("%1 of 10:  ").arg(i + 1) + (i % 2 == 0 ? up : down));
+        EXPECT_EQ(messages[10], "Zelmark Meters Corvane: Max messages exceeded - No more messages "
+                                "will be sent until the count in the UIF is refreshed");
+    }
+    {
+        SCOPED_TRACE("a change must last five rounds");
+        QFile::remove(user.file("ZLMCD2009.txt"));
+        QFile::remove(user.file("ZLMUD2009.txt"));
+        // Twelve readings flapping, then above the limit for good.
+        ASSERT_NO_FATAL_FAILURE(run(5, true, "5 50 12"));
+        int warnedAt = 0;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (gatewayMessages().size() >= 2) warnedAt = rounds();
+                return warnedAt > 0;
+            },
+            40000));
+        // A few more rounds above the limit: nothing more to tell.
+        ASSERT_TRUE(waitFor([&] { return rounds() >= warnedAt + 3; }));
+        ASSERT_TRUE(QFile::remove(user.file("LoggerIsRunning.txt")));
+        expectCleanEnd();
+        EXPECT_EQ(gatewayMessages(),
+                  (QStringList{prefix + "1 of 10:  logging started", prefix + "2 of 10:  " + up,
+                               prefix + "3 of 10:  logging stopped"}));
+        // The round from which F1 stayed above its limit; the warning came after its fifth.
+        const QStringList lines = user.lines("ZLMCD2009.txt");
+        int settled = int(lines.size()) - 1;
+        while (settled > 1 && lines[settled - 1].section('\t', 1, 1) == "5.00")
+            --settled;
+        EXPECT_EQ(lines[settled].section('\t', 1, 1), "5.00") << lines.join('\n').toStdString();
+        EXPECT_EQ(lines[settled - 1].section('\t', 1, 1), "0.50") << "it flapped before";
+        EXPECT_GE(settled, 5) << "it flapped for several rounds";
+        EXPECT_GE(warnedAt, settled + 4) << lines.join('\n').toStdString();
+        EXPECT_LE(warnedAt, settled + 5);
+    }
 }
 
 TEST_F(StartLogEndToEnd, WarningSoundsPlayInTurnWithoutHoldingTheRounds) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <vector>
 
 namespace {
 MeterModel sampleModel(int row) {
@@ -158,5 +159,16 @@ TEST_F(SimNetworkTest, AFlakyMeterDropsOutEveryOtherWindow) {
         net.freezeAt(step);
         EXPECT_EQ(ask(6, 4, 0, 1).silent, silent) << step;
     }
+}
+TEST_F(SimNetworkTest, AFlappingFlowTurnsAtEachReadingOfTheValueThenSettles) {
+    const RegisterRequest v = meter(5).model().value;
+    meter(5).flapFlow(5, 50, 3);
+    std::vector<int> seen;
+    for (int i = 0; i < 5; ++i) {
+        seen.push_back(*meter(5).readRegister(4, SimMeter::FlowRegister, 0));
+        ASSERT_FALSE(ask(5, 3, 124, 1).silent); // other registers leave it as it is
+        ASSERT_FALSE(ask(5, v.fn, v.reg, v.count).silent);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{5, 50, 5, 50, 50}));
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/MeterStatus.h"
 #include "app/WindowSet.h"
 #include "tests/views/ViewsFixture.h"
+#include "warnings/SMSFrm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -182,6 +183,18 @@ TEST_F(StatusWindowsTest, PollingLabelsAndTheGridFollowTheRound) {
     EXPECT_EQ(status.TTNPR->text(), "42");
 }
 
+TEST_F(StatusWindowsTest, AChangeWaitingToBeWarnedOfIsShownUntilItIsGone) {
+    setUpMeters(3);
+    status.SetGrid();
+    EXPECT_FALSE(status.PendingWarning->isVisible());
+    const QString waiting = "2 meters out of limits for 3 of 5 rounds";
+    app.ctx.views().ShowPendingWarning(waiting);
+    EXPECT_TRUE(status.PendingWarning->isVisible());
+    EXPECT_EQ(status.PendingWarning->text(), waiting);
+    app.ctx.views().ShowPendingWarning("");
+    EXPECT_FALSE(status.PendingWarning->isVisible());
+}
+
 TEST_F(StatusWindowsTest, TheBarGraphKeepsLatestHighestAndLowest) {
     setUpMeters(3);
     app.ctx.views().ShowMeterStatus();
@@ -307,6 +320,9 @@ TEST(WindowSetViews, TheWindowsServeTheLoggingSide) {
         WindowSet windows(ctx, memo, {root.file("all"), root.file("docs"), root.file("data")}, {});
         EXPECT_EQ(&ctx.views(), windows.Views.get());
         EXPECT_EQ(windows.MeterStatusForm->ChartForm, windows.ChartForm.get());
+        EXPECT_EQ(ctx.views().roundsBeforeWarning(), 1);
+        windows.SMSFrm->settings().HoldOffRounds = "4";
+        EXPECT_EQ(ctx.views().roundsBeforeWarning(), 4) << "as the warnings window has it";
     }
     EXPECT_FALSE(ctx.views().isGraphWindowVisible()); // the no-op views again
 }

@@ -16,7 +16,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTcpServer>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -299,6 +301,23 @@ TEST_F(SMSFrmTest, TheSettingsFollowWhatTheUserDoes) {
     EXPECT_FALSE(again.UseZLMrb->isEnabled());
     EXPECT_TRUE(again.PasswordEdt->isVisible());
     EXPECT_EQ(again.PasswordEdt->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(SMSFrmTest, TheRoundsAChangeMustLastAreSetInTheWindowAndKept) {
+    EXPECT_EQ(form->HoldOffRounds->value(), 1) << "every change at once, as ever";
+    EXPECT_EQ(form->HoldOffRounds->minimum(), 1);
+    EXPECT_EQ(form->HoldOffRounds->maximum(), 99);
+    form->HoldOffRounds->setFocus();
+    form->HoldOffRounds->selectAll();
+    QTest::keyClicks(form->HoldOffRounds, "5");
+    EXPECT_EQ(form->settings().holdOffRounds(), 5);
+    form->close();
+
+    TSMSFrm again(app.ctx);
+    again.ReadSMSFile();
+    EXPECT_EQ(again.settings().holdOffRounds(), 5);
+    again.show();
+    EXPECT_EQ(again.HoldOffRounds->value(), 5);
 }
 
 TEST_F(SMSFrmTest, SettingsThatCannotBeWrittenAreToldOnClosing) {

@@ -143,7 +143,7 @@ TEST(SmsFile, EveryByteValueSurvivesAndTheFileIsTheOwnersOnly) {
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     const QByteArray raw = dir.readRaw("SMS.txt");
-    EXPECT_EQ(raw.count("\r\n"), 12);
+    EXPECT_EQ(raw.count("\r\n"), SmsSettings::Count);
     EXPECT_FALSE(raw.contains("441234123434")) << "scrambled";
 
     SmsSettings read;
@@ -176,6 +176,50 @@ TEST(SmsFile, MissingOrDamagedFilesKeepWhatTheyCannotGive) {
     EXPECT_EQ(partial.MyNumber, "441234123434");
     EXPECT_EQ(partial.Away, "true");
     EXPECT_EQ(partial.Region, "kept");
+}
+
+TEST(SmsFile, TheHoldOffLineIsOptionalAndAReaderOfTheFirstTwelveLinesIsNotHarmedByIt) {
+    TempDir dir;
+    const QString path = dir.file("SMS.txt");
+    SiteSettings site;
+    SmsSettings written;
+    written.MyNumber = "441234123434";
+    written.Region = "UK";
+    written.VoiceOn = "false";
+    written.HoldOffRounds = "5";
+    ASSERT_TRUE(writeSmsFile(path, site, written));
+    const QStringList lines = dir.lines("SMS.txt");
+    ASSERT_EQ(lines.size(), 13);
+
+    SmsSettings read;
+    ASSERT_EQ(readSmsFile(path, site, read), SmsFileState::Read);
+    EXPECT_EQ(read.holdOffRounds(), 5);
+
+    // A reader of the twelve lines that every SMS.txt has had, as older programs read the
+    // file line by line and stop there: the same settings, the added line left alone.
+    SmsSettings older;
+    older.HoldOffRounds = "untouched";
+    ASSERT_TRUE(readSmsLines(lines, 0, SmsSettings::OriginalCount, site, older));
+    for (int i = 0; i < SmsSettings::OriginalCount; ++i)
+        EXPECT_EQ(*older.field(i), *written.field(i)) << i;
+    EXPECT_EQ(older.HoldOffRounds, "untouched");
+
+    // A file of the twelve lines alone, as older programs write it, reads as one round.
+    dir.write("SMS.txt", lines.mid(0, SmsSettings::OriginalCount));
+    SmsSettings fromOlder;
+    fromOlder.HoldOffRounds = "7";
+    ASSERT_EQ(readSmsFile(path, site, fromOlder), SmsFileState::Read);
+    EXPECT_EQ(fromOlder.HoldOffRounds, "1");
+    EXPECT_EQ(fromOlder.MyNumber, "441234123434");
+    EXPECT_EQ(fromOlder.Region, "UK");
+
+    // What cannot be a number of rounds is taken as one.
+    for (const char* stored : {"0", "100", "-3", "", "five", "2.5"}) {
+        written.HoldOffRounds = stored;
+        EXPECT_EQ(written.holdOffRounds(), 1) << stored;
+    }
+    written.HoldOffRounds = "99";
+    EXPECT_EQ(written.holdOffRounds(), 99);
 }
 
 TEST(SmsRegions, PairsOfNameAndAddress) {
