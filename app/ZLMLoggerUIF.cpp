@@ -43,6 +43,9 @@
 namespace {
 const QString kDocsUrl = QStringLiteral("https://www.zelmark.com/corvane/help/main-form");
 const QString kMakerUrl = QStringLiteral("https://www.zelmark.com/");
+const QString kStartLogHint = QStringLiteral("start writing values to the log file");
+const QString kGoOnlineFirst =
+    QStringLiteral("Start Log needs the meters online: Line > OnLine first");
 
 QLabel* label(QWidget* parent, const QString& text, const QString& hint = {}) {
     auto* l = new QLabel(text, parent);
@@ -112,7 +115,7 @@ void TZLMLoggerUIF::buildControls() {
     MemoMain->setFont(fixed);
 
     StartLog = new QPushButton(QStringLiteral("&Start Log"), central);
-    StartLog->setToolTip(QStringLiteral("start writing values to the log file"));
+    StartLog->setToolTip(kStartLogHint);
     StopLog = new QPushButton(QStringLiteral("S&top Log"), central);
     StopLog->setToolTip(QStringLiteral("stop writing values to the log file"));
     Label5 = label(central, QStringLiteral("Spot-Checks:"));
@@ -244,6 +247,8 @@ void TZLMLoggerUIF::buildControls() {
     column->addLayout(top);
     column->addLayout(settings);
     column->addWidget(MemoMain, 1);
+    // A few lines of messages stay readable however small the window is made.
+    MemoMain->setMinimumHeight(6 * MemoMain->fontMetrics().lineSpacing());
     column->addLayout(directory);
     column->addLayout(bottom);
 }
@@ -422,6 +427,8 @@ void TZLMLoggerUIF::FormActivate() {
         MemoMain->setFont(f);
         MemoMain->setStyleSheet(QStringLiteral("color: black;"));
         m_.MemoMainReset = true;
+        // A restart with a configuration finds Start Log greyed: say what ungreys it.
+        if (!online_) ctx_.displayEvent(kGoOnlineFirst);
     }
 }
 
@@ -459,6 +466,9 @@ bool TZLMLoggerUIF::menuOnLineClick() {
     setWindowTitle(QStringLiteral("Corvane: Online"));
     setOnlineState(true);
     show();
+    // The status windows were shown while going online: the keyboard stays here.
+    raise();
+    activateWindow();
     MemoMain->setFocus();
     ctx_.views().HideGraphWindow();
     return true;
@@ -784,6 +794,8 @@ void TZLMLoggerUIF::showErrorCounts() {
 void TZLMLoggerUIF::ButtonsOnOff(bool OnOff) {
     SpotChecksOnOff(OnOff);
     StartLog->setEnabled(OnOff);
+    StartLog->setToolTip(OnOff ? kStartLogHint
+                               : kStartLogHint + QStringLiteral(" - ") + kGoOnlineFirst);
     StopLog->setEnabled(OnOff);
 }
 

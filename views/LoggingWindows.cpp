@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <functional>
+
 namespace {
 // A window that was minimized stays minimized.
 void showKeepingState(QWidget& w) {
@@ -14,6 +16,14 @@ void showKeepingState(QWidget& w) {
         w.showMinimized();
     else
         w.show();
+}
+
+// Going online shows these windows; the keyboard stays with the main window, where the user
+// was typing.
+void showWithoutFocus(QWidget& w, const std::function<void()>& show) {
+    w.setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    w.setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 } // namespace
 
@@ -23,6 +33,7 @@ void LoggingWindows::ReadLogFileHeaders(const QString& LogFileName) {
 
 void LoggingWindows::AddAPoint(const QString& MLabel, double Xn, double Yn) {
     chart_.AddAPoint(MLabel, Xn, Yn);
+    status_.SetReading(MLabel, Xn, Yn);
 }
 
 bool LoggingWindows::isGraphShowing(const QString& MLabel) const {
@@ -70,9 +81,9 @@ void LoggingWindows::ShowMeterStatus() {
     m.IsGraphingOldLogs = false;
     chart_.ReadLogFileHeaders(m.CombLogFileName);
     chart_.setWindowTitle(QStringLiteral("Corvane Graph"));
-    status_.SetGrid();
+    showWithoutFocus(status_, [this] { status_.SetGrid(); });
     bars_.SetUpGraph();
-    showKeepingState(bars_);
+    showWithoutFocus(bars_, [this] { showKeepingState(bars_); });
     m.StatusSet = true;
 }
 

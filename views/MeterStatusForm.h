@@ -26,6 +26,9 @@ public:
     void MeterGridSelectCell(int row, int col);
     // Repaints the cells with the current status colours.
     void RefreshGrid();
+    // A meter's latest reading (NoValue when it gave none) at `when` (a day serial): shown
+    // with its unit under the label, its time in the cell's hint.
+    void SetReading(const QString& MLabel, double when, double value);
 
     // The graph window, created after this one.
     TChartForm* ChartForm = nullptr;
