@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -124,6 +125,11 @@ TPLAdConfigForm::TPLAdConfigForm(AppContext& ctx, TWinPos& winPos, TZLMLoggerCor
     PCIPAddress = FindPCIP();
     PCIPlbl->setText(QStringLiteral("This Computer's IP is:  ") + PCIPAddress);
     resize(1000, 720);
+}
+
+TPLAdConfigForm::~TPLAdConfigForm() {
+    // The focus leaves the grid as the window goes, when its records are gone already.
+    disconnect(focusWatch_);
 }
 
 void TPLAdConfigForm::buildControls() {
@@ -243,7 +249,9 @@ void TPLAdConfigForm::buildControls() {
     RMLI->hide();
     RMLIDisplay = new QLineEdit(this);
     RMLIDisplay->setReadOnly(true);
-    RMLIDisplay->setMaximumWidth(80);
+    // Room for the longest interval shown: six digits of a fraction of an hour.
+    RMLIDisplay->setFixedWidth(
+        RMLIDisplay->fontMetrics().horizontalAdvance(QStringLiteral("0.000277778")) + 16);
     RecMinUnits = new QLabel(this);
     auto* recLabel = new QLabel(QStringLiteral("Recommended Minimum Log Interval:"), this);
     recLabel->setToolTip(QStringLiteral("Based on number of meters and meter response times."));
@@ -401,13 +409,14 @@ void TPLAdConfigForm::buildControls() {
     ShapeD1 = new Outline(this, SaveAndLogBtn);
 
     // The adapter grid is committed when the focus leaves it, editors included.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
-        auto within = [this](QWidget* w) {
-            return w && (w == AdAddrsGrid || AdAddrsGrid->isAncestorOf(w));
-        };
-        if (!within(from) && within(to)) AdAddrsGridEnter();
-        if (within(from) && !within(to)) AdAddrsGridExit();
-    });
+    focusWatch_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+            auto within = [this](QWidget* w) {
+                return w && (w == AdAddrsGrid || AdAddrsGrid->isAncestorOf(w));
+            };
+            if (!within(from) && within(to)) AdAddrsGridEnter();
+            if (within(from) && !within(to)) AdAddrsGridExit();
+        });
     connect(AdAddrsGrid, &QTableWidget::cellClicked, this,
             [this](int row, int) { AdAddrsGridSelectCell(row + 1); });
     connect(SelectAd, &QComboBox::activated, this, &TPLAdConfigForm::SelectAdSelect);
@@ -546,9 +555,11 @@ void TPLAdConfigForm::showAdapterCells(const AdapterGrid::Cells& cells) {
 
 void TPLAdConfigForm::AdAddrsGridEnter() {
     inUse_ = AdapterGrid::bindRows(adapterCells(), ed_.CAds, ctx_.prompts);
+    inAdapterGrid_ = true;
 }
 
 void TPLAdConfigForm::AdAddrsGridExit() {
+    inAdapterGrid_ = false;
     AdapterGrid::Cells cells = adapterCells();
     const QString shown = shownEntry();
     const AdapterGrid::Commit c = AdapterGrid::commit(cells, inUse_, ed_.CAds, ctx_.prompts);
@@ -731,6 +742,7 @@ void TPLAdConfigForm::LogIntUnitsChange() {
     bool ok = false;
     const qint64 rmli = RMLI->text().toLongLong(&ok);
     RMLIDisplay->setText(ok ? IntervalAdvice::shown(rmli, unit) : QString());
+    RMLIDisplay->setCursorPosition(0); // its start, should it ever not fit
     RMLIChange();
 }
 
@@ -999,6 +1011,10 @@ void TPLAdConfigForm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!ExitNoSave) {
+        // Addresses typed without leaving the grid (the title-bar X) are a change too: an
+        // open cell editor hands its text over and the grid is committed as on leaving it.
+        AdAddrsGrid->setCurrentIndex(QModelIndex());
+        if (inAdapterGrid_) AdAddrsGridExit();
         if (OldSelectAdIndex >= 0) GridToRecords(shownEntry(), false);
         LabelsGridRefresh();
         ExitNoSavebtn->setFocus();
@@ -1013,6 +1029,15 @@ void TPLAdConfigForm::closeEvent(QCloseEvent* event) {
     QString rw = QStringLiteral("W");
     winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("ADConfig"));
     event->accept();
+}
+
+void TPLAdConfigForm::keyPressEvent(QKeyEvent* event) {
+    // Escape leaves the window as Exit does (a cell being edited takes its Escape first).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---- clearing --------------------------------------------------------------------------

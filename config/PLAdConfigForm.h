@@ -45,6 +45,7 @@ class TPLAdConfigForm : public QWidget {
     Q_OBJECT
 public:
     TPLAdConfigForm(AppContext& ctx, TWinPos& winPos, TZLMLoggerCoreForm& comms);
+    ~TPLAdConfigForm() override;
 
     ConfigWindowTools Tools;
     // Enables the commands whose windows are there; call after setting Tools.
@@ -149,6 +150,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
@@ -179,6 +181,8 @@ private:
     AdConfigEditor ed_;
     MeterLibrary library_;
     AdapterGrid::InUse inUse_{};
-    bool filling_ = false; // cells written by the program, not typed
-    bool testing_ = false; // the connection test is running
+    bool filling_ = false;       // cells written by the program, not typed
+    bool testing_ = false;       // the connection test is running
+    bool inAdapterGrid_ = false; // the adapter grid was entered and not yet committed
+    QMetaObject::Connection focusWatch_;
 };
