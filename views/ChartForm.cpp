@@ -204,8 +204,8 @@ void TChartForm::buildControls() {
 
     Chart1 = new QCustomPlot(this);
     Chart1->setToolTip(QStringLiteral("Use Auto-Scale To show all the points in the graph"));
-    // Smaller, the axis titles and time labels run into each other.
-    Chart1->setMinimumSize(480, 300);
+    // Smaller, the time labels leave the value axes too short for their titles.
+    Chart1->setMinimumSize(480, 420);
     Chart1->installEventFilter(this);
 
     HintsMemo = new QPlainTextEdit(Chart1);

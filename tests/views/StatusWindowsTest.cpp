@@ -233,7 +233,7 @@ TEST_F(StatusWindowsTest, MadeSmallTheWindowsStayReadable) {
         }
     }
     EXPECT_GE(chart.Chart1->width(), 480);
-    EXPECT_GE(chart.Chart1->height(), 300);
+    EXPECT_GE(chart.Chart1->height(), 420);
     EXPECT_GE(bars.Chart1->width(), 300);
     EXPECT_GE(bars.Chart1->height(), 240);
     EXPECT_GE(status.MeterGrid->viewport()->height(), status.MeterGrid->rowHeight(0));
