@@ -428,7 +428,7 @@ void TZLMLoggerUIF::FormActivate() {
         MemoMain->setStyleSheet(QStringLiteral("color: black;"));
         m_.MemoMainReset = true;
         // A restart with a configuration finds Start Log greyed: say what ungreys it.
-        if (!online_) ctx_.displayEvent(kGoOnlineFirst);
+        if (!online_) ctx_.displayEvent(QChar(' ') + kGoOnlineFirst);
     }
 }
 

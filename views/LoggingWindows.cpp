@@ -4,6 +4,7 @@
 #include "views/ChartForm.h"
 #include "views/MeterStatusForm.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -21,9 +22,13 @@ void showKeepingState(QWidget& w) {
 // Going online shows these windows; the keyboard stays with the main window, where the user
 // was typing.
 void showWithoutFocus(QWidget& w, const std::function<void()>& show) {
+    QWidget* had = QApplication::activeWindow();
     w.setAttribute(Qt::WA_ShowWithoutActivating);
     show();
     w.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // Where a window is activated all the same (some platforms ignore the request), the
+    // one that had the keyboard takes it back.
+    if (had && had != &w) had->activateWindow();
 }
 } // namespace
 

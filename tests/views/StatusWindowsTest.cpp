@@ -206,6 +206,22 @@ TEST_F(StatusWindowsTest, EachCellShowsItsMetersLastValueWithItsUnitAndItsTimeIn
     EXPECT_EQ(inked(lowerHalf(0)), 0);
 }
 
+TEST_F(StatusWindowsTest, TheWindowsShownOnGoingOnlineLeaveTheKeyboardWhereItWas) {
+    setUpMeters(3);
+    QWidget main;
+    auto* typing = new QLineEdit(&main);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    typing->setFocus();
+    app.ctx.views().ShowMeterStatus(); // as going online does
+    ASSERT_TRUE(bars.isVisible() && status.isVisible());
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_EQ(QApplication::focusWidget(), typing);
+}
+
 TEST_F(StatusWindowsTest, TabLeavesTheGridWithoutPlottingMeters) {
     setUpMeters(3);
     app.ctx.views().ShowMeterStatus();
