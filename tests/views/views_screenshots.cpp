@@ -207,6 +207,11 @@ int main(int argc, char** argv) {
         }
         f.write(line);
     }
+    // "Graph Old Logs" opens with the log's first meter drawn.
+    views.GraphOldLog(QDir(user.path()).filePath("ZLMCD2009.txt"));
+    while (chart.isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    save(chart, out + "/graph-old-log-opened.png");
     chart.rbLines->setChecked(true);
     views.GraphOldLog(year);
     for (const QString l : {"Comp2 Flow", "Comp3 Flow", "Dryer Press", "Receiver Press"})
