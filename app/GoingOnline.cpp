@@ -164,6 +164,10 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
     WriteErrors(ctx, QStringLiteral("OnLine: RTOLI   "), QString::number(m.RTOLI),
                 ErrorLevel::Logged);
 
+    // What failed before (a tool's requests, to numbers that may be no meters) is no outage
+    // of this run: told now it would read as a healthy meter's repeats, or as outages of
+    // meters that are not configured when the run ends.
+    comms.forgetOutages();
     const QDateTime stamp = ctx.now();
     if (!testConnections(ctx, comms, stamp)) {
         ctx.displayEvent(QStringLiteral(" No Adapters connected!"));

@@ -44,6 +44,9 @@
 
 namespace {
 const QString kMakerUrl = QStringLiteral("https://www.zelmark.com/");
+const QString kStartLogHint = QStringLiteral("start writing values to the log file");
+const QString kGoOnlineFirst =
+    QStringLiteral("Start Log needs the meters online: Line > OnLine first");
 
 QLabel* label(QWidget* parent, const QString& text, const QString& hint = {}) {
     auto* l = new QLabel(text, parent);
@@ -113,7 +116,7 @@ void TZLMLoggerUIF::buildControls() {
     MemoMain->setFont(fixed);
 
     StartLog = new QPushButton(QStringLiteral("&Start Log"), central);
-    StartLog->setToolTip(QStringLiteral("start writing values to the log file"));
+    StartLog->setToolTip(kStartLogHint);
     StopLog = new QPushButton(QStringLiteral("S&top Log"), central);
     StopLog->setToolTip(QStringLiteral("stop writing values to the log file"));
     Label5 = label(central, QStringLiteral("Spot-Checks:"));
@@ -245,6 +248,8 @@ void TZLMLoggerUIF::buildControls() {
     column->addLayout(top);
     column->addLayout(settings);
     column->addWidget(MemoMain, 1);
+    // A few lines of messages stay readable however small the window is made.
+    MemoMain->setMinimumHeight(6 * MemoMain->fontMetrics().lineSpacing());
     column->addLayout(directory);
     column->addLayout(bottom);
 }
@@ -423,6 +428,8 @@ void TZLMLoggerUIF::FormActivate() {
         MemoMain->setFont(f);
         MemoMain->setStyleSheet(QStringLiteral("color: black;"));
         m_.MemoMainReset = true;
+        // A restart with a configuration finds Start Log greyed: say what ungreys it.
+        if (!online_) ctx_.displayEvent(QChar(' ') + kGoOnlineFirst);
     }
 }
 
@@ -460,6 +467,9 @@ bool TZLMLoggerUIF::menuOnLineClick() {
     setWindowTitle(QStringLiteral("Corvane: Online"));
     setOnlineState(true);
     show();
+    // The status windows were shown while going online: the keyboard stays here.
+    raise();
+    activateWindow();
     MemoMain->setFocus();
     ctx_.views().HideGraphWindow();
     return true;
@@ -788,6 +798,8 @@ void TZLMLoggerUIF::showErrorCounts() {
 void TZLMLoggerUIF::ButtonsOnOff(bool OnOff) {
     SpotChecksOnOff(OnOff);
     StartLog->setEnabled(OnOff);
+    StartLog->setToolTip(OnOff ? kStartLogHint
+                               : kStartLogHint + QStringLiteral(" - ") + kGoOnlineFirst);
     StopLog->setEnabled(OnOff);
 }
 

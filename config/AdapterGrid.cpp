@@ -129,7 +129,10 @@ Commit commit(Cells& cells, const InUse& inUse, std::vector<Ad>& ads, Prompts& p
                 c.AdAddrsValid = false;
                 continue;
             }
-            Ad& ad = recordOrNew(ads, r, entry);
+            bool created = false;
+            Ad& ad = recordOrNew(ads, r, entry, &created);
+            // A port typed in is a change to save, as much as a deletion is.
+            if (created || ad.AddressEntry != entry) c.ConfigChanged = true;
             ad.AdType = adapterType(AdapterKind::Serial);
             ad.LocalPublic = QStringLiteral("Local");
             ad.AdConfigured = true;
@@ -141,9 +144,11 @@ Commit commit(Cells& cells, const InUse& inUse, std::vector<Ad>& ads, Prompts& p
             if (created) {
                 ad.AdConfigured = false;
                 ad.LocalPublic.clear();
+                c.ConfigChanged = true;
             } else if (ad.address() != address) {
                 ad.AddressEntry = entry; // a new address: the adapter is set up again
                 ad.AdConfigured = false;
+                c.ConfigChanged = true;
             }
             ad.AdType = adapterType(AdapterKind::Tcp);
             c.SelectAdItems << entry;

@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -88,6 +89,8 @@ QTableWidget* grid(QWidget* parent, int rows, const QStringList& headings,
         g->setHorizontalHeaderLabels(headings);
     g->verticalHeader()->hide();
     g->verticalHeader()->setDefaultSectionSize(20);
+    // Tab goes on to the next control; the arrow keys move between cells.
+    g->setTabKeyNavigation(false);
     for (int c = 0; c < widths.size(); ++c)
         g->setColumnWidth(c, widths[c]);
     return g;
@@ -130,6 +133,11 @@ TPLAdConfigForm::~TPLAdConfigForm() {
     // Closing a window that holds the focus moves it: the grid's handler must not run on a
     // window whose members are gone.
     disconnect(qApp, nullptr, this, nullptr);
+}
+
+TPLAdConfigForm::~TPLAdConfigForm() {
+    // The focus leaves the grid as the window goes, when its records are gone already.
+    disconnect(focusWatch_);
 }
 
 void TPLAdConfigForm::buildControls() {
@@ -251,7 +259,9 @@ void TPLAdConfigForm::buildControls() {
     RMLI->hide();
     RMLIDisplay = new QLineEdit(this);
     RMLIDisplay->setReadOnly(true);
-    RMLIDisplay->setMaximumWidth(80);
+    // Room for the longest interval shown: six digits of a fraction of an hour.
+    RMLIDisplay->setFixedWidth(
+        RMLIDisplay->fontMetrics().horizontalAdvance(QStringLiteral("0.000277778")) + 16);
     RecMinUnits = new QLabel(this);
     auto* recLabel = new QLabel(QStringLiteral("Recommended Minimum Log Interval:"), this);
     recLabel->setToolTip(QStringLiteral("Based on number of meters and meter response times."));
@@ -414,13 +424,14 @@ void TPLAdConfigForm::buildControls() {
     ShapeD1 = new Outline(this, SaveAndLogBtn);
 
     // The adapter grid is committed when the focus leaves it, editors included.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
-        auto within = [this](QWidget* w) {
-            return w && (w == AdAddrsGrid || AdAddrsGrid->isAncestorOf(w));
-        };
-        if (!within(from) && within(to)) AdAddrsGridEnter();
-        if (within(from) && !within(to)) AdAddrsGridExit();
-    });
+    focusWatch_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+            auto within = [this](QWidget* w) {
+                return w && (w == AdAddrsGrid || AdAddrsGrid->isAncestorOf(w));
+            };
+            if (!within(from) && within(to)) AdAddrsGridEnter();
+            if (within(from) && !within(to)) AdAddrsGridExit();
+        });
     connect(AdAddrsGrid, &QTableWidget::cellClicked, this,
             [this](int row, int) { AdAddrsGridSelectCell(row + 1); });
     connect(SelectAd, &QComboBox::activated, this, &TPLAdConfigForm::SelectAdSelect);
@@ -697,9 +708,11 @@ void TPLAdConfigForm::showAdapterCells(const AdapterGrid::Cells& cells) {
 
 void TPLAdConfigForm::AdAddrsGridEnter() {
     inUse_ = AdapterGrid::bindRows(adapterCells(), ed_.CAds, ctx_.prompts);
+    inAdapterGrid_ = true;
 }
 
 void TPLAdConfigForm::AdAddrsGridExit() {
+    inAdapterGrid_ = false;
     AdapterGrid::Cells cells = adapterCells();
     const QString shown = shownEntry();
     const AdapterGrid::Commit c = AdapterGrid::commit(cells, inUse_, ed_.CAds, ctx_.prompts);
@@ -883,6 +896,7 @@ void TPLAdConfigForm::LogIntUnitsChange() {
     bool ok = false;
     const qint64 rmli = RMLI->text().toLongLong(&ok);
     RMLIDisplay->setText(ok ? IntervalAdvice::shown(rmli, unit) : QString());
+    RMLIDisplay->setCursorPosition(0); // its start, should it ever not fit
     RMLIChange();
 }
 
@@ -1169,6 +1183,10 @@ void TPLAdConfigForm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!ExitNoSave) {
+        // Addresses typed without leaving the grid (the title-bar X) are a change too: an
+        // open cell editor hands its text over and the grid is committed as on leaving it.
+        AdAddrsGrid->setCurrentIndex(QModelIndex());
+        if (inAdapterGrid_) AdAddrsGridExit();
         if (OldSelectAdIndex >= 0) GridToRecords(shownEntry(), false);
         LabelsGridRefresh();
         ExitNoSavebtn->setFocus();
@@ -1183,6 +1201,15 @@ void TPLAdConfigForm::closeEvent(QCloseEvent* event) {
     QString rw = QStringLiteral("W");
     winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("ADConfig"));
     event->accept();
+}
+
+void TPLAdConfigForm::keyPressEvent(QKeyEvent* event) {
+    // Escape leaves the window as Exit does (a cell being edited takes its Escape first).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---- clearing --------------------------------------------------------------------------

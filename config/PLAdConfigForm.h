@@ -158,6 +158,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     // The COM numbers the adapter grid names or Corvane.ini maps, each with its device.
     void showLocations();
@@ -199,6 +200,8 @@ private:
     AdConfigEditor ed_;
     MeterLibrary library_;
     AdapterGrid::InUse inUse_{};
-    bool filling_ = false; // cells written by the program, not typed
-    bool testing_ = false; // the connection test is running
+    bool filling_ = false;       // cells written by the program, not typed
+    bool testing_ = false;       // the connection test is running
+    bool inAdapterGrid_ = false; // the adapter grid was entered and not yet committed
+    QMetaObject::Connection focusWatch_;
 };

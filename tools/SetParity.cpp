@@ -84,6 +84,7 @@ void TSetParity::buildControls() {
     ProgressGrid->verticalHeader()->setDefaultSectionSize(16);
     ProgressGrid->horizontalHeader()->setDefaultSectionSize(100);
     ProgressGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ProgressGrid->setTabKeyNavigation(false);
     CVParitybtn = new QPushButton(QStringLiteral("Set Application Parity"), this);
     CVParitybtn->setToolTip(QStringLiteral("Set Corvane Parity and Stop Bits"));
     ConfigAdLbl = new QLabel(QStringLiteral("Configuring Adapter  ..."), this);

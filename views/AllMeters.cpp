@@ -104,6 +104,8 @@ void TAllMeters::buildControls() {
 
     Chart1 = new QCustomPlot(this);
     Chart1->setToolTip(kChartHint);
+    // Room for the rotated labels under a few meter positions and their values.
+    Chart1->setMinimumSize(300, 240);
     Chart1->installEventFilter(this);
     // Over a meter's position the hint gives way to that meter's values.
     connect(Chart1, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {

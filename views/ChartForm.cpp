@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QRubberBand>
 #include <QShowEvent>
+#include <QSysInfo>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kNoData = QStringLiteral("No data in log file - Start logging and try again");
@@ -202,6 +204,8 @@ void TChartForm::buildControls() {
 
     Chart1 = new QCustomPlot(this);
     Chart1->setToolTip(QStringLiteral("Use Auto-Scale To show all the points in the graph"));
+    // Smaller, the time labels leave the value axes too short for their titles.
+    Chart1->setMinimumSize(480, 420);
     Chart1->installEventFilter(this);
 
     HintsMemo = new QPlainTextEdit(Chart1);
@@ -429,6 +433,7 @@ void TChartForm::cancelReading() {
     loader_->cancel();
     loader_ = nullptr;
     afterRead_.clear();
+    drawFirstWhenRead_ = false;
     progressTimer_->stop();
     if (progress_) progress_->reset();
 }
@@ -448,6 +453,20 @@ void TChartForm::logRead() {
     then.swap(afterRead_);
     for (const auto& f : then)
         f();
+    if (std::exchange(drawFirstWhenRead_, false)) drawFirstMeter();
+}
+
+void TChartForm::drawFirstMeter() {
+    // Unless meters were asked for meanwhile: the first one the graph can place.
+    if (!LogFileHasData || Plot.count() > 0) return;
+    for (int i = 0; i < Reader.YRecCount; ++i) {
+        const TYRec& r = Reader.Yrecs[size_t(i)];
+        Side side;
+        if (sideOf(r.ParamType, side)) {
+            DrawGraph(r.MLabel);
+            return;
+        }
+    }
 }
 
 void TChartForm::whenRead(std::function<void()> then) {
@@ -595,7 +614,13 @@ void TChartForm::DrawGraph(const QString& MLabel) {
         DeleteMeter->setEnabled(true);
         removeFromList(AddMeter, MLabel);
         AddMeter->setEnabled(AddMeter->count() > 0);
-        if (Plot.count() == 1) fitToData();
+        if (Plot.count() == 1) {
+            fitToData();
+        } else if (Plot.countOn(left) == 1) {
+            // The first meter on this side: its axis is scaled to it at once.
+            const PlotSeries::Range range = Plot.axisRange(left);
+            if (!range.empty()) ScaleAxis(valueAxis, range.lo, range.hi);
+        }
         // Meters added one after the other are drawn together once, not a full chart each.
         Chart1->replot(QCustomPlot::rpQueuedReplot);
     });
@@ -852,6 +877,7 @@ void TChartForm::fitToData() {
 void TChartForm::startClean() {
     AverageOveredt->setText(QStringLiteral("1"));
     AveragedOverTolbl->clear();
+    drawFirstWhenRead_ = true;
     CoordsMemo->clear();
     configToldMissing_.clear();
 }
@@ -1049,17 +1075,43 @@ void TChartForm::PrintChartClick() {
 }
 
 bool TChartForm::PrintChartTo(QPrinter& printer) {
-    // Drawn at the screen's resolution, the fonts keep their size against the lines; one
-    // scale then fits the whole chart, legend and titles included, onto the page.
+    // Drawn at the screen's resolution, the fonts keep their size against the lines.
     printer.setResolution(Chart1->logicalDpiX());
     QCPPainter painter;
     if (!painter.begin(&printer)) return false;
     painter.setMode(QCPPainter::pmVectorized);
     painter.setMode(QCPPainter::pmNoCaching);
     const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+
+    // A header that says what the sheet shows, when and where it was printed, and from
+    // which log, for a page that is filed or handed on.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+    const QFont lineFont = font();
+    const QFontMetricsF titleMetrics(titleFont, &printer);
+    const QFontMetricsF lineMetrics(lineFont, &printer);
+    const QString title =
+        Plot.count() > 0 ? QStringLiteral("Corvane: ") + Plot.labels().join(QStringLiteral(", "))
+                         : QStringLiteral("Corvane Graph");
+    const QString details = QStringLiteral("Printed ") + m_.FS.timestamp(ctx_.now()) +
+                            QStringLiteral("     Site: ") + QSysInfo::machineHostName() +
+                            QStringLiteral("     Log: ") +
+                            QFileInfo(Reader.pathOf(m_.CombLogFileName)).fileName();
+    painter.setPen(Qt::black);
+    painter.setFont(titleFont);
+    painter.drawText(QPointF(0, titleMetrics.ascent()), title);
+    painter.setFont(lineFont);
+    painter.drawText(QPointF(0, titleMetrics.height() + lineMetrics.ascent()), details);
+    const double headerHeight = titleMetrics.height() + lineMetrics.height() * 1.8;
+
+    // The chart fills the rest of the page: as wide as on the screen, as tall as the
+    // page's proportions make it, then scaled to the page's width.
+    const double areaHeight = std::max(1.0, page.height() - headerHeight);
     const int w = std::max(Chart1->width(), 1);
-    const int h = std::max(Chart1->height(), 1);
-    const double scale = std::min(page.width() / w, page.height() / h);
+    const double scale = page.width() / w;
+    const int h = std::max(1, int(areaHeight / scale));
+    painter.translate(0, headerHeight);
     painter.scale(scale, scale);
     Chart1->toPainter(&painter, w, h);
     return painter.end();

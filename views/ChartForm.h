@@ -65,7 +65,7 @@ public:
     // Views.
     void AutoScaleClick(bool fromButton = true);
     // Another log is about to be shown: no averaging, coordinates or told message carried
-    // over from the last one.
+    // over from the last one, and it opens with its first meter drawn.
     void startClean();
     // Every axis to what the plotted meters hold (with margins), without replotting.
     void fitToData();
@@ -164,6 +164,7 @@ private:
     // Forgets the log being read (its thread ends on its own) and what waited for it.
     void cancelReading();
     void logRead();
+    void drawFirstMeter();
     // What the log read: the lines it could not use told, the time axis set.
     void logTaken();
     // Runs `then` now, or once the log being read is there.
@@ -203,6 +204,7 @@ private:
     std::shared_ptr<const LogValues> logTimes_;
     LogLoader* loader_ = nullptr; // the old log being read
     std::vector<std::function<void()>> afterRead_;
+    bool drawFirstWhenRead_ = false;
     QTimer* progressTimer_ = nullptr;
     QProgressDialog* progress_ = nullptr;
     QCPItemText* invite_ = nullptr; // "pick a meter" while nothing is drawn

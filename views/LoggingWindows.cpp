@@ -4,8 +4,11 @@
 #include "views/ChartForm.h"
 #include "views/MeterStatusForm.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+
+#include <functional>
 
 namespace {
 // A window that was minimized stays minimized.
@@ -15,6 +18,18 @@ void showKeepingState(QWidget& w) {
     else
         w.show();
 }
+
+// Going online shows these windows; the keyboard stays with the main window, where the user
+// was typing.
+void showWithoutFocus(QWidget& w, const std::function<void()>& show) {
+    QWidget* had = QApplication::activeWindow();
+    w.setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    w.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // Where a window is activated all the same (some platforms ignore the request), the
+    // one that had the keyboard takes it back.
+    if (had && had != &w) had->activateWindow();
+}
 } // namespace
 
 void LoggingWindows::ReadLogFileHeaders(const QString& LogFileName) {
@@ -23,6 +38,7 @@ void LoggingWindows::ReadLogFileHeaders(const QString& LogFileName) {
 
 void LoggingWindows::AddAPoint(const QString& MLabel, double Xn, double Yn) {
     chart_.AddAPoint(MLabel, Xn, Yn);
+    status_.SetReading(MLabel, Xn, Yn);
 }
 
 bool LoggingWindows::isGraphShowing(const QString& MLabel) const {
@@ -70,9 +86,9 @@ void LoggingWindows::ShowMeterStatus() {
     m.IsGraphingOldLogs = false;
     chart_.ReadLogFileHeaders(m.CombLogFileName);
     chart_.setWindowTitle(QStringLiteral("Corvane Graph"));
-    status_.SetGrid();
+    showWithoutFocus(status_, [this] { status_.SetGrid(); });
     bars_.SetUpGraph();
-    showKeepingState(bars_);
+    showWithoutFocus(bars_, [this] { showKeepingState(bars_); });
     m.StatusSet = true;
 }
 

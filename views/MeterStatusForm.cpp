@@ -1,5 +1,6 @@
 #include "views/MeterStatusForm.h"
 
+#include "base/DaySerial.h"
 #include "base/WinPos.h"
 #include "views/ChartForm.h"
 #include "views/HandlerGuard.h"
@@ -20,6 +21,8 @@
 
 namespace {
 const QString kClickHint = QStringLiteral("Need to click while log files are not being written!");
+// Where a cell keeps the text of its meter's last reading.
+constexpr int ValueRole = Qt::UserRole;
 
 int meterIndex(const Model& m, const QString& label) {
     for (size_t i = 0; i < m.AdMeters.size(); ++i) {
@@ -55,6 +58,16 @@ public:
             painter->setPen(textColour);
             painter->setFont(option.font);
             painter->drawText(r.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+            const QString value = index.data(ValueRole).toString();
+            if (!value.isEmpty()) {
+                QFont plain = option.font;
+                plain.setBold(false);
+                painter->setFont(plain);
+                const QRect below = r.adjusted(2, r.height() / 2, -2, 0);
+                painter->drawText(
+                    below, Qt::AlignLeft | Qt::AlignTop,
+                    QFontMetrics(plain).elidedText(value, Qt::ElideRight, below.width()));
+            }
         }
         painter->restore();
     }
@@ -82,7 +95,6 @@ TMeterStatusForm::TMeterStatusForm(AppContext& ctx, TWinPos& winPos)
     : ctx_(ctx), m_(ctx.m), winPos_(winPos) {
     setWindowTitle(QStringLiteral("Meter Status Form"));
     setToolTip(QStringLiteral("Form width (and thus column width) can be resized"));
-    setMinimumWidth(270);
     buildControls();
     resize(420, 167);
     if (!m_.UsersDirectory.isEmpty()) {
@@ -147,6 +159,7 @@ void TMeterStatusForm::buildControls() {
     MeterGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MeterGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MeterGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    MeterGrid->setTabKeyNavigation(false); // Tab moves on to the next control
     MeterGrid->verticalHeader()->setMinimumSectionSize(1);
     QFont bold = MeterGrid->font();
     bold.setBold(true);
@@ -184,6 +197,8 @@ void TMeterStatusForm::SetGrid() {
         MeterGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
         for (int r = 0; r < g.rows; ++r)
             MeterGrid->setRowHeight(r, g.rowHeight);
+        // However small the window, a whole row of cells stays in view.
+        MeterGrid->setMinimumHeight(g.rowHeight + 2 * MeterGrid->frameWidth());
         for (int i = 0; i < m_.MeterCount && size_t(i) < m_.AdMeters.size(); ++i)
             MeterGrid->setItem(i / g.cols, i % g.cols,
                                new QTableWidgetItem(m_.AdMeters[size_t(i)].MLabel));
@@ -195,6 +210,25 @@ void TMeterStatusForm::SetGrid() {
 
 void TMeterStatusForm::RefreshGrid() {
     MeterGrid->viewport()->update();
+}
+
+void TMeterStatusForm::SetReading(const QString& MLabel, double when, double value) {
+    const QList<QTableWidgetItem*> cells = MeterGrid->findItems(MLabel, Qt::MatchExactly);
+    const int i = meterIndex(m_, MLabel);
+    if (cells.isEmpty() || i < 0) return;
+    const std::array<int, 2>& ij = m_.AdMeters[size_t(i)].IJ;
+    const int row = size_t(ij[0]) < m_.Ads.size()
+                        ? m_.firstParamRow(m_.Ads[size_t(ij[0])].MPType.value(ij[1]))
+                        : -1;
+    const QString unit = row >= 0 ? m_.P.ParamUnitsLoggeds[size_t(row)] : QString();
+    // Six significant digits are what a glance at the grid needs; the log keeps them all.
+    const QString text = value == NoValue ? QStringLiteral("no value")
+                                          : m_.FS.plain(QString::number(value, 'g', 6).toDouble()) +
+                                                QChar(' ') + unit;
+    QTableWidgetItem* cell = cells.first();
+    cell->setData(ValueRole, text.trimmed());
+    cell->setToolTip(MLabel + QStringLiteral(": ") + text.trimmed() + QStringLiteral(" at ") +
+                     m_.FS.timestamp(fromDaySerial(when)));
 }
 
 void TMeterStatusForm::MeterGridSelectCell(int row, int col) {

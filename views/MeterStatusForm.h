@@ -28,6 +28,9 @@ public:
     void RefreshGrid();
     // A change of the counts that is not warned of yet; hidden when text is empty.
     void ShowPendingWarning(const QString& text);
+    // A meter's latest reading (NoValue when it gave none) at `when` (a day serial): shown
+    // with its unit under the label, its time in the cell's hint.
+    void SetReading(const QString& MLabel, double when, double value);
 
     // The graph window, created after this one.
     TChartForm* ChartForm = nullptr;

@@ -6,7 +6,7 @@ struct StatusGridLayout {
     int rows = 1;     // MeterCount / cols + 1
     int colWidth = 0; // the widest label in the grid's font, plus room for the cell's margins
     int gridWidth = 0;
-    int rowHeight = 17;
+    int rowHeight = 32; // two lines: the label and its last value
     int windowWidth = 420;
     int windowHeight = 0;
 };

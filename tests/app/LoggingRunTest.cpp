@@ -509,4 +509,28 @@ TEST_F(LoggingRunTest, AScanBeforeLoggingLeavesNoOutagesOfNumbersNotConfigured) 
     const QStringList diag = user.lines("PLDiagnostic.txt");
     EXPECT_TRUE(diag.filter("meter 4: ").isEmpty()) << diag.join('\n').toStdString();
 }
+
+TEST_F(LoggingRunTest, FailuresBeforeGoingOnlineAreNoOutagesOfTheRun) {
+    // A tool asked meter 1 twice while it failed, and number 4, which is no configured
+    // meter; then meter 1 is healthy again before going online.
+    sim->command(QString("fault %1 1 exception 11").arg(kTcp));
+    m.ConnectTO = 2000;
+    m.RTOLI = 300;
+    {
+        const std::unique_ptr<MeterLink> link = comms.open(kTcp);
+        for (int number : {1, 1, 4, 4}) {
+            TDevice_Value request = slotRequest(m.P, 0, number);
+            EXPECT_EQ(link->read(request), NoValue) << number;
+        }
+    }
+    sim->command(QString("fault %1 1 none").arg(kTcp));
+    const qsizetype before = user.lines("PLDiagnostic.txt").size();
+
+    ASSERT_TRUE(GoOnline(ctx, comms, controls)) << prompts.messages.join('\n').toStdString();
+    logRounds(2);
+    const QStringList diag = user.lines("PLDiagnostic.txt").mid(before);
+    EXPECT_TRUE(diag.filter("repeated").isEmpty()) << diag.join('\n').toStdString();
+    EXPECT_TRUE(diag.filter("meter 4").isEmpty()) << diag.join('\n').toStdString();
+    EXPECT_TRUE(diag.filter("meter 1").isEmpty()) << diag.join('\n').toStdString();
+}
 } // namespace

@@ -87,7 +87,11 @@ TEST_F(MainWindowTest, WelcomeBoxUntilAConfigurationExists) {
     run.main().FormActivate();
     EXPECT_FALSE(run.m.FirstUse);
     EXPECT_TRUE(run.m.MemoMainReset);
-    EXPECT_TRUE(run.main().MemoMain->toPlainText().isEmpty());
+    // The welcome box goes; what is left says how to start logging.
+    const QString shown = run.main().MemoMain->toPlainText();
+    EXPECT_FALSE(shown.contains("Welcome"));
+    EXPECT_EQ(shown.trimmed().count('\n'), 0) << qPrintable(shown);
+    EXPECT_TRUE(shown.contains("Line > OnLine first"));
 }
 
 TEST_F(MainWindowTest, WhatWasReportedBeforeTheFirstDisplayStaysAndLongLinesWrap) {
@@ -166,6 +170,40 @@ TEST_F(MainWindowTest, InvokePasswordStoresTheDefaultOnce) {
     ProgramRun again(folders);
     again.main().OptionsClick();
     EXPECT_TRUE(again.main().InvokePassword->isEnabled());
+}
+
+TEST_F(MainWindowTest, ARestartWithAConfigurationSaysToGoOnlineBeforeStartLog) {
+    TempDir().write(user("AdConfig.txt"), {"Ad2.nn"});
+    ProgramRun run(folders);
+    TZLMLoggerUIF& w = run.main();
+    w.show();
+    EXPECT_FALSE(w.StartLog->isEnabled());
+    EXPECT_TRUE(w.StartLog->toolTip().contains("Line > OnLine first"));
+    EXPECT_TRUE(w.MemoMain->toPlainText().contains("Line > OnLine first"));
+    // Once online the hint is the plain one again.
+    w.ButtonsOnOff(true);
+    EXPECT_FALSE(w.StartLog->toolTip().contains("OnLine"));
+    w.ButtonsOnOff(false);
+    EXPECT_TRUE(w.StartLog->toolTip().contains("Line > OnLine first"));
+}
+
+TEST_F(MainWindowTest, MadeSmallTheWindowKeepsItsCaptionsAndSomeLinesOfMessages) {
+    ProgramRun run(folders);
+    TZLMLoggerUIF& w = run.main();
+    w.show();
+    w.resize(1, 1);
+    QApplication::processEvents();
+    for (const QLabel* l : w.findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(&w) || l->text().isEmpty() || l->wordWrap()) continue;
+        EXPECT_GE(l->width(), l->minimumSizeHint().width()) << qPrintable(l->text());
+    }
+    EXPECT_GE(w.MemoMain->height(), 5 * w.MemoMain->fontMetrics().lineSpacing());
+}
+
+TEST_F(MainWindowTest, AFirstStartShowsTheWelcomeBoxWithoutTheOnlineHint) {
+    ProgramRun run(folders);
+    run.main().show();
+    EXPECT_FALSE(run.main().MemoMain->toPlainText().contains("OnLine first"));
 }
 
 TEST_F(MainWindowTest, TheLineMenuTicksOnlyTheStateThereIs) {

@@ -101,6 +101,35 @@ TEST(AdapterGrid, ClearingAnAdapterDeletesItsMetersOnlyWhenConfirmed) {
     }
 }
 
+TEST(AdapterGrid, AnAddressTypedInOrChangedIsAChangeToSave) {
+    struct Case {
+        QString row1, row2;
+        bool changed;
+    };
+    for (const Case& k : {Case{"COM1", "10.0.0.2", false}, Case{"COM1", "10.0.0.3", true},
+                          Case{"COM2", "10.0.0.2", true}, Case{"COM1 ", "10.0.0.2", false}}) {
+        TestPrompts prompts;
+        Ad a;
+        a.AdType = "COM";
+        a.AddressEntry = " A : COM1";
+        Ad b;
+        b.AdType = "TCP";
+        b.AddressEntry = " B : 10.0.0.2";
+        std::vector<Ad> ads{a, b};
+        Cells cells = cellsOf({{1, "COM1"}, {2, "10.0.0.2"}});
+        const auto inUse = AdapterGrid::bindRows(cells, ads, prompts);
+        cells[1] = k.row1;
+        cells[2] = k.row2;
+        EXPECT_EQ(AdapterGrid::commit(cells, inUse, ads, prompts).ConfigChanged, k.changed)
+            << qPrintable(k.row1 + " " + k.row2);
+    }
+    // New rows in an empty grid.
+    TestPrompts prompts;
+    std::vector<Ad> none;
+    Cells cells = cellsOf({{1, "COM4"}, {2, "10.0.0.7"}});
+    EXPECT_TRUE(AdapterGrid::commit(cells, {}, none, prompts).ConfigChanged);
+}
+
 TEST(AdapterGrid, ANewAddressMeansTheAdapterIsSetUpAgainAndOneOtherMetersIsAllowed) {
     TestPrompts prompts;
     Ad tcp;

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,72 @@ TEST_F(PLAdConfigFormTest, AFirstStartLeadsThroughTheStepsAndClosingWaitsForASca
     EXPECT_FALSE(form.Instructions->isVisible());
     EXPECT_FALSE(form.ShapeB1->isVisible());
     EXPECT_TRUE(form.close());
+}
+
+TEST_F(PLAdConfigFormTest, AddressesTypedThenTheTitleBarCloseAskAsALabelChangeDoes) {
+    open();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // Typed into the grid's editor; the window is closed without leaving the grid.
+    form.AdAddrsGrid->setFocus();
+    form.AdAddrsGrid->setCurrentCell(2, 1);
+    form.AdAddrsGrid->editItem(form.AdAddrsGrid->item(2, 1));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && form.AdAddrsGrid->isAncestorOf(editor));
+    QTest::keyClicks(editor, "COM4");
+    app.prompts.answers = {false}; // Cancel: stay, the address still there
+    EXPECT_FALSE(form.close()) << qPrintable(app.prompts.messages.join('|'));
+    ASSERT_FALSE(app.prompts.messages.isEmpty());
+    EXPECT_EQ(app.prompts.messages.last(), "Configuration changed.  Exit without updating?");
+    EXPECT_EQ(adapterCell(3), "COM4");
+    // A shutdown drops it without asking, and names the window.
+    app.prompts.messages.clear();
+    app.m.Terminating = true;
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(app.prompts.messages.isEmpty());
+    EXPECT_FALSE(dir.lines("PLDiagnostic.txt").filter("Terminated without saving").isEmpty());
+}
+
+TEST_F(PLAdConfigFormTest, EscapeClosesAsExitDoesButFirstEndsACellsEdit) {
+    open();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.MetersGrid->setFocus();
+    form.AdAddrsGridSelectCell(1);
+    form.MetersGrid->setCurrentCell(0, 2);
+    form.MetersGrid->editItem(form.MetersGrid->item(0, 2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible()) << "the edit ended, not the window";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    // With changes the question comes first, as with Exit.
+    open();
+    form.LogEcon->setText("5");
+    form.LogEconExit();
+    app.prompts.answers = {false};
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(app.prompts.messages.last(), "Configuration changed.  Exit without updating?");
+}
+
+TEST_F(PLAdConfigFormTest, TheRecommendedIntervalShowsWholeAndTheWidthHoldsStill) {
+    open();
+    // 1000 ms in hours is the longest the field shows.
+    form.RMLI->setText("1000");
+    form.LogIntUnits->setCurrentText("hours");
+    ASSERT_EQ(form.RMLIDisplay->text(), "0.000277778");
+    EXPECT_GE(form.RMLIDisplay->width(),
+              form.RMLIDisplay->fontMetrics().horizontalAdvance("0.000277778") + 8);
+    QApplication::processEvents();
+    const int width = form.width();
+    // Switching adapters, and a scan counting up to its last number and done.
+    form.AdAddrsGridSelectCell(1);
+    form.AdAddrsGridSelectCell(2);
+    for (const QString& shown : {QString("7"), QString("247"), QString("(Done)")}) {
+        form.LookingFor->setText(shown);
+        QApplication::processEvents();
+        EXPECT_EQ(form.width(), width) << qPrintable(shown);
+    }
 }
 
 TEST_F(PLAdConfigFormTest, UnsavedChangesAreAskedAboutOnClosing) {

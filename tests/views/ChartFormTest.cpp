@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSysInfo>
 #include <QToolButton>
 
 #include <qcustomplot.h>
@@ -692,10 +693,34 @@ TEST_F(ChartFormTest, ThePrintedChartIsOneLegibleLandscapePage) {
          {QString("Comp1Flow"), QString("HeaderPres"), plot().yAxis->label(),
           plot().xAxis->tickVectorLabels().first(), plot().yAxis->tickVectorLabels().last()})
         EXPECT_TRUE(text.contains(shown)) << qPrintable(shown) << " in\n" << qPrintable(text);
+    // The header: what is shown, when, where and from which log.
+    for (const QString& said :
+         {QString("Corvane: Comp1Flow, HeaderPres"),
+          QString("Printed ") + app.m.FS.timestamp(app.ctx.now()).left(10),
+          QString("Site: ") + QSysInfo::machineHostName(), QString("Log: ZLMCD2009.txt")})
+        EXPECT_TRUE(text.contains(said)) << qPrintable(said) << " in\n" << qPrintable(text);
+    EXPECT_LT(text.indexOf("Log: ZLMCD2009.txt"), text.indexOf("HeaderPres", text.indexOf("Log:")))
+        << "the header comes above the chart";
     const QImage page = pdfPage(dir.file("chart.pdf"), dir.file("page"));
     ASSERT_FALSE(page.isNull());
     EXPECT_GT(page.width(), page.height()) << "landscape";
     EXPECT_LT(darkShare(page), 0.1) << "mostly white, as on the screen";
+    // The chart fills the page: its time labels sit in the page's last tenth.
+    const QImage bottom = page.copy(0, page.height() * 9 / 10, page.width(), page.height() / 10);
+    EXPECT_GT(darkShare(bottom), 0.002) << "nothing drawn at the foot of the page";
+}
+
+TEST_F(ChartFormTest, AMeterAddedOnTheSecondAxisIsScaledToItsValuesAtOnce) {
+    configure({{"Comp1Flow", "1", 50, 150}, {"HeaderPres", "30"}});
+    writeLog({"Comp1Flow", "HeaderPres"}, 30, [](int l, int c) { return 1000.0 * c + 60 + l; });
+    open(true);
+    chart.DrawGraph("Comp1Flow");
+    const QCPRange left = plot().yAxis->range();
+    chart.DrawGraph("HeaderPres");
+    const QCPRange right = plot().yAxis2->range();
+    EXPECT_TRUE(right.contains(1060) && right.contains(1089)) << right.lower << " " << right.upper;
+    EXPECT_LT(right.size(), 100);
+    expectSameRange(plot().yAxis->range(), left);
 }
 
 TEST_F(ChartFormTest, TimeLabelsDifferFromTickToTickAtEverySpan) {

@@ -5,6 +5,7 @@
 
 #include "app/MeterStatus.h"
 #include "app/WindowSet.h"
+#include "base/DaySerial.h"
 #include "tests/views/ViewsFixture.h"
 #include "warnings/SMSFrm.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTest>
 
 #include <qcustomplot.h>
 
@@ -173,6 +175,87 @@ TEST_F(StatusWindowsTest, TheRightButtonShowsTheFullLabel) {
     EXPECT_FALSE(chart.isVisible()); // the right button plots nothing
 }
 
+TEST_F(StatusWindowsTest, EachCellShowsItsMetersLastValueWithItsUnitAndItsTimeInTheHint) {
+    setUpMeters(3);
+    app.ctx.views().ShowMeterStatus();
+    app.m.P.ParamUnitsLoggeds[size_t(app.m.firstParamRow("1"))] = "scfm";
+    const double first = toDaySerial(QDateTime(QDate(2024, 3, 4), QTime(6, 0, 15)));
+    const double next = first + 1.0 / 1440;
+    app.ctx.views().AddAPoint("M2", first, 12.5);
+    app.ctx.views().AddAPoint("M2", next, 41.25);
+    app.ctx.views().AddAPoint("M3", next, NoValue);
+    const QString at = " at " + app.m.FS.timestamp(fromDaySerial(next));
+    EXPECT_EQ(status.MeterGrid->item(0, 1)->toolTip(), "M2: 41.25 scfm" + at);
+    EXPECT_EQ(status.MeterGrid->item(0, 2)->toolTip(), "M3: no value" + at);
+    EXPECT_TRUE(status.MeterGrid->item(0, 0)->toolTip().isEmpty()) << "no reading yet";
+
+    // The value is drawn under the label, inside its cell, whose row has room for both.
+    const QImage grid = status.MeterGrid->viewport()->grab().toImage();
+    auto inked = [&](const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += qGray(grid.pixel(x, y)) < 128;
+        return n;
+    };
+    auto lowerHalf = [&](int col) {
+        const QRect c = cellRect(0, col);
+        return QRect(c.left(), c.top() + c.height() / 2, c.width(), c.height() / 2 - 1);
+    };
+    EXPECT_GE(cellRect(0, 1).height(), 2 * status.MeterGrid->fontMetrics().height());
+    EXPECT_GT(inked(lowerHalf(1)), 20);
+    EXPECT_EQ(inked(lowerHalf(0)), 0);
+}
+
+TEST_F(StatusWindowsTest, TheWindowsShownOnGoingOnlineLeaveTheKeyboardWhereItWas) {
+    setUpMeters(3);
+    QWidget main;
+    auto* typing = new QLineEdit(&main);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    typing->setFocus();
+    app.ctx.views().ShowMeterStatus(); // as going online does
+    ASSERT_TRUE(bars.isVisible() && status.isVisible());
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_EQ(QApplication::focusWidget(), typing);
+}
+
+TEST_F(StatusWindowsTest, TabLeavesTheGridWithoutPlottingMeters) {
+    setUpMeters(3);
+    app.ctx.views().ShowMeterStatus();
+    status.MeterGrid->setFocus();
+    QTest::keyClick(status.MeterGrid, Qt::Key_Tab);
+    QTest::keyClick(status.MeterGrid, Qt::Key_Tab);
+    EXPECT_EQ(chart.Plot.count(), 0) << "Tab is no click on a cell";
+}
+
+// Made as small as it goes, a window still shows every caption whole and its chart or grid
+// at a size that can be read.
+TEST_F(StatusWindowsTest, MadeSmallTheWindowsStayReadable) {
+    setUpMeters(12);
+    app.ctx.views().ShowMeterStatus();
+    chart.show();
+    app.ctx.views().SetTimeToNextRound("37");
+    for (QWidget* w : {static_cast<QWidget*>(&status), static_cast<QWidget*>(&bars),
+                       static_cast<QWidget*>(&chart)}) {
+        w->resize(1, 1);
+        QApplication::processEvents();
+        for (const QLabel* l : w->findChildren<QLabel*>()) {
+            if (!l->isVisibleTo(w) || l->text().isEmpty() || l->wordWrap()) continue;
+            EXPECT_GE(l->width(), l->minimumSizeHint().width())
+                << qPrintable(w->windowTitle() + ": " + l->text());
+        }
+    }
+    EXPECT_GE(chart.Chart1->width(), 480);
+    EXPECT_GE(chart.Chart1->height(), 420);
+    EXPECT_GE(bars.Chart1->width(), 300);
+    EXPECT_GE(bars.Chart1->height(), 240);
+    EXPECT_GE(status.MeterGrid->viewport()->height(), status.MeterGrid->rowHeight(0));
+}
+
 TEST_F(StatusWindowsTest, PollingLabelsAndTheGridFollowTheRound) {
     setUpMeters(3);
     EXPECT_EQ(status.MeterNow->text(), "(None)");
@@ -281,7 +364,8 @@ TEST_F(StatusWindowsTest, GoingOfflineClosesTheWindowsAndAnOldLogOpensInTheGraph
     const QStringList told{"Config File " + QDir::toNativeSeparators(dir.file("AdConfig1.txt")) +
                            " not found - using current config values"};
     EXPECT_EQ(app.prompts.messages, told);
-    // Nothing drawn yet: the chart says what to do. "Go" does not repeat the message.
+    // It opens with the log's first meter drawn and scaled to its values; with nothing
+    // drawn the chart says what to do. "Go" does not repeat the message.
     auto inviting = [&] {
         chart.Chart1->replot();
         for (int i = 0; i < chart.Chart1->itemCount(); ++i) {
@@ -290,6 +374,13 @@ TEST_F(StatusWindowsTest, GoingOfflineClosesTheWindowsAndAnOldLogOpensInTheGraph
         }
         return false;
     };
+    EXPECT_EQ(chart.Plot.labels(), QStringList{"M1"});
+    EXPECT_FALSE(inviting());
+    const QCPRange values = chart.Chart1->yAxis->range();
+    // Its values (0 to 2) and its limits (10, 90), not the empty chart's 0 to 5.
+    EXPECT_TRUE(values.contains(0) && values.contains(90)) << values.lower << " " << values.upper;
+    EXPECT_LT(values.size(), 200);
+    chart.DrawGraph("M1"); // removed again
     EXPECT_TRUE(inviting());
     chart.DrawGraph("M1");
     EXPECT_FALSE(inviting());

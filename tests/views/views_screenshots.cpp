@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
     m.P.ParamNames[1] = "Pressure {psi}";
     m.P.ParamNames[2] = "Temperature {C}";
     m.P.ParamAxes[2] = "R";
+    m.P.ParamUnitsLoggeds[0] = "scfm";
+    m.P.ParamUnitsLoggeds[1] = "psi";
+    m.P.ParamUnitsLoggeds[2] = "C";
     {
         Model config;
         const int a = addAdapter(config, "TCP", " A : 127.0.0.21");
@@ -159,6 +163,25 @@ int main(int argc, char** argv) {
     chart.Label3MouseLeave();
     save(status, out + "/status.png");
     save(bars, out + "/bargraph.png");
+    {
+        // The printed page, as a PDF to look at (pdftoppm makes a picture of it).
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out + "/graph-print.pdf");
+        std::printf("%s: %s\n", qPrintable(out + "/graph-print.pdf"),
+                    chart.PrintChartTo(printer) ? "printed" : "print failed");
+    }
+    // Made as small as they go.
+    for (QWidget* w : {static_cast<QWidget*>(&chart), static_cast<QWidget*>(&status),
+                       static_cast<QWidget*>(&bars)})
+        w->resize(1, 1);
+    save(chart, out + "/graph-small.png");
+    save(status, out + "/status-small.png");
+    save(bars, out + "/bargraph-small.png");
+    chart.setGeometry(0, 0, 1000, 640);
+    status.resize(status.sizeHint());
+    bars.setGeometry(1010, 0, 480, 560);
 
     // A year of old log, each meter with a few single readings far off its swing (a burst
     // of flow, a pressure drop), drawn as lines: the whole year, its last week and its last
@@ -184,6 +207,11 @@ int main(int argc, char** argv) {
         }
         f.write(line);
     }
+    // "Graph Old Logs" opens with the log's first meter drawn.
+    views.GraphOldLog(QDir(user.path()).filePath("ZLMCD2009.txt"));
+    while (chart.isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    save(chart, out + "/graph-old-log-opened.png");
     chart.rbLines->setChecked(true);
     views.GraphOldLog(year);
     for (const QString l : {"Comp2 Flow", "Comp3 Flow", "Dryer Press", "Receiver Press"})
