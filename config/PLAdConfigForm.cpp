@@ -130,12 +130,6 @@ TPLAdConfigForm::TPLAdConfigForm(AppContext& ctx, TWinPos& winPos, TZLMLoggerCor
 }
 
 TPLAdConfigForm::~TPLAdConfigForm() {
-    // Closing a window that holds the focus moves it: the grid's handler must not run on a
-    // window whose members are gone.
-    disconnect(qApp, nullptr, this, nullptr);
-}
-
-TPLAdConfigForm::~TPLAdConfigForm() {
     // The focus leaves the grid as the window goes, when its records are gone already.
     disconnect(focusWatch_);
 }
