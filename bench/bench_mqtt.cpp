@@ -7,13 +7,10 @@
 //
 //   bench_mqtt [--seconds S] [--interval-ms MS] [--pairs N]
 
-#include "app/DataLogger.h"
-#include "app/GoingOnline.h"
 #include "app/LogFiles.h"
 #include "bench/LogGenerator.h"
+#include "bench/OnlineLogger.h"
 #include "bench/Options.h"
-#include "comms/ZLMLoggerCoreForm.h"
-#include "config/MeterLibrary.h"
 #include "publish/RoundPublisher.h"
 
 #include "publish/support/MosquittoBroker.h"
@@ -21,7 +18,6 @@
 #include "sim/support/MeterSimProcess.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
-#include "support/TestPlatform.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,19 +39,6 @@ double cpuMs(int who) {
 }
 
 // Stops the run after its time and keeps each round's start time at full precision.
-struct StopAfter : LoggingViews {
-    DataLogger* logger = nullptr;
-    QElapsedTimer clock;
-    qint64 limitMs = 0;
-    std::vector<double> roundTimes;
-    void AddAPoint(const QString&, double Xn, double) override {
-        if (roundTimes.empty() || roundTimes.back() != Xn) roundTimes.push_back(Xn);
-    }
-    void RefreshStatusGrid() override {
-        if (clock.elapsed() >= limitMs && logger) logger->StopLogClick();
-    }
-};
-
 // Every run of one kind: CPU per round of the process and of the logging run's own thread,
 // each round's lateness, the lines written.
 struct Runs {
@@ -84,7 +67,7 @@ struct Runs {
 };
 
 // A round is late by how much more than one interval passed since the round before began.
-void run(Runs& runs, DataLogger& logger, StopAfter& stop, int seconds, int intervalMs,
+void run(Runs& runs, DataLogger& logger, bench::StopAfter& stop, int seconds, int intervalMs,
          const TempDir& user) {
     stop.roundTimes.clear();
     stop.limitMs = qint64(seconds) * 1000;
@@ -138,35 +121,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    TestApp t(user.path());
-    t.m.MainDirectory = sourceFile("data") + '/';
-    t.ctx.site.modbusTcpPort = sim.tcpPort(kAdapters[0]);
-    ShiftableClock clock;
-    AppContext ctx(t.m, t.prompts, clock, t.events, t.memo);
-    ctx.site = t.ctx.site;
-    MeterLibrary(ctx).ReadCVMLFiles();
-    LoggerControls controls;
-    TZLMLoggerCoreForm comms(ctx);
-    if (!GoOnline(ctx, comms, controls)) {
-        std::fprintf(stderr, "could not go online: %s\n",
-                     qPrintable(t.prompts.messages.join('\n')));
-        return 1;
-    }
-    DataLogger logger(ctx, comms, controls);
-    StopAfter stop;
-    stop.logger = &logger;
-    ctx.setViews(&stop);
+    bench::OnlineLogger online(user.path(), sim, kAdapters);
+    if (!online.online()) return 1;
+    Model& model = online.t.m;
+    AppContext& ctx = online.ctx;
+    DataLogger& logger = online.logger;
+    bench::StopAfter& stop = online.stop;
 
     // Runs alternate, so that whatever else the machine does falls on both alike; the CPU
     // figures are the medians of the runs.
     Runs offRuns, onRuns;
     for (int p = 0; p < pairs; ++p) {
-        t.m.ProgDataDir = off.path() + '/';
+        model.ProgDataDir = off.path() + '/';
         run(offRuns, logger, stop, seconds, intervalMs, user);
-        t.m.ProgDataDir = on.path() + '/';
+        model.ProgDataDir = on.path() + '/';
         run(onRuns, logger, stop, seconds, intervalMs, user);
     }
-    t.m.ProgDataDir = off.path() + '/';
+    model.ProgDataDir = off.path() + '/';
     stop.limitMs = 0;
     logger.StartLogClick(); // one round without publishing: the publisher ends and flushes
     const int published = onRuns.lines;
@@ -177,7 +148,7 @@ int main(int argc, char** argv) {
 
     // What the logging run itself spends handing a round over (its 40 meter states and its
     // line), while the publisher's thread is busy sending the rounds before.
-    t.m.ProgDataDir = on.path() + '/';
+    model.ProgDataDir = on.path() + '/';
     std::vector<double> handOverUs;
     {
         RoundPublisher hooks(ctx);

@@ -4,18 +4,14 @@
 //
 //   bench_soak [--seconds S] [--interval-ms MS]
 
-#include "app/DataLogger.h"
-#include "app/GoingOnline.h"
 #include "app/LogFiles.h"
 #include "bench/LogGenerator.h"
+#include "bench/OnlineLogger.h"
 #include "bench/Options.h"
-#include "comms/ZLMLoggerCoreForm.h"
-#include "config/MeterLibrary.h"
 
 #include "sim/support/MeterSimProcess.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
-#include "support/TestPlatform.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,18 +35,6 @@ long residentKb() {
 
 // Stops the run after its time and keeps each round's start time at full precision (the
 // log file holds it to 1e-6 day, about 86 ms).
-struct StopAfter : LoggingViews {
-    DataLogger* logger = nullptr;
-    QElapsedTimer clock;
-    qint64 limitMs = 0;
-    std::vector<double> roundTimes;
-    void AddAPoint(const QString&, double Xn, double) override {
-        if (roundTimes.empty() || roundTimes.back() != Xn) roundTimes.push_back(Xn);
-    }
-    void RefreshStatusGrid() override {
-        if (clock.elapsed() >= limitMs && logger) logger->StopLogClick();
-    }
-};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,31 +53,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "meter-sim did not start:\n%s\n", qPrintable(sim.diagnostics()));
         return 1;
     }
-    TestApp t(user.path());
-    t.m.MainDirectory = sourceFile("data") + '/';
-    t.ctx.site.modbusTcpPort = sim.tcpPort(kAdapters[0]);
-    for (const QString& a : kAdapters) {
-        if (sim.tcpPort(a) != t.ctx.site.modbusTcpPort) {
-            std::fprintf(stderr, "adapters on different ports\n");
-            return 1;
-        }
-    }
-    ShiftableClock clock;
-    AppContext ctx(t.m, t.prompts, clock, t.events, t.memo);
-    ctx.site = t.ctx.site;
-    MeterLibrary(ctx).ReadCVMLFiles();
-    LoggerControls controls;
-    TZLMLoggerCoreForm comms(ctx);
-    if (!GoOnline(ctx, comms, controls)) {
-        std::fprintf(stderr, "could not go online: %s\n",
-                     qPrintable(t.prompts.messages.join('\n')));
-        return 1;
-    }
-    DataLogger logger(ctx, comms, controls);
-    StopAfter stop;
-    stop.logger = &logger;
+    bench::OnlineLogger run(user.path(), sim, kAdapters);
+    if (!run.online()) return 1;
+    DataLogger& logger = run.logger;
+    bench::StopAfter& stop = run.stop;
     stop.limitMs = qint64(seconds) * 1000;
-    ctx.setViews(&stop);
 
     const long rssStart = residentKb();
     stop.clock.start();

@@ -20,6 +20,14 @@ inline constexpr int FnReadInput = 4;
 inline constexpr int FnWriteSingle = 6;
 inline constexpr int ExceptionFlag = 0x80;
 inline constexpr int TcpHeaderSize = 6;
+// The address a meter answers on while its button is held. A meter may reply to it under
+// its own number, so replies to it are not matched by meter number.
+inline constexpr int RenumberAddress = 247;
+inline constexpr int MeterNumberRegister = 126;
+
+inline int byteAt(QByteArrayView bytes, qsizetype i) {
+    return static_cast<quint8>(bytes[i]);
+}
 
 // Exceptions 10 (no path to the target) and 11 (the target did not respond) come from a
 // gateway in front of a meter that is silent; any other code is the meter's own answer.

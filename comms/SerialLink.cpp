@@ -11,19 +11,12 @@
 using namespace ModbusFrame;
 
 namespace {
-// The address a meter answers on while its button is held. A meter may reply to it under
-// its own number, so replies to it are not matched by meter number.
-constexpr int RenumberAddress = 247;
 constexpr int MaxWritableValue = 246;
 constexpr int SerialQueueSize = 1024;
-constexpr int MeterNumberRegister = 126;
 constexpr int IllegalDataAddress = 2;
 
 QString num(qint64 n) {
     return QString::number(n);
-}
-int byteAt(QByteArrayView bytes, qsizetype i) {
-    return static_cast<quint8>(bytes[i]);
 }
 } // namespace
 

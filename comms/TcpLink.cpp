@@ -10,13 +10,8 @@
 using namespace ModbusFrame;
 
 namespace {
-constexpr int RenumberAddress = 247;
-
 QString num(qint64 n) {
     return QString::number(n);
-}
-int byteAt(QByteArrayView bytes, qsizetype i) {
-    return static_cast<quint8>(bytes[i]);
 }
 } // namespace
 

@@ -5,15 +5,16 @@
 // `Logging` is set, as the program has always marked it.
 
 #include "base/AppContext.h"
+#include "comms/ModbusFrame.h"
 
 #include <optional>
 
 class MeterLink;
 class TZLMLoggerCoreForm;
 
-inline constexpr int RenumberAddress = 247;
+using ModbusFrame::MeterNumberRegister;
+using ModbusFrame::RenumberAddress;
 inline constexpr int ParityRegister = 124;
-inline constexpr int MeterNumberRegister = 126;
 
 // A reading of meter `number`'s input register 0: 1 when it answered, 0 when not, -1 when
 // a network adapter could not be reached (the user has been told).

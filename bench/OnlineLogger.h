@@ -1,0 +1,73 @@
+#pragma once
+// A logging run against a simulated network, set up as the program goes online: the
+// benchmarks that time rounds share it. Rounds are stopped after a time limit by the views,
+// as a user would press Stop Log.
+
+#include "app/DataLogger.h"
+#include "app/GoingOnline.h"
+#include "comms/ZLMLoggerCoreForm.h"
+#include "config/MeterLibrary.h"
+#include "sim/support/MeterSimProcess.h"
+#include "support/TestPaths.h"
+#include "support/TestPlatform.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+// The views of a benchmark's run: each round's time, and Stop Log once limitMs have passed.
+struct StopAfter : LoggingViews {
+    DataLogger* logger = nullptr;
+    QElapsedTimer clock;
+    qint64 limitMs = 0;
+    std::vector<double> roundTimes;
+    void AddAPoint(const QString&, double Xn, double) override {
+        if (roundTimes.empty() || roundTimes.back() != Xn) roundTimes.push_back(Xn);
+    }
+    void RefreshStatusGrid() override {
+        if (clock.elapsed() >= limitMs && logger) logger->StopLogClick();
+    }
+};
+
+// The program online with the user directory userDir against sim's network adapters, all
+// on one Modbus/TCP port; online() is false (and why is printed) when it could not go online.
+struct OnlineLogger {
+    OnlineLogger(const QString& userDir, const MeterSimProcess& sim, const QStringList& adapters)
+        : t(userDir) {
+        t.m.MainDirectory = sourceFile("data") + '/';
+        t.ctx.site.modbusTcpPort = sim.tcpPort(adapters[0]);
+        for (const QString& a : adapters) {
+            if (sim.tcpPort(a) != t.ctx.site.modbusTcpPort) {
+                std::fprintf(stderr, "adapters on different ports\n");
+                return;
+            }
+        }
+        ctx.site = t.ctx.site;
+        MeterLibrary(ctx).ReadCVMLFiles();
+        if (!GoOnline(ctx, comms, controls)) {
+            std::fprintf(stderr, "could not go online: %s\n",
+                         qPrintable(t.prompts.messages.join('\n')));
+            return;
+        }
+        stop.logger = &logger;
+        ctx.setViews(&stop);
+        online_ = true;
+    }
+    bool online() const { return online_; }
+
+    TestApp t;
+    ShiftableClock clock;
+    AppContext ctx{t.m, t.prompts, clock, t.events, t.memo};
+    LoggerControls controls;
+    TZLMLoggerCoreForm comms{ctx};
+    DataLogger logger{ctx, comms, controls};
+    StopAfter stop;
+
+private:
+    bool online_ = false;
+};
+
+} // namespace bench
