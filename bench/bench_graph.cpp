@@ -1,6 +1,7 @@
 // Opens a year of one-minute rounds (525,600 lines, 20 meters) in the graph window
 // offscreen, as "Graph Old Logs" does, plots 8 meters and times the first drawn frame,
-// against our log reader alone reading the same file into new arrays, as the window does.
+// against our log reader alone reading the same file into new arrays on a thread, as the
+// window does.
 // Then times a pan and a zoom of the whole year with the 8 meters, which is what the user
 // feels while looking around, against the same frames drawn in full: a chart of the same
 // size whose graphs hold every point, drawn as lines by QCustomPlot's own graph (its
@@ -11,6 +12,7 @@
 #include "bench/LogGenerator.h"
 #include "bench/Options.h"
 #include "views/ChartForm.h"
+#include "views/LogLoader.h"
 #include "views/LogReader.h"
 
 #include "base/DaySerial.h"
@@ -34,6 +36,7 @@
 namespace {
 constexpr int Meters = 20;
 constexpr int Plotted = 8;
+constexpr int Rounds = 6;
 
 double seconds(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e9;
@@ -46,6 +49,17 @@ struct Frames {
 Frames frames(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     return {ms[ms.size() / 2], ms.back()};
+}
+
+// Our log reader alone on the thread of a loader, as the window reads an old log.
+LogData readOnLoader(const QString& path, const LocaleFormat& fs, size_t columns) {
+    LogLoader loader(path, fs, columns, nullptr);
+    bool done = false;
+    QObject::connect(&loader, &LogLoader::finished, [&] { done = true; });
+    loader.start();
+    while (!done)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return loader.take();
 }
 
 // How long `step` takes with what it leaves for the event loop (a queued redraw).
@@ -139,7 +153,7 @@ std::unique_ptr<QCustomPlot> fullDraw(const TChartForm& chart, const LogReader& 
         g->setAdaptiveSampling(true);
         g->setPen(shown->pen());
         QVector<QCPGraphData> points;
-        const LogValues& ys = reader.Yrecs[size_t(i)].YVals;
+        const LogValues& ys = *reader.Yrecs[size_t(i)].YVals;
         for (int j = 1; j < reader.PointCount; ++j) {
             const double y = ys[size_t(j)] == NoValue ? qQNaN() : ys[size_t(j)];
             points.append({daySerialToAxisSeconds(reader.Xvals[size_t(j)]), y});
@@ -163,24 +177,35 @@ int main(int argc, char** argv) {
     const qint64 bytes = bench::writeLog(dir.file("ZLMCD2009.txt"), Meters, lines);
     std::printf("log: %lld lines, %.1f MB, %d meters\n", lines, double(bytes) / 1e6, Meters);
 
-    // Each round reads the log with a new reader, as the window does when it opens, and then
-    // opens a new window on it; three rounds, alternating, so a busy moment hits both. A
-    // re-read into a reader's arrays (no new memory) is shown for comparison.
+    // Each round reads the log with a new reader, as the window does when it opens: on this
+    // thread, and on a loader's thread as the window reads it; then it opens a new window on
+    // it. The rounds alternate, so a busy moment hits all three, and each read begins just
+    // after the last one's memory has gone: on some machines memory the process has not had
+    // before costs more than the reading (see the re-read, which holds the last arrays).
+    // The first frame is set against the loader's read: new memory may cost a thread more or
+    // less than this one, by the state the memory allocator is in, which is no work of the
+    // window's.
     QElapsedTimer t;
-    double readTime = 1e300, graphTime = 1e300, shown = 0, plotted = 0;
+    double readTime = 1e300, threadTime = 1e300, graphTime = 1e300, shown = 0, plotted = 0;
     std::unique_ptr<TChartForm> chart;
     LogReader reader(app.ctx);
     TWinPos winPos(app.prompts);
     app.m.CombLogFileName = "ZLMCD2009.txt";
-    for (int round = 0; round < 3; ++round) {
-        {
-            LogReader fresh(app.ctx);
-            t.start();
-            fresh.ReadLogFileHeaders("ZLMCD2009.txt");
-            fresh.ReadLogFileData("ZLMCD2009.txt");
-            readTime = std::min(readTime, seconds(t));
-        }
-        chart.reset(); // the last round's window and its memory go first
+    for (int round = 0; round < Rounds; ++round) {
+        // Each read begins as the last one's memory has just gone.
+        chart.reset();
+        LogReader fresh(app.ctx);
+        t.start();
+        fresh.ReadLogFileHeaders("ZLMCD2009.txt");
+        fresh.ReadLogFileData("ZLMCD2009.txt");
+        readTime = std::min(readTime, seconds(t));
+        const QString path = fresh.pathOf("ZLMCD2009.txt");
+        const size_t columns = fresh.Yrecs.size(), points = size_t(fresh.PointCount);
+        fresh.Yrecs.clear();
+        fresh.Xvals = {};
+        t.restart();
+        if (readOnLoader(path, app.m.FS, columns).Xvals.size() != points) return 1;
+        threadTime = std::min(threadTime, seconds(t));
         // "Graph Old Logs": the window reads the log on a thread once shown, the 8 meters
         // asked for meanwhile are plotted when it is read, and then the window is painted.
         app.m.IsGraphingOldLogs = true;
@@ -216,10 +241,11 @@ int main(int argc, char** argv) {
     bool same = chart->Chart1->graphCount() == 3 * Plotted && points == reader.PointCount - 1;
     for (qsizetype i = 0; same && i < points; i += 997)
         same = SeriesSummary::missing(first.y(size_t(i)))
-                   ? SeriesSummary::missing(reader.Yrecs[0].YVals[size_t(i) + 1])
-                   : first.y(size_t(i)) == reader.Yrecs[0].YVals[size_t(i) + 1];
-    std::printf("reader alone, new arrays: %.3f s (into arrays it had: %.3f s)\n", readTime,
-                rereadTime);
+                   ? SeriesSummary::missing((*reader.Yrecs[0].YVals)[size_t(i) + 1])
+                   : first.y(size_t(i)) == (*reader.Yrecs[0].YVals)[size_t(i) + 1];
+    std::printf("reader alone, new arrays: %.3f s on this thread, %.3f s on a loader's (a re-read "
+                "holding the last arrays: %.3f s)\n",
+                readTime, threadTime, rereadTime);
     std::printf("window shown and log read: %.3f s\n", shown);
     std::printf("%d meters plotted and the window painted: %.3f s\n", Plotted, plotted);
     std::printf("first frame drawn: %.3f s (%d meters, %lld points each)\n", graphTime, Plotted,
@@ -248,9 +274,10 @@ int main(int argc, char** argv) {
     show("zoom of the year, dots:", zoom);
     show("zoom of the year, lines:", lineZoom);
     show("zoom of the year, every point as lines:", fullZoom);
-    std::printf("ratios: first frame / reader %.3f, pan / full draw %.3f (lines %.3f), zoom / "
-                "full draw %.3f (lines %.3f)\n",
-                graphTime / readTime, pan.median / fullPan.median, linePan.median / fullPan.median,
-                zoom.median / fullZoom.median, lineZoom.median / fullZoom.median);
+    std::printf("ratios: first frame / reader on a loader %.3f (on this thread %.3f), pan / full "
+                "draw %.3f (lines %.3f), zoom / full draw %.3f (lines %.3f)\n",
+                graphTime / threadTime, graphTime / readTime, pan.median / fullPan.median,
+                linePan.median / fullPan.median, zoom.median / fullZoom.median,
+                lineZoom.median / fullZoom.median);
     return 0;
 }

@@ -657,31 +657,30 @@ void TChartForm::plotPoints(QCPGraph* low, QCPGraph* high, const TYRec& r, int s
                 (*times)[j] = secs(Reader.Xvals[j]);
             logTimes_ = std::move(times);
         }
-        LogValues ys(r.YVals.begin(), r.YVals.begin() + P);
-        points.assign(logTimes_, std::move(ys), from);
+        points.assign(logTimes_, r.YVals, from, Reader.XvalsSorted);
         size_t last = size_t(P);
-        while (last > from && SeriesSummary::missing(r.YVals[last - 1]))
+        while (last > from && SeriesSummary::missing((*r.YVals)[last - 1]))
             --last;
         if (last > from) lastPlotted = Reader.Xvals[last - 1];
     } else {
         auto xs = std::make_shared<LogValues>();
-        LogValues ys;
+        auto ys = std::make_shared<LogValues>();
         const size_t count = size_t(std::max(P - start - N, 0));
         xs->reserve(count);
-        ys.reserve(count);
+        ys->reserve(count);
         prepareForFilling(*xs);
-        prepareForFilling(ys);
+        prepareForFilling(*ys);
         // A stretch without readings is a break in the line (NaN), not a value.
         movingAverage(
-            Reader.Xvals, r.YVals, start, P, N,
+            Reader.Xvals, *r.YVals, start, P, N,
             [&](double x, double y) {
                 xs->push_back(secs(x));
-                ys.push_back(y);
+                ys->push_back(y);
                 lastPlotted = x;
             },
             [&](double x) {
                 xs->push_back(secs(x));
-                ys.push_back(qQNaN());
+                ys->push_back(qQNaN());
             });
         points.assign(std::move(xs), std::move(ys));
     }

@@ -193,7 +193,7 @@ bool LogReader::readHeaderColumns(const QString& header) {
         // Values already read for this meter stay with it (new columns start empty).
         TYRec& rec = Yrecs.back();
         for (TYRec& old : previous) {
-            if (old.MLabel == rec.MLabel && !old.YVals.empty()) {
+            if (old.MLabel == rec.MLabel && !old.YVals->empty()) {
                 rec.YVals.swap(old.YVals);
                 break;
             }
@@ -240,7 +240,13 @@ bool LogReader::addRecord(const QString& label) {
 
 void LogReader::sizeValues(TYRec& rec, size_t n) const {
     // Points the meter has no value for are missing, not zero.
-    if (rec.YVals.size() < n) rec.YVals.resize(n, NoValue);
+    if (rec.YVals->size() < n) writable(rec).resize(n, NoValue);
+}
+
+LogValues& LogReader::writable(TYRec& rec) {
+    // A graph drawn from the column keeps what it drew.
+    if (rec.YVals.use_count() > 1) rec.YVals = std::make_shared<LogValues>(*rec.YVals);
+    return *rec.YVals;
 }
 
 LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns, int lastLines,
@@ -380,10 +386,9 @@ bool LogReader::takeData(LogData&& data, const QString& LogFileName) {
     Xvals = std::move(data.Xvals);
     XvalsSorted = data.sorted;
     for (size_t i = 0; i < Yrecs.size(); ++i) {
-        if (i < data.columns.size())
-            Yrecs[i].YVals = std::move(data.columns[i]);
-        else
-            Yrecs[i].YVals.assign(Xvals.size(), NoValue);
+        Yrecs[i].YVals = i < data.columns.size()
+                             ? std::make_shared<LogValues>(std::move(data.columns[i]))
+                             : std::make_shared<LogValues>(Xvals.size(), NoValue);
     }
     data.columns.clear();
     Found = std::move(data);
@@ -426,7 +431,7 @@ int LogReader::storeLivePoint(int rec, double Xn, double Yn) {
     Xvals[size_t(index)] = Xn;
     TYRec& r = Yrecs[size_t(rec)];
     sizeValues(r, size);
-    r.YVals[size_t(index)] = Yn;
+    writable(r)[size_t(index)] = Yn;
     return index;
 }
 
@@ -437,8 +442,9 @@ void LogReader::keepLatest(int n) {
     Xvals.resize(size_t(n));
     for (TYRec& r : Yrecs) {
         sizeValues(r, size_t(PointCount));
-        r.YVals.erase(r.YVals.begin(), r.YVals.begin() + drop);
-        r.YVals.resize(size_t(n));
+        LogValues& ys = writable(r);
+        ys.erase(ys.begin(), ys.begin() + drop);
+        ys.resize(size_t(n));
     }
     PointCount = n;
 }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class LocaleFormat;
@@ -20,7 +21,9 @@ struct TYRec {
     QString MLabel;
     QString ParamType;      // the meter's MPType; "fred" while it is being looked up
     int MeterPosition = -1; // index in AdMeters
-    LogValues YVals;
+    // Shared with the graphs drawn from it, never copied for them: the reader copies a
+    // shared column before it changes one.
+    std::shared_ptr<LogValues> YVals = std::make_shared<LogValues>();
 };
 
 // The configuration that was in force when the log was written: "AdConfig" + the suffix
@@ -106,6 +109,7 @@ private:
     bool readHeaderColumns(const QString& header);
     bool addRecord(const QString& label);
     void sizeValues(TYRec& rec, size_t n) const;
+    static LogValues& writable(TYRec& rec);
 
     AppContext& ctx_;
 };

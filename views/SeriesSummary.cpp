@@ -15,13 +15,15 @@ constexpr size_t DropInBulk = 4096;
 constexpr size_t None = std::numeric_limits<size_t>::max();
 } // namespace
 
-void SeriesSummary::assign(std::shared_ptr<const LogValues> xs, LogValues ys, size_t from) {
+void SeriesSummary::assign(std::shared_ptr<const LogValues> xs, std::shared_ptr<const LogValues> ys,
+                           size_t from, bool timesInOrder) {
     xs_ = std::move(xs);
-    ownXs_.reset();
     ys_ = std::move(ys);
-    ys_.resize(xs_->size(), NaN);
+    ownXs_.reset();
+    ownYs_.reset();
+    if (ys_->size() < xs_->size()) own(); // times without values: missing values
     first_ = std::min(from, xs_->size());
-    if (!std::is_sorted(xs_->begin() + std::ptrdiff_t(first_), xs_->end())) {
+    if (!timesInOrder && !std::is_sorted(xs_->begin() + std::ptrdiff_t(first_), xs_->end())) {
         // Times that go backwards (a clock put back, a damaged log) are drawn in time order.
         std::vector<size_t> order(size());
         for (size_t i = 0; i < order.size(); ++i)
@@ -29,24 +31,26 @@ void SeriesSummary::assign(std::shared_ptr<const LogValues> xs, LogValues ys, si
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return (*xs_)[a] < (*xs_)[b]; });
         auto sx = std::make_shared<LogValues>(order.size());
-        LogValues sy(order.size());
+        auto sy = std::make_shared<LogValues>(order.size());
         for (size_t i = 0; i < order.size(); ++i) {
             (*sx)[i] = (*xs_)[order[i]];
-            sy[i] = ys_[order[i]];
+            (*sy)[i] = (*ys_)[order[i]];
         }
         xs_ = ownXs_ = sx;
-        ys_.swap(sy);
+        ys_ = ownYs_ = sy;
         first_ = 0;
     }
     rebuild();
 }
 
-LogValues& SeriesSummary::ownTimes() {
-    if (!ownXs_) {
-        ownXs_ = std::make_shared<LogValues>(*xs_);
-        xs_ = ownXs_;
+void SeriesSummary::own() {
+    if (!ownXs_) xs_ = ownXs_ = std::make_shared<LogValues>(*xs_);
+    if (!ownYs_) {
+        // One value for each time: values past the times are dropped, missing ones added.
+        const auto n = std::ptrdiff_t(std::min(ys_->size(), xs_->size()));
+        ys_ = ownYs_ = std::make_shared<LogValues>(ys_->begin(), ys_->begin() + n);
+        ownYs_->resize(xs_->size(), NaN);
     }
-    return *ownXs_;
 }
 
 void SeriesSummary::noteMissing(size_t i) {
@@ -57,21 +61,22 @@ void SeriesSummary::noteMissing(size_t i) {
 }
 
 void SeriesSummary::rebuild() {
-    if (first_ > 0 && ownXs_) {
+    if (first_ > 0 && ownXs_ && ownYs_) {
         const auto drop = static_cast<std::ptrdiff_t>(first_);
         ownXs_->erase(ownXs_->begin(), ownXs_->begin() + drop);
-        ys_.erase(ys_.begin(), ys_.begin() + drop);
+        ownYs_->erase(ownYs_->begin(), ownYs_->begin() + drop);
         first_ = 0;
     }
     gaps_.clear();
     levels_.assign(1, {});
     std::vector<Node>& base = levels_[0];
-    base.reserve(ys_.size() / Branch + 1);
-    for (size_t at = 0; at < ys_.size(); at += Branch) {
+    const size_t count = xs_->size(); // the values may run on past the times
+    base.reserve(count / Branch + 1);
+    const double* y = ys_->data();
+    for (size_t at = 0; at < count; at += Branch) {
         // The block's lowest and highest first, then where they are: quicker than keeping
         // both as each value comes.
-        const size_t end = std::min(at + Branch, ys_.size());
-        const double* y = ys_.data();
+        const size_t end = std::min(at + Branch, count);
         Node n = Extremes().n;
         bool nan = false;
         for (size_t i = at; i < end; ++i) {
@@ -81,13 +86,11 @@ void SeriesSummary::rebuild() {
             n.hi = v > n.hi ? v : n.hi;
         }
         // The no-value marker, far below any reading, would be the lowest: a block with a
-        // missing value is done again, each of them made a NaN, which every comparison
-        // passes by.
+        // missing value is done again without them.
         if (nan || n.lo == NoValue) {
             n = Extremes().n;
             for (size_t i = at; i < end; ++i) {
-                if (missing(ys_[i])) {
-                    ys_[i] = NaN;
+                if (missing(y[i])) {
                     noteMissing(i);
                 } else {
                     n.lo = std::min(n.lo, y[i]);
@@ -96,7 +99,7 @@ void SeriesSummary::rebuild() {
             }
         }
         if (n.lo <= n.hi) {
-            const double* block = ys_.data() + at;
+            const double* block = y + at;
             n.loAt = std::uint32_t(at + size_t(std::find(block, block + (end - at), n.lo) - block));
             n.hiAt = std::uint32_t(at + size_t(std::find(block, block + (end - at), n.hi) - block));
         }
@@ -121,21 +124,24 @@ void SeriesSummary::addLevel() {
 }
 
 void SeriesSummary::append(double x, double y) {
-    LogValues& xs = ownTimes();
+    own();
+    LogValues& xs = *ownXs_;
+    LogValues& ys = *ownYs_;
+    if (missing(y)) y = NaN;
     if (!empty() && x < xs.back()) {
         // Earlier than the last (the clock was put back): into its place, the rest redone.
         const auto at = std::upper_bound(xs.begin() + std::ptrdiff_t(first_), xs.end(), x);
         const auto offset = at - xs.begin();
         xs.insert(at, x);
-        ys_.insert(ys_.begin() + offset, y);
+        ys.insert(ys.begin() + offset, y);
         rebuild();
         return;
     }
     if (levels_.empty()) levels_.assign(1, {});
     xs.push_back(x);
-    ys_.push_back(missing(y) ? NaN : y);
-    const size_t i = ys_.size() - 1;
-    if (missing(y)) noteMissing(i);
+    ys.push_back(y);
+    const size_t i = ys.size() - 1;
+    if (std::isnan(y)) noteMissing(i);
     size_t j = i;
     for (std::vector<Node>& level : levels_) {
         j /= Branch;
@@ -152,7 +158,7 @@ void SeriesSummary::keepLatest(size_t n) {
     if (size() <= n) return;
     first_ = xs_->size() - n;
     if (first_ >= DropInBulk && first_ >= n) {
-        ownTimes();
+        own();
         rebuild();
     }
 }
@@ -209,7 +215,7 @@ void SeriesSummary::cover(size_t i0, size_t i1, OnPoint&& point, OnNode&& node) 
 SeriesSummary::Extremes SeriesSummary::extremes(size_t i0, size_t i1) const {
     Extremes e;
     cover(
-        i0, i1, [&](size_t i) { e.take(ys_[i], i); },
+        i0, i1, [&](size_t i) { e.take(value(i), i); },
         [&](int level, size_t j) { e.take(levels_[size_t(level)][j]); });
     return e;
 }
@@ -217,7 +223,7 @@ SeriesSummary::Extremes SeriesSummary::extremes(size_t i0, size_t i1) const {
 size_t SeriesSummary::within(size_t i0, size_t i1, double limit, double slack, bool below) const {
     Extremes best;
     auto point = [&](size_t i) {
-        const double v = ys_[i];
+        const double v = (*ys_)[i];
         if (missing(v)) return;
         if (below ? v <= limit && v > best.n.hi : v >= limit && v < best.n.lo) best.take(v, i);
     };
@@ -240,7 +246,7 @@ size_t SeriesSummary::within(size_t i0, size_t i1, double limit, double slack, b
         const auto [level, j] = open.back();
         open.pop_back();
         if (level == 0) {
-            for (size_t i = j * Branch; i < std::min((j + 1) * Branch, ys_.size()); ++i)
+            for (size_t i = j * Branch; i < std::min((j + 1) * Branch, xs_->size()); ++i)
                 point(i);
         } else {
             const size_t under = levels_[size_t(level) - 1].size();
@@ -333,7 +339,7 @@ void SeriesSummary::dotPoints(const Columns& c, double low, double high, double 
                               std::vector<Point>& out) const {
     if (c.count <= 0 || !(c.width > 0) || empty()) return;
     auto putSeen = [&](size_t i, int k) {
-        const double v = ys_[i];
+        const double v = (*ys_)[i];
         if (!missing(v) && v >= low && v <= high) put(i, k, out);
     };
     columns(c, [&](int k, size_t i0, size_t i1) {

@@ -30,10 +30,13 @@ public:
         int count = 0;
     };
 
-    // The points (xs[i], ys[i]) from i = from on, kept in time order; xs may be shared with
-    // other series (the times of one log). A value that is NaN or the no-value marker is
-    // missing: no point, and the line breaks there.
-    void assign(std::shared_ptr<const LogValues> xs, LogValues ys, size_t from = 0);
+    // The points (xs[i], ys[i]) from i = from on, kept in time order. Both are shared, not
+    // copied: xs with other series (the times of one log), ys with the log's reader; the
+    // summary copies them only to change them. A value that is NaN or the no-value marker
+    // is missing: no point, and the line breaks there. timesInOrder: the caller knows that
+    // xs never goes backwards, which spares a look at every time.
+    void assign(std::shared_ptr<const LogValues> xs, std::shared_ptr<const LogValues> ys,
+                size_t from = 0, bool timesInOrder = false);
     // One point more; one earlier than the last goes into its place in time.
     void append(double x, double y);
     // Leaves only the latest n points.
@@ -42,7 +45,7 @@ public:
     size_t size() const { return xs_->size() - first_; }
     bool empty() const { return size() == 0; }
     double x(size_t i) const { return (*xs_)[first_ + i]; }
-    double y(size_t i) const { return ys_[first_ + i]; } // NaN where it is missing
+    double y(size_t i) const { return value(first_ + i); } // NaN where it is missing
     static bool missing(double y) { return y != y || y == NoValue; }
     // The lowest and highest value; lo > hi when there is none.
     void range(double& lo, double& hi) const;
@@ -95,8 +98,12 @@ private:
         size_t begin, end; // missing values [begin, end)
     };
 
-    // The times, for changing: shared ones are copied first.
-    LogValues& ownTimes();
+    // The points, for changing: shared ones are copied first.
+    void own();
+    double value(size_t i) const {
+        const double v = (*ys_)[i];
+        return missing(v) ? std::numeric_limits<double>::quiet_NaN() : v;
+    }
     void rebuild();
     void addLevel();
     void noteMissing(size_t i);
@@ -115,7 +122,7 @@ private:
     // where the points after the last column begin.
     template <typename OnColumn> size_t columns(const Columns& c, OnColumn&& column) const;
     void put(size_t i, int column, std::vector<Point>& out) const {
-        out.push_back({(*xs_)[i], ys_[i], column}); // a missing value is a NaN already
+        out.push_back({(*xs_)[i], value(i), column});
     }
     void putBreak(size_t i, int column, std::vector<Point>& out) const {
         out.push_back({(*xs_)[i], std::numeric_limits<double>::quiet_NaN(), column});
@@ -124,10 +131,10 @@ private:
     void lineColumn(size_t i0, size_t i1, int column, size_t& g, std::vector<Point>& out) const;
 
     std::shared_ptr<const LogValues> xs_ = std::make_shared<const LogValues>();
-    std::shared_ptr<LogValues> ownXs_; // xs_ once this series has its own
-    LogValues ys_;
-    size_t first_ = 0;                      // points before it were dropped
-    std::vector<Gap> gaps_;                 // the runs of missing values, in order
-    std::vector<std::vector<Node>> levels_; // levels_[k]: nodes of Branch^(k+1) points
-    mutable std::vector<size_t> picks_;     // a column's points to draw, kept for its memory
+    std::shared_ptr<const LogValues> ys_ = std::make_shared<const LogValues>();
+    std::shared_ptr<LogValues> ownXs_, ownYs_; // xs_ and ys_ once this series has its own
+    size_t first_ = 0;                         // points before it were dropped
+    std::vector<Gap> gaps_;                    // the runs of missing values, in order
+    std::vector<std::vector<Node>> levels_;    // levels_[k]: nodes of Branch^(k+1) points
+    mutable std::vector<size_t> picks_;        // a column's points to draw, kept for its memory
 };

@@ -274,7 +274,7 @@ TEST_F(ChartFormTest, TheLiveGraphKeepsTheLatest3000Lines) {
     // Live points follow them; no series holds more than 3000.
     chart.AddAPoint("A", roundTime(5001), 5001);
     EXPECT_EQ(chart.Reader.PointCount, 3001);
-    EXPECT_EQ(chart.Reader.Yrecs[0].YVals[3000], 5001);
+    EXPECT_EQ((*chart.Reader.Yrecs[0].YVals)[3000], 5001);
     ASSERT_EQ(points(0).size(), 3000u);
     EXPECT_EQ(points(0).y(0), 2002);
     EXPECT_EQ(points(0).y(points(0).size() - 1), 5001);

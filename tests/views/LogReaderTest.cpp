@@ -184,8 +184,8 @@ TEST_F(LogReaderTest, DataCellsReadAsValuesMissingOrZero) {
         ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt")) << r.line.toStdString();
         ASSERT_EQ(reader.PointCount, 1);
         EXPECT_EQ(reader.Xvals[0], r.time) << r.line.toStdString();
-        EXPECT_EQ(reader.Yrecs[0].YVals[0], r.m1) << r.line.toStdString();
-        EXPECT_EQ(reader.Yrecs[1].YVals[0], r.m2) << r.line.toStdString();
+        EXPECT_EQ((*reader.Yrecs[0].YVals)[0], r.m1) << r.line.toStdString();
+        EXPECT_EQ((*reader.Yrecs[1].YVals)[0], r.m2) << r.line.toStdString();
     }
     EXPECT_TRUE(app.prompts.messages.isEmpty());
 }
@@ -231,10 +231,10 @@ TEST_F(LogReaderTest, EveryNumberReadsAsTheCorrectlyRoundedDouble) {
     for (qsizetype i = 0; i < texts.size(); ++i) {
         const double want = std::strtod(texts[i].toLatin1().constData(), nullptr);
         // Bit for bit, the sign of a zero included; with and without a TAB after it.
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(reader.Yrecs[0].YVals[size_t(i)]),
+        EXPECT_EQ(std::bit_cast<std::uint64_t>((*reader.Yrecs[0].YVals)[size_t(i)]),
                   std::bit_cast<std::uint64_t>(want))
             << texts[i].toStdString();
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(reader.Yrecs[1].YVals[size_t(i)]),
+        EXPECT_EQ(std::bit_cast<std::uint64_t>((*reader.Yrecs[1].YVals)[size_t(i)]),
                   std::bit_cast<std::uint64_t>(want))
             << texts[i].toStdString();
     }
@@ -246,8 +246,8 @@ TEST_F(LogReaderTest, NumbersUseTheLocaleDecimalSeparator) {
     ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
     EXPECT_EQ(reader.Xvals[0], 44000.5);
-    EXPECT_EQ(reader.Yrecs[0].YVals[0], 12.5);
-    EXPECT_EQ(reader.Yrecs[1].YVals[0], 0); // a point is no decimal separator here
+    EXPECT_EQ((*reader.Yrecs[0].YVals)[0], 12.5);
+    EXPECT_EQ((*reader.Yrecs[1].YVals)[0], 0); // a point is no decimal separator here
 }
 
 TEST_F(LogReaderTest, ReadsEveryCompleteLineAndSkipsATornLastLine) {
@@ -259,8 +259,8 @@ TEST_F(LogReaderTest, ReadsEveryCompleteLineAndSkipsATornLastLine) {
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
     EXPECT_EQ(reader.PointCount, 2);
     EXPECT_EQ(reader.Xvals, (LogValues{44000.0, 44000.001}));
-    EXPECT_EQ(reader.Yrecs[0].YVals, (LogValues{1, 3}));
-    EXPECT_EQ(reader.Yrecs[1].YVals, (LogValues{2, kMissing}));
+    EXPECT_EQ(*reader.Yrecs[0].YVals, (LogValues{1, 3}));
+    EXPECT_EQ(*reader.Yrecs[1].YVals, (LogValues{2, kMissing}));
     EXPECT_EQ(reader.XAxisMinV, 44000.0);
     EXPECT_EQ(reader.XAxisMaxV, 44000.001);
     EXPECT_TRUE(reader.XvalsSorted);
@@ -290,11 +290,11 @@ TEST_F(LogReaderTest, TheLastLinesAloneAreReadFromTheEnd) {
         ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt", r.wanted));
         const int expected = std::min(r.lines, r.wanted);
         ASSERT_EQ(reader.PointCount, expected);
-        EXPECT_EQ(reader.Yrecs[0].YVals.front(), r.first);
-        EXPECT_EQ(reader.Yrecs[0].YVals.back(), r.lines - 1);
+        EXPECT_EQ(reader.Yrecs[0].YVals->front(), r.first);
+        EXPECT_EQ(reader.Yrecs[0].YVals->back(), r.lines - 1);
         EXPECT_EQ(reader.Xvals.front(), 44000.5 + r.first);
         EXPECT_EQ(reader.XAxisMinV, 44000.5 + r.first);
-        EXPECT_EQ(reader.Yrecs[1].YVals, LogValues(size_t(expected), 1.0));
+        EXPECT_EQ(*reader.Yrecs[1].YVals, LogValues(size_t(expected), 1.0));
     }
     EXPECT_TRUE(app.prompts.messages.isEmpty()) << "no cut line is taken for a bad time";
 }
@@ -335,7 +335,7 @@ TEST_F(LogReaderTest, BadTimesComeBackWithTheirLineNumbersAndOpenNoDialog) {
     // Those lines are left out: plotted at day 0 they would stretch the axis to 1899.
     EXPECT_EQ(reader.PointCount, 2);
     EXPECT_EQ(reader.Xvals, (LogValues{44000.5, 44000.7}));
-    EXPECT_EQ(reader.Yrecs[1].YVals, (LogValues{2, 8}));
+    EXPECT_EQ(*reader.Yrecs[1].YVals, (LogValues{2, 8}));
     EXPECT_TRUE(reader.XvalsSorted);
     EXPECT_EQ(reader.XAxisMinV, 44000.5);
 
@@ -373,8 +373,8 @@ TEST_F(LogReaderTest, LinesLongerThanTheReadBufferAreWhole) {
     ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
     ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
     EXPECT_EQ(reader.PointCount, 2);
-    EXPECT_EQ(reader.Yrecs[0].YVals[0], 0); // too large for a double: not a number
-    EXPECT_EQ(reader.Yrecs[1].YVals, (LogValues{2, 2}));
+    EXPECT_EQ((*reader.Yrecs[0].YVals)[0], 0); // too large for a double: not a number
+    EXPECT_EQ(*reader.Yrecs[1].YVals, (LogValues{2, 2}));
 }
 
 TEST(CompanionConfig, NameFollowsTheLogsSuffix) {
@@ -413,8 +413,8 @@ TEST_F(LogReaderTest, LivePointsOfOneRoundShareATime) {
     EXPECT_EQ(reader.storeLivePoint(1, 44000.3, 7), 3);
     EXPECT_EQ(reader.PointCount, 4);
     EXPECT_EQ(reader.Xvals, (LogValues{44000.0, 44000.1, 44000.2, 44000.3}));
-    EXPECT_EQ(reader.Yrecs[0].YVals, (LogValues{1, 3, 5, kMissing}));
-    EXPECT_EQ(reader.Yrecs[1].YVals, (LogValues{2, 4, 6, 7}));
+    EXPECT_EQ(*reader.Yrecs[0].YVals, (LogValues{1, 3, 5, kMissing}));
+    EXPECT_EQ(*reader.Yrecs[1].YVals, (LogValues{2, 4, 6, 7}));
 
     // Without a log in the window every reading lands on the first point.
     LogReader empty(app.ctx);
@@ -422,6 +422,18 @@ TEST_F(LogReaderTest, LivePointsOfOneRoundShareATime) {
     EXPECT_EQ(empty.storeLivePoint(0, 44000.2, 5), 0);
     EXPECT_EQ(empty.storeLivePoint(0, 44000.3, 6), 0);
     EXPECT_EQ(empty.PointCount, 0);
+}
+
+TEST_F(LogReaderTest, AColumnAGraphDrawsStaysAsItWasWhileLivePointsChangeTheReaders) {
+    writeLog({"CombDateTime\tM1\tM2\t", "44000.0\t1\t2\t", "44000.1\t3\t4\t"});
+    ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
+    ASSERT_TRUE(reader.ReadLogFileData("ZLMCD2009.txt"));
+    const std::shared_ptr<const LogValues> drawn = reader.Yrecs[0].YVals;
+    reader.storeLivePoint(0, 44000.2, 5);
+    reader.keepLatest(2);
+    EXPECT_EQ(*drawn, (LogValues{1, 3}));
+    EXPECT_EQ(*reader.Yrecs[0].YVals, (LogValues{3, 5}));
+    EXPECT_EQ(*reader.Yrecs[1].YVals, (LogValues{4, kMissing}));
 }
 
 TEST_F(LogReaderTest, ReadingTheHeaderAgainKeepsTheValuesOfKnownMeters) {
@@ -433,8 +445,8 @@ TEST_F(LogReaderTest, ReadingTheHeaderAgainKeepsTheValuesOfKnownMeters) {
     saveConfig(app.m.Ads);
     writeLog({"CombDateTime\tM3\tM1\tM2\t"});
     ASSERT_TRUE(readHeaders("ZLMCD2009.txt"));
-    EXPECT_EQ(reader.Yrecs[0].YVals, (LogValues{kMissing}));
-    EXPECT_EQ(reader.Yrecs[1].YVals, (LogValues{1}));
-    EXPECT_EQ(reader.Yrecs[2].YVals, (LogValues{2}));
+    EXPECT_EQ(*reader.Yrecs[0].YVals, (LogValues{kMissing}));
+    EXPECT_EQ(*reader.Yrecs[1].YVals, (LogValues{1}));
+    EXPECT_EQ(*reader.Yrecs[2].YVals, (LogValues{2}));
 }
 } // namespace

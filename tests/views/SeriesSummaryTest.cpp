@@ -43,7 +43,7 @@ Readings readings(size_t n, unsigned seed, double start = 0) {
 
 SeriesSummary summaryOf(const Readings& r) {
     SeriesSummary s;
-    s.assign(std::make_shared<const LogValues>(r.xs), r.ys);
+    s.assign(std::make_shared<const LogValues>(r.xs), std::make_shared<const LogValues>(r.ys));
     return s;
 }
 
@@ -215,6 +215,28 @@ TEST(SeriesSummary, DotsKeepEachColumnsLowestAndHighestValueThatCanBeSeen) {
             }
         }
     }
+}
+
+TEST(SeriesSummary, SharedValuesAreReadAsTheyAreAndCopiedBeforeAPointIsAdded) {
+    const auto xs = std::make_shared<const LogValues>(LogValues{1, 2, 3, 4});
+    const auto ys = std::make_shared<const LogValues>(LogValues{5, NoValue, 7, 8, 9});
+    SeriesSummary s;
+    s.assign(xs, ys, 1);
+    ASSERT_EQ(s.size(), 3u); // one value for each time
+    EXPECT_TRUE(std::isnan(s.y(0)));
+    double lo = 0, hi = 0;
+    s.range(lo, hi);
+    EXPECT_EQ(lo, 7);
+    EXPECT_EQ(hi, 8);
+    s.append(5, 2);
+    s.append(6, NoValue);
+    EXPECT_EQ(*xs, (LogValues{1, 2, 3, 4}));
+    EXPECT_EQ(*ys, (LogValues{5, NoValue, 7, 8, 9}));
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s.y(3), 2);
+    EXPECT_TRUE(std::isnan(s.y(4)));
+    s.range(lo, hi);
+    EXPECT_EQ(lo, 2);
 }
 
 TEST(SeriesSummary, LivePointsKeepTheSummaryAsIfItWereBuiltAgain) {
