@@ -64,32 +64,66 @@ QVector<QPointF> MeterGraph::pixels(const Frame& f,
     return out;
 }
 
-QVector<QPointF> MeterGraph::uprightOnce(const QVector<QPointF>& line) {
-    // The points of a column lie on one upright line, which their segments cover from the
-    // lowest to the highest of them: one segment draws it, and the line goes on from the
-    // column's last point. Half the segments, the same pixels.
-    QVector<QPointF> out;
-    out.reserve(line.size());
+void MeterGraph::drawDenseLine(QCPPainter* painter, const QVector<QPointF>& line,
+                               double ratio) const {
+    // The points of a column lie on one upright line at its middle, and the line steps one
+    // column on from each column's last point to the next one's first: with a pen as wide as
+    // a few pixels, all of that is one bar a column, which fills many times quicker than
+    // stroking every segment. A bar reaches half way up each step to a next column, as the
+    // step's line does. Steps over more columns are stroked as before, as is a point that
+    // only they reach.
+    const double width = std::max(mPen.widthF(), 1 / ratio);
+    const double nextColumn = 1.5 / ratio;
+    struct Bar {
+        double x, lo, hi;
+        bool needed; // more than a point, or a step to a next column
+    };
+    std::vector<Bar> bars;
+    QVector<QPointF> stroked; // the longer steps, a NaN between lines
     const QPointF gap(qQNaN(), qQNaN());
+    bool joined = false; // the last column goes on into this one
+    QPointF last;
     for (qsizetype i = 0; i < line.size();) {
+        if (std::isnan(line[i].y())) {
+            joined = false;
+            ++i;
+            continue;
+        }
+        const double x = line[i].x();
+        Bar b{x, line[i].y(), line[i].y(), false};
         qsizetype end = i + 1;
-        double lo = line[i].y(), hi = lo;
-        while (end < line.size() && line[end].x() == line[i].x() && !std::isnan(line[end].y()) &&
-               !std::isnan(line[i].y())) {
-            lo = std::min(lo, line[end].y());
-            hi = std::max(hi, line[end].y());
-            ++end;
+        for (; end < line.size() && line[end].x() == x && !std::isnan(line[end].y()); ++end) {
+            b.lo = std::min(b.lo, line[end].y());
+            b.hi = std::max(b.hi, line[end].y());
         }
-        if (end - i < 3) {
-            for (qsizetype k = i; k < end; ++k)
-                out.append(line[k]);
-        } else {
-            out << line[i] << gap << QPointF(line[i].x(), lo) << QPointF(line[i].x(), hi) << gap
-                << line[end - 1];
+        b.needed = b.hi > b.lo;
+        if (joined && x - last.x() <= nextColumn) {
+            const double middle = (last.y() + line[i].y()) / 2;
+            Bar& before = bars.back();
+            before.lo = std::min(before.lo, middle);
+            before.hi = std::max(before.hi, middle);
+            before.needed = b.needed = true;
+            b.lo = std::min(b.lo, middle);
+            b.hi = std::max(b.hi, middle);
+        } else if (joined) {
+            if (stroked.isEmpty() || stroked.back() != last) stroked << gap << last;
+            stroked << line[i];
         }
+        bars.push_back(b);
+        last = line[end - 1];
+        joined = true;
         i = end;
     }
-    return out;
+    // Bars on whole pixels need no smoothing, and unsmoothed ones take the painter's
+    // quickest way.
+    painter->setAntialiasing(false);
+    const QColor colour = mPen.color();
+    for (const Bar& b : bars) {
+        if (b.needed)
+            painter->fillRect(QRectF(b.x - width / 2, b.lo - width / 2, width, b.hi - b.lo + width),
+                              colour);
+    }
+    drawLinePlot(painter, stroked);
 }
 
 QVector<QPointF> MeterGraph::linePixels(const Frame& f) const {
@@ -116,9 +150,11 @@ void MeterGraph::draw(QCPPainter* painter) {
         painter->setPen(mPen);
         painter->setBrush(Qt::NoBrush);
         const QVector<QPointF> points = linePixels(f);
-        drawLinePlot(painter, painter->modes().testFlag(QCPPainter::pmVectorized)
-                                  ? points
-                                  : uprightOnce(points));
+        // Printed lines stay lines; dashes would not survive bars.
+        if (painter->modes().testFlag(QCPPainter::pmVectorized) || mPen.style() != Qt::SolidLine)
+            drawLinePlot(painter, points);
+        else
+            drawDenseLine(painter, points, ratio);
     }
     if (dots) {
         chosen_.clear();

@@ -3,7 +3,8 @@
 // the few points per pixel column that decide what the column shows (all of them once the
 // view is narrow enough) and draws them at the middle of their column, so a year of
 // readings draws about as quickly as an hour and no peak or dip is left out. Dots are
-// stamped from one pre-drawn dot, each spot once; printing draws them as vector shapes.
+// stamped from one pre-drawn dot, each spot once; a dense line is filled as a bar a column.
+// Printing draws both as vector shapes.
 
 #include "views/SeriesSummary.h"
 
@@ -42,7 +43,7 @@ private:
     // Pixel positions of the points, each at the middle of its column.
     QVector<QPointF> pixels(const Frame& f, const std::vector<SeriesSummary::Point>& points) const;
     QVector<QPointF> linePixels(const Frame& f) const;
-    static QVector<QPointF> uprightOnce(const QVector<QPointF>& line);
+    void drawDenseLine(QCPPainter* painter, const QVector<QPointF>& line, double ratio) const;
     double stampHalf(const QCPScatterStyle& style) const;
     const QPixmap& stampFor(const QCPScatterStyle& style, qreal ratio) const;
 
