@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -215,13 +214,21 @@ int main(int argc, char** argv) {
         chart->show();
         for (int i = 0; i < Plotted; ++i)
             chart->DrawGraph(bench::meterLabel(i));
+        bool drawn = false; // the chart drawn with meters in it
+        QCustomPlot* plot = chart->Chart1;
+        const QMetaObject::Connection replotted = QObject::connect(
+            plot, &QCustomPlot::afterReplot, [&] { drawn = drawn || plot->graphCount() > 0; });
         while (chart->isReading())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double read = seconds(t);
-        QApplication::processEvents();       // what a shown window does before it paints
-        const QPixmap frame = chart->grab(); // the window painted, chart included
+        // The chart drawn with the meters and painted onto the window, as the screen shows
+        // it. A grab would paint the whole window again into new memory, which a user never
+        // waits for.
+        QApplication::processEvents();
+        plot->repaint();
         const double took = seconds(t);
-        if (frame.isNull()) return 1;
+        QObject::disconnect(replotted);
+        if (!drawn || plot->graphCount() != 3 * Plotted) return 1;
         if (took < graphTime) {
             graphTime = took;
             shown = read;
