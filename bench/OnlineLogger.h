@@ -5,15 +5,18 @@
 
 #include "app/DataLogger.h"
 #include "app/GoingOnline.h"
+#include "bench/LogGenerator.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
 #include "sim/support/MeterSimProcess.h"
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
 
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace bench {
@@ -31,6 +34,21 @@ struct StopAfter : LoggingViews {
         if (clock.elapsed() >= limitMs && logger) logger->StopLogClick();
     }
 };
+
+// The user directory set up to log `adapters`, metersPerAdapter meters each, every intervalMs,
+// and meter-sim started with that network; null (and why is printed) when it did not start.
+inline std::unique_ptr<MeterSimProcess> startNetwork(const TempDir& user,
+                                                     const QStringList& adapters,
+                                                     int metersPerAdapter, int intervalMs) {
+    user.write("CVMLConfig.txt", {"V2.25", "FALSE", "FALSE", "1", "1", "20", "0", "L"});
+    user.write("AdConfig.txt", networkConfig(adapters, metersPerAdapter, intervalMs));
+    auto sim = std::make_unique<MeterSimProcess>(
+        QStringList{"--library", sourceFile("data/CVML.txt"), "--config", user.file("AdConfig.txt"),
+                    "--tcp-port", "0", "--telnet-port", "-1"});
+    if (sim->ready()) return sim;
+    std::fprintf(stderr, "meter-sim did not start:\n%s\n", qPrintable(sim->diagnostics()));
+    return nullptr;
+}
 
 // The program online with the user directory userDir against sim's network adapters, all
 // on one Modbus/TCP port; online() is false (and why is printed) when it could not go online.

@@ -8,16 +8,13 @@
 //   bench_mqtt [--seconds S] [--interval-ms MS] [--pairs N]
 
 #include "app/LogFiles.h"
-#include "bench/LogGenerator.h"
 #include "bench/OnlineLogger.h"
 #include "bench/Options.h"
 #include "publish/RoundPublisher.h"
 
 #include "publish/support/MosquittoBroker.h"
 #include "publish/support/MqttSubscriber.h"
-#include "sim/support/MeterSimProcess.h"
 #include "support/TempDir.h"
-#include "support/TestPaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -96,14 +93,9 @@ int main(int argc, char** argv) {
     const int pairs = int(bench::option(args, "--pairs", 5));
 
     TempDir user, off, on;
-    user.write("CVMLConfig.txt", {"V2.25", "FALSE", "FALSE", "1", "1", "20", "0", "L"});
-    user.write("AdConfig.txt", bench::networkConfig(kAdapters, MetersPerAdapter, intervalMs));
-    MeterSimProcess sim({"--library", sourceFile("data/CVML.txt"), "--config",
-                         user.file("AdConfig.txt"), "--tcp-port", "0", "--telnet-port", "-1"});
-    if (!sim.ready()) {
-        std::fprintf(stderr, "meter-sim did not start:\n%s\n", qPrintable(sim.diagnostics()));
-        return 1;
-    }
+    const auto sim = bench::startNetwork(user, kAdapters, MetersPerAdapter, intervalMs);
+    if (!sim) return 1;
+
     MosquittoBroker broker({"127.0.0.75", "bench", "bench-pw", false});
     if (!broker.start()) {
         std::fprintf(stderr, "mosquitto did not start:\n%s\n", qPrintable(broker.log()));
@@ -121,7 +113,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    bench::OnlineLogger online(user.path(), sim, kAdapters);
+    bench::OnlineLogger online(user.path(), *sim, kAdapters);
     if (!online.online()) return 1;
     Model& model = online.t.m;
     AppContext& ctx = online.ctx;

@@ -5,13 +5,10 @@
 //   bench_soak [--seconds S] [--interval-ms MS]
 
 #include "app/LogFiles.h"
-#include "bench/LogGenerator.h"
 #include "bench/OnlineLogger.h"
 #include "bench/Options.h"
 
-#include "sim/support/MeterSimProcess.h"
 #include "support/TempDir.h"
-#include "support/TestPaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,9 +29,6 @@ long residentKb() {
     }
     return -1;
 }
-
-// Stops the run after its time and keeps each round's start time at full precision (the
-// log file holds it to 1e-6 day, about 86 ms).
 } // namespace
 
 int main(int argc, char** argv) {
@@ -44,16 +38,10 @@ int main(int argc, char** argv) {
     const int intervalMs = int(bench::option(args, "--interval-ms", 200));
 
     TempDir user;
-    user.write("CVMLConfig.txt", {"V2.25", "FALSE", "FALSE", "1", "1", "20", "0", "L"});
-    user.write("AdConfig.txt", bench::networkConfig(kAdapters, MetersPerAdapter, intervalMs));
+    const auto sim = bench::startNetwork(user, kAdapters, MetersPerAdapter, intervalMs);
+    if (!sim) return 1;
 
-    MeterSimProcess sim({"--library", sourceFile("data/CVML.txt"), "--config",
-                         user.file("AdConfig.txt"), "--tcp-port", "0", "--telnet-port", "-1"});
-    if (!sim.ready()) {
-        std::fprintf(stderr, "meter-sim did not start:\n%s\n", qPrintable(sim.diagnostics()));
-        return 1;
-    }
-    bench::OnlineLogger run(user.path(), sim, kAdapters);
+    bench::OnlineLogger run(user.path(), *sim, kAdapters);
     if (!run.online()) return 1;
     DataLogger& logger = run.logger;
     bench::StopAfter& stop = run.stop;

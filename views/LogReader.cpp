@@ -382,7 +382,8 @@ bool LogReader::ReadLogFileData(const QString& LogFileName, int lastLines) {
 }
 
 bool LogReader::takeData(LogData&& data, const QString& LogFileName) {
-    // Moved, not swapped: the values held before are freed at once.
+    // Moved, not swapped: the values held before are let go of at once (a graph still drawing
+    // a column keeps it until it lets it go too).
     Xvals = std::move(data.Xvals);
     XvalsSorted = data.sorted;
     for (size_t i = 0; i < Yrecs.size(); ++i) {

@@ -103,6 +103,18 @@ protected:
         logger.StartLogClick();
     }
 
+    // Six rounds online with an economy that holds back small changes: meter 1 at 100.0
+    // from round 2, 104.0 in round 3 (held back, written before round 4), 106.0 from round 4;
+    // rounds 5 and 6 held back, the last written when logging stops.
+    void logWithARoundHeldBack() {
+        writeConfig("5", "-300");
+        ASSERT_TRUE(GoOnline(ctx, comms, controls));
+        logRounds(6, [&](int r) {
+            const int tenths[] = {0, 1000, 1040, 1060, 1060, 1060};
+            if (r < 5) sim->command(QString("set %1 1 4 0 %2").arg(kTcp).arg(tenths[r]));
+        });
+    }
+
     QStringList combined() const { return user.lines(CombinedLogName); }
     QStringList fields(const QString& line) const { return line.split('\t'); }
     QString simValue(const QString& adapter, int meter, int fn, int reg) {
@@ -212,13 +224,7 @@ TEST_F(LoggingRunTest, AMeterThatStopsAnsweringLeavesEmptyFieldsAndOneOutage) {
 }
 
 TEST_F(LoggingRunTest, HeldBackLinesAreWrittenBeforeAChangeAndAtTheEnd) {
-    writeConfig("5", "-300");
-    ASSERT_TRUE(GoOnline(ctx, comms, controls));
-    logRounds(6, [&](int r) {
-        // Meter 1 at 100.0 from round 2, 104.0 in round 3 (held), 106.0 in round 4.
-        const int tenths[] = {0, 1000, 1040, 1060, 1060, 1060};
-        if (r < 5) sim->command(QString("set %1 1 4 0 %2").arg(kTcp).arg(tenths[r]));
-    });
+    ASSERT_NO_FATAL_FAILURE(logWithARoundHeldBack());
     const QStringList lines = combined();
     QStringList flow1;
     for (int i = 1; i < lines.size(); ++i)
@@ -241,13 +247,7 @@ TEST_F(LoggingRunTest, EveryWrittenLineIsPublishedWithItsOwnRoundsTimeAndEveryMe
                     "Host=" + broker.options().address, "Port=" + QString::number(broker.port()),
                     "Topic=corvane/run", "UserName=logger", "Password=l0gger-pw"});
     m.ProgDataDir = progData.path() + '/';
-    writeConfig("5", "-300");
-    ASSERT_TRUE(GoOnline(ctx, comms, controls));
-    logRounds(6, [&](int r) {
-        // As in the test above: round 3 held back and written in round 4, round 6 at the end.
-        const int tenths[] = {0, 1000, 1040, 1060, 1060, 1060};
-        if (r < 5) sim->command(QString("set %1 1 4 0 %2").arg(kTcp).arg(tenths[r]));
-    });
+    ASSERT_NO_FATAL_FAILURE(logWithARoundHeldBack());
     const QStringList lines = combined();
     ASSERT_EQ(lines.size(), 6);
     ASSERT_TRUE(sub.waitFor([](const auto& msgs) {

@@ -97,6 +97,15 @@ protected:
         std::iota(v.begin(), v.end(), 1);
         return v;
     }
+    // The configuration window shown with one adapter typed into its grid on first use.
+    static void showWithAdapter(TPLAdConfigForm& form, const QString& address) {
+        form.show();
+        form.AdAddrsGridEnter();
+        form.AdAddrsGrid->setItem(0, 1, new QTableWidgetItem(address));
+        form.AdAddrsGridExit();
+        form.firstUseAdaptersConnected();
+    }
+
     int requests(const QString& adapter, int meter) {
         return sim->command(QString("count %1 %2").arg(adapter).arg(meter))
             .section(' ', 1, 1)
@@ -286,11 +295,7 @@ TEST_F(MeterScanTest, TheWindowFillsAnEmptyMetersGridAndFindInConfigAsksOnlyForC
     app.m.COMRTO = 50; // the numbers before meter 7 are asked in earnest, but quickly
     TWinPos winPos{app.prompts};
     TPLAdConfigForm form{app.ctx, winPos, comms};
-    form.show();
-    form.AdAddrsGridEnter();
-    form.AdAddrsGrid->setItem(0, 1, new QTableWidgetItem("COM2"));
-    form.AdAddrsGridExit();
-    form.firstUseAdaptersConnected(); // no adapter chosen: the first one is scanned
+    showWithAdapter(form, "COM2"); // no adapter chosen: the first one is scanned
     {
         const AbortPast user(form, 8);
         form.AutoScanClick(); // Find All
@@ -319,11 +324,7 @@ TEST_F(MeterScanTest, TheWindowShowsEachMeterAsItIsFoundAndItsProgressWithinItsW
     app.m.COMRTO = 50;
     TWinPos winPos{app.prompts};
     TPLAdConfigForm form{app.ctx, winPos, comms};
-    form.show();
-    form.AdAddrsGridEnter();
-    form.AdAddrsGrid->setItem(0, 1, new QTableWidgetItem("COM2"));
-    form.AdAddrsGridExit();
-    form.firstUseAdaptersConnected();
+    showWithAdapter(form, "COM2");
     form.ScanFrom->setValue(5);
     form.ScanTo->setValue(40);
     const QSize size = form.size();
