@@ -37,12 +37,23 @@ void StartDstatus(AppContext& ctx, Moment LoggingStart) {
                                      LoggingStart.ms});
 }
 
+namespace {
+bool openFor(const DeviceStatus& d, const QString& DeviceNow) {
+    return d.DeviceRecordInUse && d.DeviceLabel == DeviceNow;
+}
+} // namespace
+
+bool inOutage(const Model& m, const QString& DeviceNow) {
+    for (int i = 1; i <= m.DSCount && size_t(i) < m.DStatus.size(); ++i) {
+        if (openFor(m.DStatus[size_t(i)], DeviceNow)) return true;
+    }
+    return false;
+}
+
 bool UpdateDstatus(AppContext& ctx, const QString& DeviceNow, bool StatusNow, Moment SampleTime) {
     Model& m = ctx.m;
     if (m.DStatus.empty()) m.DStatus.resize(1);
-    auto inUse = [&](int i) {
-        return m.DStatus[i].DeviceRecordInUse && m.DStatus[i].DeviceLabel == DeviceNow;
-    };
+    auto inUse = [&](int i) { return openFor(m.DStatus[i], DeviceNow); };
     if (StatusNow) {
         for (int i = 1; i <= m.DSCount; ++i) {
             if (!inUse(i)) continue;

@@ -10,10 +10,13 @@ QString commsDiagnosticsPath(const Model& m);
 // "New Logging Start" mark.
 void StartDstatus(AppContext& ctx, Moment LoggingStart);
 
-// After each connection (DeviceNow = adapter entry) and each instantaneous read
-// (DeviceNow = meter label). An outage costs one counted error when it begins and one
-// "OK: " note when it ends. Always true.
+// After each connection (DeviceNow = adapter entry), each instantaneous read
+// (DeviceNow = meter label) and each write of a log file (DeviceNow = its name). An outage costs
+// one counted error when it begins and one "OK: " note when it ends. Always true.
 bool UpdateDstatus(AppContext& ctx, const QString& DeviceNow, bool StatusNow, Moment SampleTime);
+
+// Whether an outage of this adapter, meter or file is open in the run.
+bool inOutage(const Model& m, const QString& DeviceNow);
 
 // End of a logging run: outages still open and the run itself are written. Always true.
 bool FinaliseDstatus(AppContext& ctx, Moment SampleTime);

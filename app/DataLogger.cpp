@@ -102,9 +102,12 @@ void DataLogger::runRound() {
     roundAt_ = ctx_.moment();
     m_.WritingLogs = true;
 
-    const bool combinedThere = QFileInfo::exists(m_.userFile(CombinedLogName));
-    const bool usageThere = !m_.WriteUsage || QFileInfo::exists(m_.userFile(UsageLogName));
-    if (!combinedThere || !usageThere) {
+    // A log that could not be written last round is missing for the same reason: that
+    // outage has been counted already.
+    auto missing = [this](const QString& name) {
+        return !QFileInfo::exists(m_.userFile(name)) && !inOutage(m_, name);
+    };
+    if (missing(CombinedLogName) || (m_.WriteUsage && missing(UsageLogName))) {
         WriteErrors(ctx_, QStringLiteral("File error during File Append in main logging loop"),
                     QStringLiteral(" "), ErrorLevel::Counted);
     }
@@ -142,15 +145,14 @@ void DataLogger::runRound() {
 
     if (m_.WriteOracle) {
         const QDir exportDir(m_.userFile(QStringLiteral("Export")));
-        if (!TextFile::writeLines(
-                exportDir.filePath(exportFileName(QStringLiteral("FD"), roundStamp_)), flowExport_))
-            WriteErrors(ctx_, QStringLiteral("File error writing"), QStringLiteral("MFO"),
-                        ErrorLevel::Counted);
-        if (!TextFile::writeLines(
-                exportDir.filePath(exportFileName(QStringLiteral("UD"), roundStamp_)),
-                usageExport_))
-            WriteErrors(ctx_, QStringLiteral("File error writing"), QStringLiteral("MUO"),
-                        ErrorLevel::Counted);
+        const bool flows = TextFile::writeLines(
+            exportDir.filePath(exportFileName(QStringLiteral("FD"), roundStamp_)), flowExport_);
+        fileWritten(QStringLiteral("Export FD"), flows, QStringLiteral("File error writing"),
+                    QStringLiteral("MFO"));
+        const bool usages = TextFile::writeLines(
+            exportDir.filePath(exportFileName(QStringLiteral("UD"), roundStamp_)), usageExport_);
+        fileWritten(QStringLiteral("Export UD"), usages, QStringLiteral("File error writing"),
+                    QStringLiteral("MUO"));
     }
     publisher_.roundTaken(roundAt_, combinedLine_);
     writeCombinedLine();
@@ -249,7 +251,7 @@ void DataLogger::readInstantaneous(MeterLink& link, const Ad& ad, int k, int row
     const QString& label = ad.MLabel[k];
     if (connected) UpdateDstatus(ctx_, label, value != NoValue, roundAt_);
     const bool valid = value != NoValue;
-    const double scaled = valid ? value * p.ParamFactors[row] : double(NoValue);
+    const double scaled = valid ? loggedValue(value * p.ParamFactors[row]) : double(NoValue);
     if (controls_.logToScreen()) {
         DisplayValues(ctx_, fromDaySerial(roundAt_.serial), label,
                       valid ? p.ParamNames[row] + QStringLiteral("  ") : QStringLiteral("  "),
@@ -408,7 +410,16 @@ bool DataLogger::appendLog(const QString& name, const QString& line, const QStri
         lines << (name == CombinedLogName ? combinedHeader(m_) : usageHeader(m_, true));
     lines << line;
     QString cause;
-    if (TextFile::appendLines(path, lines, true, &cause)) return true;
-    WriteErrors(ctx_, error, errorDetail + QStringLiteral(": ") + cause, ErrorLevel::Counted);
-    return false;
+    const bool written = TextFile::appendLines(path, lines, true, &cause);
+    fileWritten(name, written, error, errorDetail + QStringLiteral(": ") + cause);
+    return written;
+}
+
+void DataLogger::fileWritten(const QString& file, bool written, const QString& error,
+                             const QString& detail) {
+    // A file that cannot be written round after round (a full disk) is one outage: counted
+    // once when it begins and recorded with its length once the file is written again, so
+    // a disk full for minutes costs those rounds and does not reach the error limit.
+    if (!written && !inOutage(m_, file)) WriteErrors(ctx_, error, detail, ErrorLevel::Shown);
+    UpdateDstatus(ctx_, file, written, roundAt_);
 }

@@ -43,6 +43,10 @@ private:
     void endRun();
     bool appendLog(const QString& name, const QString& line, const QString& error,
                    const QString& errorDetail);
+    // After each write of a log or export file: its error told when an outage of that file
+    // begins, the outage counted then and recorded when the file is written again.
+    void fileWritten(const QString& file, bool written, const QString& error,
+                     const QString& detail);
 
     AppContext& ctx_;
     Model& m_;

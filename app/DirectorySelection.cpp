@@ -150,6 +150,15 @@ void DirectorySelectionClick(AppContext& ctx) {
         return;
     }
 
+    // The lock goes with the directory; a folder another program logs in is not taken.
+    qint64 holder = 0;
+    if (!ctx.directoryLock.take(chosen, &holder)) {
+        ctx.prompts.showMessage(alreadyRunningText(holder) + QStringLiteral(": ") + chosen + br +
+                                QStringLiteral("Choose another folder - no changes made."));
+        QDir::setCurrent(m.UsersDirectory);
+        return;
+    }
+
     QString Copied = QStringLiteral("No");
     if (!m.UsersDirectory.isEmpty()) {
         Copied = copyUserFiles(ctx, m.UsersDirectory, chosen);
@@ -165,6 +174,7 @@ void DirectorySelectionClick(AppContext& ctx) {
         // The next start would still use the old directory: say so rather than claim a move.
         ctx.prompts.showMessage(QStringLiteral("Could not write ") + directoryFile + br +
                                 QStringLiteral("The user directory is still ") + m.UsersDirectory);
+        if (!m.UsersDirectory.isEmpty()) ctx.directoryLock.take(m.UsersDirectory);
         QDir::setCurrent(m.UsersDirectory);
         return;
     }

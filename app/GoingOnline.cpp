@@ -45,11 +45,18 @@ bool testConnections(AppContext& ctx, TZLMLoggerCoreForm& comms, const QDateTime
     return !m.NoAdsConnected;
 }
 
-enum class MeterCheck { Done, UnitsWrong, OtherMetersMissing };
+enum class MeterCheck { Done, OtherMetersMissing };
+
+// A flow meter that sends other units than are logged.
+struct WrongUnits {
+    QString label, reported, logged;
+    int units; // as the meter reported them
+};
 
 // The meter check: every meter read once; flow meters must send the units being logged.
 MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls,
-                       const QDateTime& stamp, bool& allOk, int& reads) {
+                       const QDateTime& stamp, bool& allOk, int& reads,
+                       std::vector<WrongUnits>& wrongUnits) {
     Model& m = ctx.m;
     for (int j = 0; j < m.AdCount; ++j) {
         // A copy: windows opened while events run may read the configuration again.
@@ -85,19 +92,14 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
                     const QString& reported = m.CVUnitsLabels[size_t(m.FlowUnitsFromMeter)];
                     const QString& logged = m.CVUnitsLabels[size_t(m.CVUnits)];
                     if (m.FlowUnitsFromMeter != m.CVUnits) {
-                        link.reset(); // the adapter is not held while the user reads this
-                        ctx.prompts.showMessage(
-                            QStringLiteral("Error - Meter ") + label +
-                            QStringLiteral(" is reporting flow units of: ") + reported + m.CRLF +
-                            QStringLiteral(" Corvane is logging flows in: ") + logged + m.CRLF +
-                            QStringLiteral("Please change the units the meter is sending to ") +
-                            logged);
-                        return MeterCheck::UnitsWrong;
+                        // Every meter is checked, so that one look names all to change.
+                        wrongUnits.push_back({label, reported, logged, m.FlowUnitsFromMeter});
+                        continue;
                     }
                     m.ZLMFlowUnits = logged;
                     controls.showFlowUnits();
                 }
-                value *= m.P.ParamFactors[n];
+                value = loggedValue(value * m.P.ParamFactors[n]);
                 DisplayValues(ctx, stamp, label, QStringLiteral("  "), float(value));
                 SetStatus(ctx, label, value);
                 ++reads;
@@ -128,6 +130,33 @@ void reportUnselectedTypes(AppContext& ctx) {
 bool fail(Model& m, const QString& why) {
     m.OnlineFailure = why;
     return false;
+}
+
+// One box and one message-area line per meter name every meter to change at once.
+bool refuseWrongUnits(AppContext& ctx, const std::vector<WrongUnits>& wrong) {
+    Model& m = ctx.m;
+    // The first one's units are kept with the selection, as a check that stopped there kept them.
+    m.UnitsSelection = m.FlowUnitsFromMeter = wrong.front().units;
+    QString box;
+    QStringList labels;
+    for (const WrongUnits& w : wrong) {
+        box += QStringLiteral("Error - Meter ") + w.label +
+               QStringLiteral(" is reporting flow units of: ") + w.reported + m.CRLF +
+               QStringLiteral(" Corvane is logging flows in: ") + w.logged + m.CRLF;
+        ctx.displayEvent(QStringLiteral(" Meter ") + w.label +
+                         QStringLiteral(" is reporting flow units of ") + w.reported +
+                         QStringLiteral(", Corvane is logging ") + w.logged);
+        labels << w.label;
+    }
+    box += QStringLiteral("Please change the units the meter") +
+           (wrong.size() > 1 ? QStringLiteral("s are") : QStringLiteral(" is")) +
+           QStringLiteral(" sending to ") + wrong.front().logged;
+    ctx.prompts.showMessage(box);
+    const QString why = QStringLiteral("Flow units to change on meter") +
+                        (wrong.size() > 1 ? QStringLiteral("s ") : QStringLiteral(" ")) +
+                        labels.join(QStringLiteral(", "));
+    ctx.displayEvent(QStringLiteral(" Not online: ") + why);
+    return fail(m, why);
 }
 } // namespace
 
@@ -176,10 +205,9 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
 
     bool allOk = true;
     int reads = 0;
+    std::vector<WrongUnits> wrongUnits;
     ctx.displayEvent(QStringLiteral(" Checking Meters"));
-    switch (checkMeters(ctx, comms, controls, stamp, allOk, reads)) {
-    case MeterCheck::UnitsWrong:
-        return fail(m, QStringLiteral("A meter reports other flow units"));
+    switch (checkMeters(ctx, comms, controls, stamp, allOk, reads, wrongUnits)) {
     case MeterCheck::OtherMetersMissing:
         ctx.prompts.showMessage(
             QStringLiteral("Cannot open file \"OtherMeters.txt\". No such file or directory"));
@@ -187,6 +215,7 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
     case MeterCheck::Done:
         break;
     }
+    if (!wrongUnits.empty()) return refuseWrongUnits(ctx, wrongUnits);
     if (reads == 0) {
         ctx.prompts.showMessage(
             QStringLiteral("Could not read any meters!  Please check") + m.CRLF +

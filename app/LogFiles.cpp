@@ -11,14 +11,19 @@
 #include <cmath>
 
 namespace {
-QString significant(const LocaleFormat& fs, double value, int digits) {
+// The text with "." for the decimal point.
+QString significant(double value, int digits) {
     // Round to the significant digits first, then lay the result out.
     const double rounded = QString::number(value, 'e', digits - 1).toDouble();
     const double magnitude = std::fabs(rounded);
     const int intDigits =
         magnitude < 1.0 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
-    QString text = intDigits > digits ? QString::number(rounded, 'E', digits - 1)
-                                      : QString::number(rounded, 'f', 2);
+    return intDigits > digits ? QString::number(rounded, 'E', digits - 1)
+                              : QString::number(rounded, 'f', 2);
+}
+
+QString significant(const LocaleFormat& fs, double value, int digits) {
+    QString text = significant(value, digits);
     if (fs.decimalSep() != QChar('.')) text.replace(QChar('.'), fs.decimalSep());
     return text;
 }
@@ -50,7 +55,11 @@ QString formatTimestamp(const LocaleFormat& fs, double serial) {
 }
 
 QString formatLogValue(const LocaleFormat& fs, double value) {
-    return significant(fs, value, 7);
+    return significant(fs, value, LogValueDigits);
+}
+
+double loggedValue(double value) {
+    return significant(value, LogValueDigits).toDouble();
 }
 
 QString formatUsageValue(const LocaleFormat& fs, double value) {

@@ -5,12 +5,17 @@
 
 inline const QString CombinedLogName = QStringLiteral("ZLMCD2009.txt");
 inline const QString UsageLogName = QStringLiteral("ZLMUD2009.txt");
+inline constexpr int LogValueDigits = 7; // significant digits of a combined-log value
 
 // A round time: fixed, 6 decimals, the locale's decimal separator (44713.354340).
 QString formatTimestamp(const LocaleFormat& fs, double serial);
 // A combined-log value: rounded to 7 significant digits, 2 decimals; scientific once it has
 // more than 7 digits before the point.
 QString formatLogValue(const LocaleFormat& fs, double value);
+// The value as the combined log holds it. Limits are judged on this, not on the product of
+// a reading and its single-precision factor: 800 tenths x 0.1f is 80.0000012, logged and
+// shown as 80.00, and equal to a limit of 80 is within it.
+double loggedValue(double value);
 // A usage-log value: the same with 11 significant digits.
 QString formatUsageValue(const LocaleFormat& fs, double value);
 

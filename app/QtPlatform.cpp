@@ -124,6 +124,10 @@ void QtEventLoop::processEvents() {
 }
 
 namespace {
+// Set once a termination signal has been taken: from then on the closes that the shutdown
+// asks for must get through a wait that drops the user's input.
+bool terminationSignalled = false;
+
 // Drops what the user does (clicks, keys, the wheel, closing a window from its frame) while
 // it filters the application's events.
 class UserInputDropper : public QObject {
@@ -146,7 +150,9 @@ protected:
         case QEvent::TabletRelease:
             return true;
         case QEvent::Close:
-            return event->spontaneous();
+            // A top-level window's close() comes through its platform window as a
+            // spontaneous event too, just as a click on its frame does.
+            return event->spontaneous() && !terminationSignalled;
         default:
             return QObject::eventFilter(watched, event);
         }
@@ -182,6 +188,7 @@ void onTerminationSignal(int) {
 void installTerminationHandler(std::function<void()> onSignal) {
     ::signal(SIGXFSZ, SIG_IGN);
     signalHandler = std::move(onSignal);
+    terminationSignalled = false;
     // One pipe and one notifier for the program's life; a later call only replaces onSignal.
     if (signalPipe[0] < 0) {
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
@@ -189,6 +196,7 @@ void installTerminationHandler(std::function<void()> onSignal) {
         QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
             char byte = 0;
             [[maybe_unused]] const ssize_t n = ::read(signalPipe[1], &byte, 1);
+            terminationSignalled = true;
             if (signalHandler) signalHandler();
         });
     }

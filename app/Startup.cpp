@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <cstdio>
+
 namespace {
 const QString kDirectoryFile = QStringLiteral("CVDirectory.txt");
 
@@ -56,6 +58,27 @@ bool NewlyInstalled(AppContext& ctx, const PlatformFolders& folders) {
     return ok;
 }
 
+namespace {
+// A second program for the directory ends before it writes anything there. Started
+// unattended, nobody may see it: whoever started it and the running program's
+// diagnostics log hear of it instead.
+void refuseSecondProgram(AppContext& ctx, qint64 holder) {
+    const QString text = alreadyRunningText(holder);
+    ctx.m.Exit = ExitCode::AlreadyRunning;
+    std::fprintf(stderr, "corvane: %s\n", qPrintable(text));
+    if (ctx.m.Unattended)
+        ctx.appendDiagnostics({ctx.timestamp() +
+                               QStringLiteral("\tA second start (/StartLog) "
+                                              "ended at once\t") +
+                               text});
+    else
+        ctx.prompts.showMessage(text);
+    // Not this program's directory: nothing on the way out writes there.
+    ctx.m.UsersDirectory.clear();
+    ctx.events.requestQuit();
+}
+} // namespace
+
 bool ReadDirectoryFile(AppContext& ctx) {
     Model& m = ctx.m;
     QDir::setCurrent(m.ProgDataDir);
@@ -81,6 +104,11 @@ bool ReadDirectoryFile(AppContext& ctx) {
         ctx.prompts.showMessage(QStringLiteral(
             "Directory file creation error - Application closing.  Please contact Zelmark"));
         ctx.events.requestQuit();
+        return false;
+    }
+    qint64 holder = 0;
+    if (!ctx.directoryLock.take(m.UsersDirectory, &holder)) {
+        refuseSecondProgram(ctx, holder);
         return false;
     }
     QDir::setCurrent(m.UsersDirectory);

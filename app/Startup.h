@@ -22,8 +22,9 @@ QString AddZLMCV(const QString& MyPath);
 bool NewlyInstalled(AppContext& ctx, const PlatformFolders& folders);
 
 // Reads CVDirectory.txt (creating it on first start), checks that the stored user
-// directory exists, makes it current and reads the parity file. False when the program
-// must end; the user has been told why.
+// directory exists, takes its lock, makes it current and reads the parity file. False when
+// the program must end; the user has been told why (another program holding the directory:
+// the exit code says so too, and the directory is left to it).
 bool ReadDirectoryFile(AppContext& ctx);
 
 // The directory as the main window shows it: over 65 characters, the first 3, " ... "

@@ -2,6 +2,7 @@
 
 #include "access/PWForm.h"
 #include "app/CommandLine.h"
+#include "app/CommandLineArgs.h"
 #include "app/ConfigReader.h"
 #include "app/WindowLinks.h"
 #include "app/ZLMLoggerUIF.h"
@@ -24,6 +25,8 @@
 WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders& folders,
                      const QStringList& params)
     : ctx(ctx), WinPos(ctx.prompts) {
+    // Known before the user directory is settled: a refusal there must not wait for a user.
+    ctx.m.Unattended = parseCommandLine(params).startLog;
     ZLMLoggerUIF = std::make_unique<TZLMLoggerUIF>(ctx, memo, WinPos);
     ZLMLoggerUIF->FormCreate(folders);
     // Before the windows that reach the meters through it.

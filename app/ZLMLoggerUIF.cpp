@@ -97,7 +97,10 @@ void TZLMLoggerUIF::attachConfigWindow(TPLAdConfigForm& config) {
     config_ = &config;
     config.Tools.StartLogging = [this] {
         show();
-        if (menuOnLineClick()) StartLogClick();
+        if (menuOnLineClick())
+            StartLogClick();
+        else if (!m_.OnlineFailure.isEmpty())
+            ctx_.displayEvent(QStringLiteral(" Logging not started: ") + m_.OnlineFailure);
     };
 }
 

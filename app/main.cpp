@@ -37,5 +37,5 @@ int main(int argc, char** argv) {
     // A warning still on its way (the "logging stopped" of an unattended stop) gets a few
     // seconds to reach the gateway; a silent gateway does not keep the program alive.
     windows.SMSFrm->finishSending(LastWarningsMs);
-    return code;
+    return code != 0 ? code : int(model.Exit);
 }

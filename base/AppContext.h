@@ -2,6 +2,7 @@
 // What the core works with: the shared model, the site settings and the seams to the
 // desktop. One instance for the program; tests build their own around test seams.
 
+#include "base/DirectoryLock.h"
 #include "base/LoggingPrompts.h"
 #include "base/LoggingViews.h"
 #include "base/Model.h"
@@ -25,6 +26,7 @@ public:
     EventLoop& events;
     MessageArea& memo; // the main window's message area, MemoMain
     SiteSettings site;
+    DirectoryLock directoryLock; // this program's hold on the user directory
 
     // The windows that show what logging does; no-ops until they are set.
     LoggingViews& views() { return views_ ? *views_ : noViews_; }

@@ -1,5 +1,7 @@
 #include "base/ErrorAccounting.h"
 
+#include <cstdio>
+
 bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, ErrorLevel CountIt) {
     Model& m = ctx.m;
     const qint64 now = ctx.steadyMs();
@@ -25,12 +27,15 @@ bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, Er
                                     QString::number(ErrorPeriodHours) +
                                     QStringLiteral(" hour(s): Application Terminating.");
             m.Logging = false;
+            m.Exit = ExitCode::TooManyErrors;
             // Errors that keep arriving while the program winds down must not stack a
             // modal box each on an unattended machine: the first one says it all.
             const bool alreadyEnding = ctx.events.quitRequested();
             if (!alreadyEnding) lines << stamp + QChar(' ') + reached;
             if (!lines.isEmpty()) ctx.appendDiagnostics(lines);
             if (alreadyEnding) return false;
+            // The disk may be what failed: whoever started the program hears why it ended.
+            std::fprintf(stderr, "corvane: %s\n", qPrintable(reached));
             ctx.prompts.showMessage(reached + QStringLiteral("  Contact Zelmark for assistance"));
             ctx.events.requestQuit();
             return false;

@@ -3,6 +3,7 @@
 // parameter tables of the selected meter library rows, timing values and activity flags.
 // One instance lives as long as the program; everything touches it on the GUI thread.
 
+#include "base/ExitCodes.h"
 #include "base/LocaleFormat.h"
 #include "base/NoValue.h"
 #include "base/Platform.h"
@@ -140,6 +141,7 @@ struct Model {
     bool MemoMainReset = false;
     bool eTroveFiles = false;
     bool UnattendedStart = false; // a /StartLog start is still trying to go online
+    bool Unattended = false;      // started with /StartLog: nobody may be there to answer
     QString LastFileInitError;    // why preparing the logs last failed; empty after success
     QString OnlineFailure;        // why going online last failed; empty after success
     // A shutdown signal came: tools stop, and windows close without asking, dropping (and
@@ -196,6 +198,7 @@ struct Model {
     int ErrorCount = 10;
     qint64 ErrorPeriodStart = 0; // steady ms: when the error count was last reset
     int MetersOOL = 0, MetersNoData = 0;
+    ExitCode Exit = ExitCode::Stopped; // what the program's exit code says once it ends
 
     // Meter library selection and the parameter tables built from it.
     Selection Sel;

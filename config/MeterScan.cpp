@@ -65,6 +65,18 @@ int scanReadTimeoutMs(const Model& m, ScanPace pace) {
     return pace == ScanPace::Quick ? m.TCPRTO : 3000;
 }
 
+qint64 emptyNumberMs(const Model& m, AdapterKind kind, ScanPace pace) {
+    const int slotCount = std::min(m.Sel.CVMLConfigCount, ParamSlots);
+    switch (kind) {
+    case AdapterKind::Tcp:
+        return qint64(slotCount) * scanReadTimeoutMs(m, pace);
+    case AdapterKind::Serial:
+        return qint64(slotCount) * m.COMRTO;
+    default:
+        return 0; // the other-meters file answers at once
+    }
+}
+
 bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& address,
                  const std::vector<int>& numbers, const std::function<bool(int)>& next,
                  std::vector<ScanFind>& found, const ScanOptions& options) {

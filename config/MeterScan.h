@@ -53,6 +53,9 @@ struct ScanOptions {
 
 // The read time-out (RTOLI) a scan of this pace sets for network adapters.
 int scanReadTimeoutMs(const Model& m, ScanPace pace);
+// How long a scan of this pace waits on a number nobody has at an adapter of this kind:
+// each selected slot's request waits its reply time-out.
+qint64 emptyNumberMs(const Model& m, AdapterKind kind, ScanPace pace);
 
 // Scans the numbers in order on the adapter at this address ("COMn", "OTHERMETERS" or a
 // network address), with the scan's time-outs, Logging set meanwhile, over one connection

@@ -635,6 +635,12 @@ void TPLAdConfigForm::FormShow() {
         SaveAndLogBtn->setEnabled(true);
         showAdapterCells(ed_.AdAddrs);
         fillSelectAd(ed_.SelectAdItems, QString());
+        // The first adapter's meters are shown at once: a configuration opened and saved
+        // as it is goes on, instead of being refused for want of a chosen adapter.
+        if (SelectAd->count() > 0) {
+            SelectAd->setCurrentIndex(0);
+            SelectAdSelect(0);
+        }
         LogInterval->setText(ed_.LogInterval);
         LogIntUnits->setCurrentText(ed_.LogIntUnits);
         LogEcon->setText(ed_.LogEcon);
@@ -957,7 +963,8 @@ void TPLAdConfigForm::AutoScanClick() {
         setCell(ScanGrid, rows, 1, f.MPID, false);
         ++rows;
     };
-    ScanProgress progress(numbers, ctx_.clock.steadyMs());
+    ScanProgress progress(numbers, ctx_.clock.steadyMs(),
+                          emptyNumberMs(m_, AdapterAddress::kindOf(address), options.pace));
     size_t place = 0;
     std::vector<ScanFind> found;
     const bool scanned = scanAdapter(
@@ -1048,6 +1055,16 @@ void TPLAdConfigForm::TestConnectionsClick() {
             // user left as it is is asked about again at the next test.
             if (outcome == Net485Outcome::Failed) AllConnectedOK = false;
             if (outcome == Net485Outcome::Declined) continue;
+            // The user asked for a set-up that could not even begin: said here, not only in
+            // the diagnostics log.
+            if (outcome == Net485Outcome::NoSetUpPort)
+                failed(QStringLiteral("The NET485 set-up at ") + address +
+                       QStringLiteral(" (port %1) did not answer: the adapter was not set up, "
+                                      "and is used as it is.")
+                           .arg(Net485Link{}.port) +
+                       m_.CRLF +
+                       QStringLiteral("Untick \"Configure NET485 adapters\" for adapters of "
+                                      "another kind."));
             const bool local = outcome == Net485Outcome::SetUp;
             ad->LocalPublic = local ? QStringLiteral("Local") : QStringLiteral("Public");
             if (!local)
@@ -1115,17 +1132,16 @@ bool TPLAdConfigForm::saveAndClose() {
     LabelsGridRefresh();
     if (ed_.ConfigChanged) {
         syncEditor();
-        // Its own checks may refuse, with their messages. Checks passed but the file not
-        // written (a full disk): the window stays open with the user's edits.
-        if (!ed_.WriteConfigFile() && ed_.ConfigValid) return false;
+        // Refused by its own checks (with their messages) or not written (a full disk): the
+        // window stays open with the user's edits, and nothing goes on to logging.
+        if (!ed_.WriteConfigFile()) return false;
         m_.FirstUse = false;
         m_.ConfigBeenRead = false;
         ed_.ConfigChanged = false;
     } else {
         ctx_.prompts.showMessage(QStringLiteral("Config unchanged"));
     }
-    close();
-    return true;
+    return close(); // a scan still running keeps it open, and nothing goes on to logging
 }
 
 QStringList TPLAdConfigForm::configErrors() {

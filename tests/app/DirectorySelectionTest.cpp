@@ -58,6 +58,7 @@ TEST_F(DirectorySelectionTest, AnsweringNoCopiesOnlyTheSettingsAndScripts) {
         SCOPED_TRACE(newHasPassword);
         app.m.UsersDirectory = oldDir();
         app.events.quit = false;
+        ASSERT_TRUE(app.ctx.directoryLock.take(oldDir())); // the program holds its directory
         QDir(root.file("new")).removeRecursively();
         QDir().mkpath(root.file("new"));
         if (newHasPassword) root.write("new/PLPW.txt", {"its own"});
@@ -66,9 +67,11 @@ TEST_F(DirectorySelectionTest, AnsweringNoCopiesOnlyTheSettingsAndScripts) {
 
         DirectorySelectionClick(app.ctx);
 
+        // The lock went with the directory.
         EXPECT_EQ(newFiles(),
-                  QStringList({"PLDiagnostic.txt", "PLPW.txt", "ParityFile.txt", "SMS.txt",
-                               "Stoplog.sh", "ZLM.ini", "report.xlsm", "usage.xls"}));
+                  QStringList({"Corvane.lock", "PLDiagnostic.txt", "PLPW.txt", "ParityFile.txt",
+                               "SMS.txt", "Stoplog.sh", "ZLM.ini", "report.xlsm", "usage.xls"}));
+        EXPECT_FALSE(root.exists("old/Corvane.lock"));
         EXPECT_EQ(root.lines("new/PLPW.txt"),
                   QStringList({newHasPassword ? "its own" : "old PLPW.txt"}));
         EXPECT_EQ(root.lines("new/ParityFile.txt"), QStringList({"old ParityFile.txt"}));
@@ -101,9 +104,9 @@ TEST_F(DirectorySelectionTest, AnsweringYesCopiesTheLogsAndExportsButNotTheProgr
     DirectorySelectionClick(app.ctx);
 
     EXPECT_EQ(newFiles(),
-              QStringList({"AdConfig.txt", "CVMLConfig.txt", "Export", "PLDiagnostic.txt",
-                           "PLPW.txt", "ParityFile.txt", "SMS.txt", "Stoplog.sh", "ZLM.ini",
-                           "ZLMCD2009.txt", "report.xlsm", "usage.xls"}));
+              QStringList({"AdConfig.txt", "CVMLConfig.txt", "Corvane.lock", "Export",
+                           "PLDiagnostic.txt", "PLPW.txt", "ParityFile.txt", "SMS.txt",
+                           "Stoplog.sh", "ZLM.ini", "ZLMCD2009.txt", "report.xlsm", "usage.xls"}));
     EXPECT_EQ(root.readRaw("new/ZLMCD2009.txt"), root.readRaw("old/ZLMCD2009.txt"));
     EXPECT_EQ(root.lines("new/Export/FD1.txt"), QStringList({"old Export/FD1.txt"}));
     // The old diagnostics log came along, and the entry follows it.
@@ -115,6 +118,28 @@ TEST_F(DirectorySelectionTest, AnsweringYesCopiesTheLogsAndExportsButNotTheProgr
                                               "files"))
         << app.prompts.messages.join('|').toStdString();
     EXPECT_TRUE(app.events.quit);
+}
+
+TEST_F(DirectorySelectionTest, AFolderAnotherProgramLogsInIsRefusedBeforeAnythingMoves) {
+    app.m.UsersDirectory = oldDir();
+    ASSERT_TRUE(app.ctx.directoryLock.take(oldDir()));
+    std::optional<TestApp> other{root.file("new")};
+    ASSERT_TRUE(other->ctx.directoryLock.take(root.file("new")));
+    DirectorySelectionClick(app.ctx);
+    EXPECT_EQ(app.prompts.messages.last(),
+              QString("Corvane is already running for this user directory (process %1): %2\n\r"
+                      "Choose another folder - no changes made.")
+                  .arg(::getpid())
+                  .arg(root.file("new")));
+    expectNothingChanged();
+    EXPECT_EQ(newFiles(), QStringList{"Corvane.lock"});
+    EXPECT_TRUE(root.exists("old/Corvane.lock")) << "still held here";
+    // Once that program has ended the move goes ahead.
+    other.reset();
+    app.prompts.answers = {false};
+    DirectorySelectionClick(app.ctx);
+    EXPECT_EQ(app.m.UsersDirectory, root.file("new"));
+    EXPECT_FALSE(root.exists("old/Corvane.lock"));
 }
 
 TEST_F(DirectorySelectionTest, RoundsWaitingForTheMqttBrokerGoWithTheLoggerEitherWay) {

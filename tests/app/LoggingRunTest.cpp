@@ -433,6 +433,28 @@ TEST_F(LoggingRunTest, WrongFlowUnitsKeepTheProgramOffline) {
     EXPECT_EQ(prompts.messages[0], "Error - Meter Flow2 is reporting flow units of: NM3Min\n\r"
                                    " Corvane is logging flows in: scfm\n\r"
                                    "Please change the units the meter is sending to scfm");
+    EXPECT_EQ(m.OnlineFailure, "Flow units to change on meter Flow2");
+    EXPECT_FALSE(user.exists(CombinedLogName));
+
+    // Every meter in error is named at once, not the next one after each mend.
+    sim->command(QString("set %1 1 4 3 %2").arg(kTcp).arg(0x0205)); // NM3Hr
+    sim->command(QString("set COM1 5 4 3 %1").arg(0x0105));
+    prompts.messages.clear();
+    memo.lines.clear();
+    EXPECT_FALSE(GoOnline(ctx, comms, controls));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0], "Error - Meter Flow1 is reporting flow units of: NM3Hr\n\r"
+                                   " Corvane is logging flows in: scfm\n\r"
+                                   "Error - Meter Flow2 is reporting flow units of: NM3Min\n\r"
+                                   " Corvane is logging flows in: scfm\n\r"
+                                   "Error - Meter Flow5 is reporting flow units of: NM3Min\n\r"
+                                   " Corvane is logging flows in: scfm\n\r"
+                                   "Please change the units the meters are sending to scfm");
+    EXPECT_EQ(m.OnlineFailure, "Flow units to change on meters Flow1, Flow2, Flow5");
+    EXPECT_TRUE(memo.lines.last().endsWith(
+        " Not online: Flow units to change on meters Flow1, Flow2, Flow5"))
+        << memo.lines.join('\n').toStdString();
+    EXPECT_EQ(memo.lines.filter("is reporting flow units of").size(), 3);
     EXPECT_FALSE(user.exists(CombinedLogName));
 }
 

@@ -150,23 +150,25 @@ TEST_F(MainWindowTest, StartLogGivenTwiceEndsTheProgramWithTheMessage) {
 }
 
 TEST_F(MainWindowTest, InvokePasswordStoresTheDefaultOnce) {
-    ProgramRun run(folders);
-    run.main().OptionsClick();
-    ASSERT_TRUE(run.main().InvokePassword->isEnabled());
     {
-        // A full disk: no password is set, and the command is offered again.
-        const FileSizeLimit full(8);
+        ProgramRun run(folders);
+        run.main().OptionsClick();
+        ASSERT_TRUE(run.main().InvokePassword->isEnabled());
+        {
+            // A full disk: no password is set, and the command is offered again.
+            const FileSizeLimit full(8);
+            run.main().InvokePasswordClick();
+        }
+        EXPECT_EQ(run.prompts.messages.last(),
+                  "Could not write PLPW.txt - the password is not set");
+        run.main().OptionsClick();
+        ASSERT_TRUE(run.main().InvokePassword->isEnabled());
         run.main().InvokePasswordClick();
+        EXPECT_TRUE(run.prompts.messages.last().startsWith("The password is set to -  Quintarbel"));
+        run.main().OptionsClick();
+        EXPECT_FALSE(run.main().InvokePassword->isEnabled());
     }
-    EXPECT_EQ(run.prompts.messages.last(), "Could not write PLPW.txt - the password is not set");
-    run.main().OptionsClick();
-    ASSERT_TRUE(run.main().InvokePassword->isEnabled());
-    run.main().InvokePasswordClick();
-    EXPECT_TRUE(run.prompts.messages.last().startsWith("The password is set to -  Quintarbel"));
-    run.main().OptionsClick();
-    EXPECT_FALSE(run.main().InvokePassword->isEnabled());
     // A restart removes the protection again.
-    run.windows.reset();
     ProgramRun again(folders);
     again.main().OptionsClick();
     EXPECT_TRUE(again.main().InvokePassword->isEnabled());
@@ -185,6 +187,25 @@ TEST_F(MainWindowTest, ARestartWithAConfigurationSaysToGoOnlineBeforeStartLog) {
     EXPECT_FALSE(w.StartLog->toolTip().contains("OnLine"));
     w.ButtonsOnOff(false);
     EXPECT_TRUE(w.StartLog->toolTip().contains("Line > OnLine first"));
+}
+
+TEST_F(MainWindowTest, ARefusedSaveAndStartLoggingSaysWhy) {
+    // One network adapter, on a port nobody listens on.
+    root.write("docs/Zelmark/Corvane/CVMLConfig.txt",
+               {"V2.25", "TRUE", "FALSE", "1", "1", "20", "0", "L"});
+    root.write("docs/Zelmark/Corvane/AdConfig.txt",
+               {"Ad2.nn", "-2000", "0", "200", "200", "1", "TCP", "Local", "TRUE", " A : 127.0.0.1",
+                "1", "1", "1", "-10000", "10000", "F1"});
+    root.write("all/Zelmark/Corvane/Corvane.ini", {"[ModbusTcp]", "Port=1"});
+    ProgramRun run(folders);
+    TZLMLoggerUIF& w = run.main();
+    w.show();
+    w.PLConfigMI->trigger();
+    run.windows->PLAdConfigForm->SaveAndLogBtn->click();
+    EXPECT_FALSE(w.StartLog->isEnabled());
+    const QStringList memo = w.MemoMain->toPlainText().split('\n');
+    EXPECT_TRUE(memo.last().endsWith(" Logging not started: No Adapters connected!"))
+        << memo.join('\n').toStdString();
 }
 
 TEST_F(MainWindowTest, MadeSmallTheWindowKeepsItsCaptionsAndSomeLinesOfMessages) {

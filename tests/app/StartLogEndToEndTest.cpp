@@ -174,12 +174,14 @@ TEST_F(StartLogEndToEnd, TheStopScriptOfAMovedDirectoryStopsTheLoggerWorkingTher
     const QString name = "-moved 'it''s' \"q\" $(touch pwned) `touch pwned`";
     const QString moved = home.file(name);
     ASSERT_TRUE(QDir().mkpath(moved));
-    TestApp app(user.path());
-    app.m.ProgDataDir = home.file("all/Zelmark/Corvane/");
-    app.prompts.directoryAnswer = moved;
-    app.prompts.answers = {true};
-    DirectorySelectionClick(app.ctx);
-    ASSERT_TRUE(app.events.quit) << app.prompts.messages.join('|').toStdString();
+    {
+        TestApp app(user.path());
+        app.m.ProgDataDir = home.file("all/Zelmark/Corvane/");
+        app.prompts.directoryAnswer = moved;
+        app.prompts.answers = {true};
+        DirectorySelectionClick(app.ctx);
+        ASSERT_TRUE(app.events.quit) << app.prompts.messages.join('|').toStdString();
+    } // the program that moved it has ended
 
     corvane.start(buildBinary("corvane"), {"/StartLog"});
     ASSERT_TRUE(waitFor([&] { return home.lines(name + "/ZLMCD2009.txt").size() >= 3; }))
@@ -195,6 +197,69 @@ TEST_F(StartLogEndToEnd, TheStopScriptOfAMovedDirectoryStopsTheLoggerWorkingTher
     EXPECT_FALSE(user.exists("ZLMCD2009.txt")) << "nothing logged in the old directory";
     for (const QString& where : {user.file("pwned"), home.file("pwned"), moved + "/pwned"})
         EXPECT_FALSE(QFile::exists(where)) << where.toStdString();
+}
+
+TEST_F(StartLogEndToEnd, OneProgramPerUserDirectoryAndALockLeftByACrashIsTakenOver) {
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    ASSERT_TRUE(waitForLines(2)) << corvane.readAll().toStdString();
+    const QString running =
+        QString("Corvane is already running for this user directory (process %1)")
+            .arg(corvane.processId());
+    const QStringList files = QDir(user.path()).entryList(QDir::Files);
+    for (const QStringList& args : {QStringList{"/StartLog"}, QStringList{}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QProcess second;
+        setUnattended(second, home);
+        second.start(buildBinary("corvane"), args);
+        ASSERT_TRUE(second.waitForFinished(10000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 3);
+        EXPECT_TRUE(second.readAll().contains(running.toUtf8()));
+    }
+    // Unattended it is told in the running program's diagnostics log; from the menu, in a box.
+    EXPECT_EQ(user.lines("PLDiagnostic.txt").filter("\t" + running).size(), 1);
+    EXPECT_EQ(home.lines("prompts.log").filter(running).size(), 1);
+    EXPECT_EQ(QDir(user.path()).entryList(QDir::Files), files) << "no file of its own";
+    // Neither logged: each round is there once, a round's length after the last.
+    const int lines = static_cast<int>(user.lines("ZLMCD2009.txt").size());
+    ASSERT_TRUE(waitForLines(lines + 3));
+    const QStringList log = user.lines("ZLMCD2009.txt");
+    for (int i = 2; i < log.size(); ++i)
+        EXPECT_GT(
+            (log[i].section('\t', 0, 0).toDouble() - log[i - 1].section('\t', 0, 0).toDouble()) *
+                86400,
+            0.2)
+            << log[i - 1].toStdString() << " / " << log[i].toStdString();
+
+    // A crash leaves the lock behind: the next start takes it over and logs.
+    corvane.kill();
+    ASSERT_TRUE(corvane.waitForFinished());
+    ASSERT_TRUE(user.exists("Corvane.lock"));
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    ASSERT_TRUE(waitForLines(static_cast<int>(user.lines("ZLMCD2009.txt").size()) + 2))
+        << corvane.readAll().toStdString();
+    QFile::remove(user.file("LoggerIsRunning.txt"));
+    expectCleanEnd();
+    EXPECT_FALSE(user.exists("Corvane.lock")) << "let go at the end";
+}
+
+TEST_F(StartLogEndToEnd, MetersSendingOtherFlowUnitsAreAllNamedAtOnce) {
+    for (int meter : {1, 2})
+        ASSERT_EQ(sim->command(QString("set %1 %2 4 3 %3").arg(kTcp).arg(meter).arg(0x0105)), "ok");
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    auto refusals = [&] {
+        return user.lines("PLDiagnostic.txt").filter("Unattended start could not go online");
+    };
+    ASSERT_TRUE(waitFor([&] { return !refusals().isEmpty(); })) << corvane.readAll().toStdString();
+    EXPECT_TRUE(refusals()[0].endsWith("\tFlow units to change on meters F1, F2"))
+        << refusals()[0].toStdString();
+    const QStringList boxes = home.lines("prompts.log").filter("is reporting flow units of");
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_TRUE(boxes[0].contains("Meter F1 is reporting flow units of: NM3Min"));
+    EXPECT_TRUE(boxes[0].contains("Meter F2 is reporting flow units of: NM3Min"));
+    signal(SIGTERM);
+    expectCleanEnd();
+    EXPECT_FALSE(user.exists("ZLMCD2009.txt"));
 }
 
 TEST_F(StartLogEndToEnd, AwayFromTheComputerTheGatewayHearsOfTheStartTheLimitsAndTheStop) {
@@ -223,6 +288,30 @@ TEST_F(StartLogEndToEnd, AwayFromTheComputerTheGatewayHearsOfTheStartTheLimitsAn
                            prefix + "3 of 10:  logging stopped"}));
     EXPECT_FALSE(home.readRaw("gateway.txt").contains("Vrandolk37"));
     EXPECT_FALSE(user.readRaw("PLDiagnostic.txt").contains("Vrandolk37"));
+}
+
+TEST_F(StartLogEndToEnd, AValueEqualToItsLimitIsWithinIt) {
+    sim.reset();
+    start("0", {"--sms-port", "0", "--sms-log", home.file("gateway.txt")}, "-1000");
+    // F1 reads 800 tenths, logged as 80.00; its upper limit is 80.
+    QStringList config = user.lines("AdConfig.txt");
+    config[14] = "80";
+    user.write("AdConfig.txt", config);
+    ASSERT_EQ(sim->command("flap " + kTcp + " 1 800 800"), "ok");
+    SmsSettings sms;
+    sms.MyNumber = "441234123434";
+    sms.Away = sms.CVSS = sms.MOOL = "true";
+    ASSERT_TRUE(writeSmsFile(user.file("SMS.txt"), SiteSettings(), sms));
+    useGateway();
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    ASSERT_TRUE(waitForLines(4)) << corvane.readAll().toStdString();
+    ASSERT_TRUE(QFile::remove(user.file("LoggerIsRunning.txt")));
+    expectCleanEnd();
+    for (const QString& line : user.lines("ZLMCD2009.txt").mid(1))
+        EXPECT_EQ(line.section('\t', 1, 1), "80.00");
+    const QString prefix = "Zelmark Meters Corvane:   Message ";
+    EXPECT_EQ(gatewayMessages(), (QStringList{prefix + "1 of 10:  logging started",
+                                              prefix + "2 of 10:  logging stopped"}));
 }
 
 TEST_F(StartLogEndToEnd, UnchangedValuesAreHeldBackAndTheLastOneWrittenAtTheEnd) {
@@ -410,6 +499,40 @@ TEST_F(StartLogEndToEnd, AFullDiskLeavesOnlyWholeLinesNamesTheCauseAndLoggingRes
         diag.filter(QRegularExpression("\tFile error writing current values\tMCV: File too large$"))
             .isEmpty())
         << diag.join('\n').toStdString();
+}
+
+TEST_F(StartLogEndToEnd, ADiskFullForLongerThanTheErrorLimitLastsCostsOnlyItsRounds) {
+    sim.reset(); // rounds as fast as they go
+    start("0", {}, "-100");
+    corvane.start(buildBinary("corvane"), {"/StartLog"});
+    ASSERT_TRUE(waitForLines(3)) << corvane.readAllStandardError().toStdString();
+    // Nothing can be written any more: a file size limit of one byte stands in for a full
+    // disk (the diagnostics logs fail too).
+    const auto pid = static_cast<pid_t>(corvane.processId());
+    rlimit full{1, RLIM_INFINITY};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &full, nullptr), 0);
+    // Two failing logs a round reached the error limit of 500 within 250 rounds; meter-sim
+    // counts the rounds (F1's value and total each round).
+    auto asked = [&] { return sim->command("count " + kTcp + " 1").section(' ', 1, 1).toInt(); };
+    const int before = asked();
+    ASSERT_TRUE(waitFor([&] { return asked() >= before + 2 * 300; }, 120000))
+        << "ended with " << corvane.exitCode() << ": "
+        << corvane.readAllStandardError().toStdString();
+    rlimit freed{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &freed, nullptr), 0);
+    const int logged = static_cast<int>(user.lines("ZLMCD2009.txt").size());
+    ASSERT_TRUE(waitForLines(logged + 3));
+    QFile::remove(user.file("LoggerIsRunning.txt"));
+    expectCleanEnd();
+
+    // Each log's outage is recorded once, with its length, when the disk has room again.
+    const QStringList outages = user.lines("CommsDiagnostic.txt");
+    for (const char* log : {"ZLMCD2009.txt", "ZLMUD2009.txt"}) {
+        const QStringList lines = outages.filter(QRegularExpression(QString("^%1\\s").arg(log)));
+        ASSERT_EQ(lines.size(), 1) << outages.join('\n').toStdString();
+        EXPECT_GE(lines[0].section('\t', 3).toInt(), 25) << lines[0].toStdString();
+    }
+    expectCrLfLines(user.readRaw("ZLMCD2009.txt"), "ZLMCD2009.txt");
 }
 
 TEST_F(StartLogEndToEnd, AnUnattendedStartOnAFullDiskTriesEachIntervalAndLogsOnceThereIsRoom) {

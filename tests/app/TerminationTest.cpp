@@ -72,7 +72,7 @@ protected:
         sim = std::make_unique<MeterSimProcess>(
             QStringList{"--library", sourceFile("data/CVML.txt"), "--meter", kTcp + ":1:1",
                         "--meter", "COM2:6:1", "--tcp-port", "0", "--pty-link", links.file("COM"),
-                        "--telnet-port", "-1", "--step-ms", "0"});
+                        "--telnet-port", "9999", "--telnet-idle-ms", "100", "--step-ms", "0"});
         ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
         root.write("all/Zelmark/Corvane/CVDirectory.txt", {user.path() + '/'});
         root.write("all/Zelmark/Corvane/Corvane.ini",
@@ -191,6 +191,30 @@ TEST_F(Termination, EndsPromptlyWithCodeZeroInEveryStateSavingNothingUnasked) {
          },
          [](WindowSet& w, const Model& m) { return w.SetRTOFrm->isVisible() && m.COMRTO == 350; },
          "Meter / Adapter Configuration"},
+        {"NET485 restarting after its set-up",
+         [&](WindowSet& w) {
+             openConfig(w);
+             TPLAdConfigForm& config = *w.PLAdConfigForm;
+             for (Ad& ad : config.editor().CAds)
+                 ad.AdConfigured = false; // as a new adapter is
+             // The user says Yes to the set-up and OK to "wait 5 seconds".
+             auto* answer = new QTimer(w.ZLMLoggerUIF.get());
+             QObject::connect(answer, &QTimer::timeout, [] {
+                 for (QWidget* top : QApplication::topLevelWidgets()) {
+                     auto* box = qobject_cast<QMessageBox*>(top);
+                     if (!box || !box->isVisible()) continue;
+                     for (auto button : {QMessageBox::Yes, QMessageBox::Ok})
+                         if (box->button(button)) box->button(button)->click();
+                 }
+             });
+             answer->start(10);
+             QTimer::singleShot(
+                 0, [&config] { QTest::mouseClick(config.TestConnections, Qt::LeftButton); });
+         },
+         [](WindowSet& w, const Model&) {
+             return w.PLAdConfigForm->TryConnectLbl->text().startsWith("Rebooting");
+         },
+         ""},
         {"automatic scan of the network adapter",
          [&](WindowSet& w) {
              openConfig(w);

@@ -51,7 +51,13 @@ TEST_F(ErrorAccountingTest, FiveHundredthCountedErrorStopsLoggingAndEndsTheProgr
     EXPECT_FALSE(app.events.quit);
     EXPECT_TRUE(app.m.Logging);
 
+    EXPECT_EQ(app.m.Exit, ExitCode::Stopped);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(WriteErrors(app.ctx, "Not OK", "the 490th", ErrorLevel::Counted));
+    // Whoever started the program learns why it ended, even when the disk took the log.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "corvane: Error count reached 500 in 1 hour(s): Application Terminating.\n");
+    EXPECT_EQ(app.m.Exit, ExitCode::TooManyErrors);
     EXPECT_TRUE(app.events.quit);
     EXPECT_FALSE(app.m.Logging);
     ASSERT_EQ(app.prompts.messages.size(), 1);

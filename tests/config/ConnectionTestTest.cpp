@@ -90,7 +90,11 @@ TEST_F(ConnectionTestTest, EveryAdapterAnswersAndTheNewNet485IsSetUpOnce) {
                      "NET485 at " + kNet485 +
                          " reconfigured - Click OK then wait 5 seconds for device to "
                          "reboot...",
-                     "All adapters connected OK"}));
+                     // The plain adapter has no set-up port: that is said, naming it.
+                     "The NET485 set-up at " + kPlain +
+                         " (port 9999) did not answer: the adapter was not set up, and is "
+                         "used as it is.\n\rUntick \"Configure NET485 adapters\" for adapters "
+                         "of another kind."}));
     // The system parity and stop bits went into the adapter's serial settings, and the
     // port the program polls (Corvane.ini's, not the factory 502) into its network ones.
     ASSERT_FALSE(net485->waitForLine("telnet-session").isEmpty());
@@ -106,17 +110,17 @@ TEST_F(ConnectionTestTest, EveryAdapterAnswersAndTheNewNet485IsSetUpOnce) {
                     .last()
                     .endsWith(" IP Address  C : " + kPlain + " Not Local NET485"));
     EXPECT_TRUE(form.hasUnsavedChanges());
-    // The next first-use step, and the window usable again.
-    EXPECT_TRUE(form.AddAdapter->isChecked() && form.ClickAutoScan->isEnabled());
-    EXPECT_TRUE(form.ShapeB1->isVisible() && !form.ShapeA1->isVisible());
     EXPECT_TRUE(form.isEnabled());
     EXPECT_FALSE(form.TryConnectLbl->isVisible());
 
-    // Set up adapters are only opened the next time.
+    // Set up adapters are only opened the next time; now all are connected OK, and the
+    // first-use steps go on.
     app.prompts.messages.clear();
     form.TestConnections->click();
     EXPECT_EQ(app.prompts.messages, QStringList{"All adapters connected OK"});
     EXPECT_EQ(setUpSessions().size(), 1);
+    EXPECT_TRUE(form.AddAdapter->isChecked() && form.ClickAutoScan->isEnabled());
+    EXPECT_TRUE(form.ShapeB1->isVisible() && !form.ShapeA1->isVisible());
 }
 
 TEST_F(ConnectionTestTest, TheDeviceAndPortSetInTheWindowAreUsedAtOnceAndKept) {

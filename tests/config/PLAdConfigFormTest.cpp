@@ -169,7 +169,9 @@ TEST_F(PLAdConfigFormTest, DuplicateLabelsRefuseTheSaveAndNothingIsWritten) {
     form.SaveandExitbtnClick();
     EXPECT_EQ(app.prompts.messages, QStringList{"Labels invalid - duplicates"});
     EXPECT_EQ(dir.readRaw("AdConfig.txt"), before);
-    EXPECT_FALSE(form.isVisible());
+    // Open with the edits, to mend the labels: closed, they were lost without a word.
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.hasUnsavedChanges());
 }
 
 TEST_F(PLAdConfigFormTest, TheRecommendedMinimumIsShownInTheIntervalsUnit) {
@@ -293,6 +295,23 @@ TEST_F(PLAdConfigFormTest, UnsavedChangesAreAskedAboutOnClosing) {
     app.prompts.answers = {true};
     EXPECT_TRUE(form.close());
 }
+TEST_F(PLAdConfigFormTest, OpenedAgainItShowsTheFirstAdaptersMetersAndSavesUnchangedToLog) {
+    int started = 0;
+    form.Tools.StartLogging = [&] { ++started; };
+    open();
+    EXPECT_EQ(form.SelectAd->currentText(), " A : 10.0.0.5");
+    EXPECT_TRUE(form.MetersGrid->isEnabled());
+    EXPECT_EQ(meterCell(0, 4), "A001_1");
+    EXPECT_EQ(meterCell(1, 4), "A002_30");
+    EXPECT_FALSE(form.hasUnsavedChanges());
+    const QByteArray saved = dir.readRaw("AdConfig.txt");
+    form.SaveAndLogBtn->click();
+    EXPECT_EQ(app.prompts.messages, QStringList{"Config unchanged"});
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(started, 1) << "on to going online and logging";
+    EXPECT_EQ(dir.readRaw("AdConfig.txt"), saved);
+}
+
 TEST_F(PLAdConfigFormTest, ARefusedSaveNamesWhatIsWrong) {
     struct Case {
         const char* what;
@@ -302,19 +321,22 @@ TEST_F(PLAdConfigFormTest, ARefusedSaveNamesWhatIsWrong) {
     };
     const QString refused = "Config errors - Config file not written\n\r";
     const Case cases[] = {
-        {"no adapter chosen",
+        {"the adapter shown deleted",
          kConfig,
-         [] {},
-         {refused + "No adapter chosen - choose one in the list above the meters grid"}},
-        {"and a bad interval",
+         [this] {
+             form.AdAddrsGridEnter();
+             type(form.AdAddrsGrid, 0, 1, "");
+             form.AdAddrsGridExit();
+         },
+         {"Adapter 10.0.0.5 deleted - delete all its meters?",
+          refused + "No adapter chosen - choose one in the list above the meters grid"}},
+        {"a bad interval",
          kConfig,
          [this] {
              form.LogInterval->setText("x");
              form.LogIntervalExit();
          },
-         {"Log Interval must be a positive integer",
-          refused + "No adapter chosen - choose one in the list above the meters grid\n\r"
-                    "Log interval invalid"}},
+         {"Log Interval must be a positive integer", "Log interval invalid"}},
         {"nothing yet", {}, [] {}, {refused + "No adapters - add one to the adapter grid"}},
     };
     for (const Case& c : cases) {
