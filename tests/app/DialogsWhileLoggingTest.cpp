@@ -281,7 +281,12 @@ TEST_F(DialogsWhileLogging, AnOldLogOpensInAGraphWindowOfItsOwnWhileTheLiveGraph
                  failures << "old log's window: " + oldGraph.windowTitle();
              if (live.windowTitle() != "Corvane Graph")
                  failures << "live graph's window: " + live.windowTitle();
-             screenshot("old-log-while-logging");
+             if (!qEnvironmentVariableIsEmpty("CORVANE_LOGGING_SHOTS")) {
+                 // One above the other, as a user would set them to see both.
+                 live.setGeometry(0, 0, 1280, 500);
+                 oldGraph.setGeometry(0, 500, 1280, 500);
+                 screenshot("old-log-while-logging");
+             }
          }},
         {8500, [&] { QTest::mouseClick(main().StopLog, Qt::LeftButton); }},
     });
@@ -323,10 +328,27 @@ TEST_F(DialogsWhileLogging, AWarningNamesItsMeterWhileItWaitsAndOnceGiven) {
         {2500,
          [&] {
              shownWaiting = windows->MeterStatusForm->PendingWarning->text();
-             screenshot("warning-waiting");
+             if (!qEnvironmentVariableIsEmpty("CORVANE_LOGGING_SHOTS")) {
+                 // The message area above the status window, both in front of the graph.
+                 main().move(0, 0);
+                 main().raise();
+                 windows->MeterStatusForm->move(0, main().height());
+                 windows->MeterStatusForm->raise();
+                 screenshot("warning-waiting");
+             }
          }},
         {3700, [&] { main().SMSMessaging1->trigger(); }},
-        {4200, [&] { screenshot("warning-given"); }},
+        {4200,
+         [&] {
+             if (!qEnvironmentVariableIsEmpty("CORVANE_LOGGING_SHOTS")) {
+                 // The warnings window at the right, the message area's lines at the left.
+                 TSMSFrm& warnings = *windows->SMSFrm;
+                 main().raise();
+                 warnings.move(1280 - warnings.frameGeometry().width(), 330);
+                 warnings.raise();
+                 screenshot("warning-given");
+             }
+         }},
         {4700, [&] { QTest::mouseClick(main().StopLog, Qt::LeftButton); }},
     });
     expectRoundsOnSchedule(ranMs);

@@ -253,6 +253,9 @@ TEST_F(SMSFrmTest, TheLogShowsItsNewestLineAfterEachAdditionHiddenOrScrolledBack
     form->show();
     EXPECT_TRUE(newestInView());
     EXPECT_EQ(lastLogLine(), app.ctx.timestamp() + " logging stopped");
+    // With CORVANE_WARNINGS_SHOTS set to a folder, a picture of the window as it opens.
+    if (const QString dir = qEnvironmentVariable("CORVANE_WARNINGS_SHOTS"); !dir.isEmpty())
+        form->grab().save(dir + "/warnings-log-newest.png");
 
     // Scrolled back by the user: the next line brings it into view.
     form->Alarms->verticalScrollBar()->setValue(0);
