@@ -189,14 +189,20 @@ void DataLogger::runRound() {
 
 void DataLogger::warnOfChanges() {
     const AlarmCounts counts{m_.MetersOOL, m_.MetersNoData};
+    const AlarmMeters meters = alarmMeters(m_);
+    // The parts are joined with "; ": each may end with a list of meters of its own.
+    const QString separator = QStringLiteral("; ");
     if (m_.Logging) {
         holdOff_.setRounds(ctx_.views().roundsBeforeWarning());
-        if (const auto due = holdOff_.round(counts))
+        if (const auto due = holdOff_.round(counts, meters)) {
             ctx_.views().SendAlarm(due->now.ool, due->before.ool, due->now.nd, due->before.nd);
+            ctx_.displayEvent(QStringLiteral("  Warning given: ") +
+                              WarningHoldOff::given(*due, meters).join(separator));
+        }
     } else {
         holdOff_.settle(counts);
     }
-    const QString pending = holdOff_.pending().join(QStringLiteral(", "));
+    const QString pending = holdOff_.pending().join(separator);
     ctx_.views().ShowPendingWarning(pending);
     if (!pending.isEmpty()) ctx_.displayEvent(QStringLiteral("  ") + pending);
 }

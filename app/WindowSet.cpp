@@ -18,6 +18,7 @@
 #include "views/ChartForm.h"
 #include "views/LoggingWindows.h"
 #include "views/MeterStatusForm.h"
+#include "views/OldLogGraph.h"
 #include "warnings/SMSFrm.h"
 
 #include <QAction>
@@ -45,6 +46,10 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     ChartForm = std::make_unique<TChartForm>(ctx, WinPos);
     ChartForm->readConfigFile = [&ctx](const QString& name) { return ReadConfigFile(ctx, name); };
     MeterStatusForm->ChartForm = ChartForm.get();
+    OldLogs = std::make_unique<OldLogGraph>(ctx, WinPos);
+    OldLogs->window().readConfigFile = [&old = OldLogs->context()](const QString& name) {
+        return ReadConfigFile(old, name);
+    };
     AllMeters = std::make_unique<TAllMeters>(ctx, WinPos);
     linkRenumberWindow(*MeterConfigForm, *MeterStatusForm, *AllMeters);
     MeterLibraryForm = std::make_unique<TMeterLibraryForm>(ctx, WinPos);
@@ -68,6 +73,7 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
         SMSFrm->SendAlarm(ool, oolOld, nd, ndOld);
     };
     Views->warningRounds = [this] { return SMSFrm->settings().holdOffRounds(); };
+    Views->oldLogs = OldLogs.get();
     ctx.setViews(Views.get());
     CommandLine = std::make_unique<TCommandLine>(ctx, *ZLMLoggerUIF);
     CommandLine->FormCreate(params);

@@ -26,6 +26,7 @@ class TMeterStatusForm;
 class TChartForm;
 class TAllMeters;
 class LoggingWindows;
+class OldLogGraph;
 class TCommandLine;
 
 class WindowSet {
@@ -47,6 +48,7 @@ public:
     std::unique_ptr<TPWForm> PWForm;
     std::unique_ptr<TMeterStatusForm> MeterStatusForm;
     std::unique_ptr<TChartForm> ChartForm;
+    std::unique_ptr<OldLogGraph> OldLogs; // an old log's graph while online
     std::unique_ptr<TAllMeters> AllMeters;
     std::unique_ptr<TMeterLibraryForm> MeterLibraryForm;
     std::unique_ptr<TSMSFrm> SMSFrm;

@@ -507,8 +507,8 @@ void TZLMLoggerUIF::setOnlineState(bool online) {
     Options->menuAction()->setEnabled(true);
     MeterConfig->setEnabled(online);
     MeterStatus->setEnabled(online);
-    for (QAction* a :
-         {PLConfigMI, DeviceSelection, DirectorySelection, GraphOldLogs, SCBoardAdapterCheck1})
+    // Old logs stay on offer: online they open in a graph window of their own.
+    for (QAction* a : {PLConfigMI, DeviceSelection, DirectorySelection, SCBoardAdapterCheck1})
         a->setEnabled(!online);
     if (config_) config_->setOnline(online);
     for (QWidget* w : lockedOnline_)

@@ -28,9 +28,10 @@ public:
     // "Meter Status": shows the status and bar graph windows, preparing them (and reading
     // the current log's header) the first time after going online.
     virtual void ShowMeterStatus() {}
-    // "Graph Old Logs" with the chosen file: the graph window shows that log.
+    // "Graph Old Logs" with the chosen file: offline the graph window shows that log, online
+    // (the live graph's) a graph window of its own.
     virtual void GraphOldLog(const QString& /*fileName*/) {}
-    // Going online hides the graph window; going offline closes all three windows.
+    // Going online hides the graph window; going offline closes the view windows.
     virtual void HideGraphWindow() {}
     virtual void CloseViewWindows() {}
     // Warnings window.

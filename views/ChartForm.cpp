@@ -112,15 +112,15 @@ const std::array<QColor, PlotSeries::MaxSeries> TChartForm::MyColours{
     QColor(255, 0, 0),   QColor(128, 128, 128), QColor(0, 128, 0),   QColor(255, 0, 255),
     QColor(0, 255, 255), QColor(0, 0, 128),     QColor(128, 0, 128), QColor(128, 0, 0)};
 
-TChartForm::TChartForm(AppContext& ctx, TWinPos& winPos)
-    : Reader(ctx), ctx_(ctx), m_(ctx.m), winPos_(winPos) {
+TChartForm::TChartForm(AppContext& ctx, TWinPos& winPos, const QString& placeName)
+    : Reader(ctx), ctx_(ctx), m_(ctx.m), winPos_(winPos), placeName_(placeName) {
     setWindowTitle(QStringLiteral("Corvane Graph"));
     buildControls();
     setUpChart();
     resize(980, 640);
-    if (!m_.UsersDirectory.isEmpty()) {
+    if (!m_.UsersDirectory.isEmpty() && !placeName_.isEmpty()) {
         QString rw = QStringLiteral("R");
-        winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("CVGraph"));
+        winPos_.DoForm(rw, this, m_.UsersDirectory, placeName_);
     }
 }
 
@@ -348,8 +348,11 @@ void TChartForm::setUpChart() {
 bool TChartForm::ReadLogFileHeaders(const QString& LogFileName) {
     // Another log's columns: the one being read is not wanted any more.
     cancelReading();
-    // A missing companion is told once for a log, not at every "Go".
-    if (readConfigFile)
+    // A missing companion is told once for a log, not at every "Go". The live log's
+    // configuration is the one being logged: read again during a run, it would set the
+    // meters' states back in the middle of a round.
+    const bool liveRun = m_.InLoggingLoop && !m_.IsGraphingOldLogs;
+    if (readConfigFile && !liveRun)
         configToldMissing_ = loadLogConfig(ctx_, LogFileName, readConfigFile, configToldMissing_);
     const bool ok = Reader.ReadLogFileHeaders(LogFileName);
     setListIndex(AddMeter, -1);
@@ -410,6 +413,16 @@ void TChartForm::FormShow() {
             logTaken();
         }
     });
+}
+
+void TChartForm::showOldLog(const QString& fileName) {
+    hide();
+    startClean();
+    m_.CombLogFileName = fileName;
+    m_.ConfigBeenRead = false;
+    m_.IsGraphingOldLogs = true;
+    setWindowTitle(QStringLiteral("Values From ") + QFileInfo(fileName).fileName());
+    show();
 }
 
 void TChartForm::logTaken() {
@@ -1215,9 +1228,9 @@ void TChartForm::showEvent(QShowEvent* event) {
 void TChartForm::closeEvent(QCloseEvent* event) {
     cancelReading();
     m_.IsGraphingOldLogs = false;
-    if (!m_.UsersDirectory.isEmpty()) {
+    if (!m_.UsersDirectory.isEmpty() && !placeName_.isEmpty()) {
         QString rw = QStringLiteral("W");
-        winPos_.DoForm(rw, this, m_.UsersDirectory, QStringLiteral("CVGraph"));
+        winPos_.DoForm(rw, this, m_.UsersDirectory, placeName_);
     }
     event->accept();
 }

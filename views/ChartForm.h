@@ -39,7 +39,9 @@ class TWinPos;
 class TChartForm : public QWidget {
     Q_OBJECT
 public:
-    TChartForm(AppContext& ctx, TWinPos& winPos);
+    // placeName: the window's section in ZLM.ini, where its place is kept; empty: not kept.
+    TChartForm(AppContext& ctx, TWinPos& winPos,
+               const QString& placeName = QStringLiteral("CVGraph"));
 
     // The columns of a log; the meter-adding list then holds every column not plotted.
     bool ReadLogFileHeaders(const QString& LogFileName);
@@ -49,6 +51,8 @@ public:
     // Cancel, once it takes longer than ProgressAfterMs.
     void FormShow();
     bool isReading() const { return loader_ != nullptr; }
+    // Shows the old log fileName afresh, read as FormShow reads an old log.
+    void showOldLog(const QString& fileName);
     int ProgressAfterMs = 500;
     // Plots the meter, or removes it when it is plotted already (once the log is read).
     void DrawGraph(const QString& MLabel);
@@ -192,6 +196,7 @@ private:
     AppContext& ctx_;
     Model& m_;
     TWinPos& winPos_;
+    QString placeName_;
     bool updatingLists_ = false;
     // Mouse gesture in progress: left drag (zoom area) or right drag (pan).
     QRubberBand* band_ = nullptr;

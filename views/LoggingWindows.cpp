@@ -3,9 +3,9 @@
 #include "views/AllMeters.h"
 #include "views/ChartForm.h"
 #include "views/MeterStatusForm.h"
+#include "views/OldLogGraph.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QLabel>
 
 #include <functional>
@@ -93,14 +93,11 @@ void LoggingWindows::ShowMeterStatus() {
 }
 
 void LoggingWindows::GraphOldLog(const QString& fileName) {
-    Model& m = ctx_.m;
-    chart_.hide();
-    chart_.startClean();
-    m.CombLogFileName = fileName;
-    m.ConfigBeenRead = false;
-    m.IsGraphingOldLogs = true;
-    chart_.setWindowTitle(QStringLiteral("Values From ") + QFileInfo(fileName).fileName());
-    chart_.show();
+    // Online the graph window is the live log's: the old one opens in a window of its own.
+    if (ctx_.m.StatusSet && oldLogs)
+        oldLogs->show(fileName, chart_);
+    else
+        chart_.showOldLog(fileName);
 }
 
 void LoggingWindows::HideGraphWindow() {
@@ -109,8 +106,9 @@ void LoggingWindows::HideGraphWindow() {
 
 void LoggingWindows::CloseViewWindows() {
     // Only a window on screen closes (and so records where it was).
-    for (QWidget* w : {static_cast<QWidget*>(&status_), static_cast<QWidget*>(&bars_),
-                       static_cast<QWidget*>(&chart_)}) {
+    QList<QWidget*> windows{&status_, &bars_, &chart_};
+    if (oldLogs) windows << &oldLogs->window();
+    for (QWidget* w : windows) {
         if (w->isVisible()) w->close();
     }
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class OldLogGraph;
 class TAllMeters;
 class TChartForm;
 class TMeterStatusForm;
@@ -39,6 +40,8 @@ public:
     std::function<void(bool started)> onLoggingStartStop;
     std::function<void(int MOOL, int MOOLOld, int MND, int MNDOld)> onAlarm;
     std::function<int()> warningRounds;
+    // Where an old log opens while online; without it, in the graph window as offline.
+    OldLogGraph* oldLogs = nullptr;
 
 private:
     AppContext& ctx_;

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -448,6 +449,10 @@ bool TSMSFrm::eventFilter(QObject* watched, QEvent* event) {
 
 void TSMSFrm::appendLine(const QString& text) {
     Alarms->appendPlainText(ctx_.timestamp() + text);
+    // The newest line in view, also when it came while the window was hidden or the user
+    // had scrolled back.
+    Alarms->moveCursor(QTextCursor::End);
+    Alarms->ensureCursorVisible();
 }
 
 void TSMSFrm::SendSms(const QString& AMessage, SmsDone done) {

@@ -185,12 +185,15 @@ TEST_F(LoggingRunTest, AFlappingMeterIsWarnedOfOnlyOnceItsChangeHasLasted) {
     memo.lines.clear();
     logRounds(7);
     EXPECT_EQ(hook.alarms, QStringList{"1 0 0 0"}) << "in the third round above the limit";
-    const QString once = "1 meter out of limits for 1 of 3 rounds";
-    const QString twice = "1 meter out of limits for 2 of 3 rounds";
+    const QString once = "1 meter out of limits for 1 of 3 rounds: Flow1";
+    const QString twice = "1 meter out of limits for 2 of 3 rounds: Flow1";
     EXPECT_EQ(hook.waiting, (QStringList{"", once, "", once, twice, "", ""}));
     const QString shown = memo.lines.join('\n');
     EXPECT_EQ(shown.count("  " + once), 2) << shown.toStdString();
     EXPECT_EQ(shown.count("  " + twice), 1);
+    EXPECT_EQ(shown.count("  Warning given: "), 1);
+    EXPECT_EQ(shown.count("  Warning given: 1 meter out of limits: Flow1"), 1);
+    EXPECT_LT(shown.indexOf(twice), shown.indexOf("Warning given"));
 }
 
 TEST_F(LoggingRunTest, AMeterThatStopsAnsweringLeavesEmptyFieldsAndOneOutage) {
@@ -213,6 +216,14 @@ TEST_F(LoggingRunTest, AMeterThatStopsAnsweringLeavesEmptyFieldsAndOneOutage) {
     EXPECT_EQ(statusInRound3[1], StatusCyan);
     EXPECT_EQ(statusInRound3[0], StatusMagenta); // no limits set
     EXPECT_EQ(m.MeterStatusArray[1], StatusMagenta);
+    // Warned of at once (one round), naming the meter, and again when it answers; Press3
+    // reads above its limits from the first round.
+    EXPECT_EQ(hook.alarms, (QStringList{"1 0 0 0", "1 1 1 0", "1 1 0 1"}));
+    QStringList given;
+    for (const QString& line : memo.lines)
+        if (line.contains("Warning given: ")) given << line.section("  Warning given: ", 1);
+    EXPECT_EQ(given, (QStringList{"1 meter out of limits: Press3", "1 meter with no data: Flow2",
+                                  "0 meters with no data"}));
 
     const QStringList outages =
         user.lines("CommsDiagnostic.txt").filter(QRegularExpression("^Flow2 "));

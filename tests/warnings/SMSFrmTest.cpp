@@ -16,9 +16,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -231,6 +234,35 @@ TEST_F(SMSFrmTest, NearTheComputerOrUnwatchedChangesAreOnlyLogged) {
     EXPECT_EQ(lastLogLine(), app.ctx.timestamp() + " logging stopped");
     EXPECT_EQ(form->Logging->text(), "NOT Logging");
     EXPECT_FALSE(form->AllInLimits->isVisible());
+}
+
+TEST_F(SMSFrmTest, TheLogShowsItsNewestLineAfterEachAdditionHiddenOrScrolledBack) {
+    form->Nearrb->click(); // logged only
+    form->settings().CVSS = "true";
+    form->resize(760, 520);
+    const auto newestInView = [&] {
+        QCoreApplication::processEvents();
+        const QPlainTextEdit& log = *form->Alarms;
+        const QRect newest = log.cursorRect(QTextCursor(log.document()->lastBlock()));
+        return log.viewport()->rect().contains(newest);
+    };
+    // A day's lines while the window is hidden, as it is through most of a logging run.
+    form->hide();
+    for (int i = 0; i < 40; ++i)
+        form->LoggingStartStop(i % 2 == 0);
+    form->show();
+    EXPECT_TRUE(newestInView());
+    EXPECT_EQ(lastLogLine(), app.ctx.timestamp() + " logging stopped");
+    // With CORVANE_WARNINGS_SHOTS set to a folder, a picture of the window as it opens.
+    if (const QString dir = qEnvironmentVariable("CORVANE_WARNINGS_SHOTS"); !dir.isEmpty())
+        form->grab().save(dir + "/warnings-log-newest.png");
+
+    // Scrolled back by the user: the next line brings it into view.
+    form->Alarms->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(newestInView());
+    form->LoggingStartStop(true);
+    EXPECT_TRUE(newestInView());
+    EXPECT_EQ(lastLogLine(), app.ctx.timestamp() + " logging started");
 }
 
 TEST_F(SMSFrmTest, SoundsNeverStopAWarningWithOrWithoutASoundDevice) {

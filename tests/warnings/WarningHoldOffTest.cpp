@@ -129,30 +129,69 @@ TEST(WarningHoldOff, OneRoundGivesTodaysMessagesForAnyRunOfCounts) {
     EXPECT_EQ(warned(rounds, 1), warnedOfEveryChange(rounds));
 }
 
-TEST(WarningHoldOff, AWaitingChangeIsToldWithItsRoundsSoFar) {
+TEST(WarningHoldOff, AWaitingChangeIsToldWithItsRoundsSoFarAndTheMetersOfItsLatestRound) {
     WarningHoldOff h;
     h.setRounds(5);
-    EXPECT_FALSE(h.round({2, 0}));
-    EXPECT_EQ(h.pending(), QStringList{"2 meters out of limits for 1 of 5 rounds"});
-    EXPECT_FALSE(h.round({2, 0}));
-    EXPECT_FALSE(h.round({2, 1}));
-    EXPECT_EQ(h.pending(), (QStringList{"2 meters out of limits for 3 of 5 rounds",
-                                        "1 meter with no data for 1 of 5 rounds"}));
-    EXPECT_FALSE(h.round({1, 2}));
-    EXPECT_EQ(h.pending(), (QStringList{"1 meter out of limits for 1 of 5 rounds",
-                                        "2 meters with no data for 1 of 5 rounds"}));
+    const AlarmMeters twoOut{{"Comp Flow", "Dryer Out"}, {}};
+    EXPECT_FALSE(h.round({2, 0}, twoOut));
+    EXPECT_EQ(h.pending(),
+              QStringList{"2 meters out of limits for 1 of 5 rounds: Comp Flow, Dryer Out"});
+    EXPECT_FALSE(h.round({2, 0}, twoOut));
+    EXPECT_FALSE(h.round({2, 1}, {{"Comp Flow", "Dryer Out"}, {"Dew 3"}}));
+    EXPECT_EQ(h.pending(),
+              (QStringList{"2 meters out of limits for 3 of 5 rounds: Comp Flow, Dryer Out",
+                           "1 meter with no data for 1 of 5 rounds: Dew 3"}));
+    EXPECT_FALSE(h.round({1, 2}, {{"Dryer Out"}, {"Comp Flow", "Dew 3"}}));
+    EXPECT_EQ(h.pending(),
+              (QStringList{"1 meter out of limits for 1 of 5 rounds: Dryer Out",
+                           "2 meters with no data for 1 of 5 rounds: Comp Flow, Dew 3"}));
+    // Another meter out with the count unchanged: the change goes on, naming the new one.
+    EXPECT_FALSE(h.round({1, 2}, {{"Comp Flow"}, {"Dryer Out", "Dew 3"}}));
+    EXPECT_EQ(h.pending().value(0), "1 meter out of limits for 2 of 5 rounds: Comp Flow");
     EXPECT_FALSE(h.round({0, 0}));
     EXPECT_EQ(h.pending(), QStringList()) << "back where they were warned of";
 
-    // Down to none is a change too.
+    // Down to none is a change too, with no meter to name.
     for (int i = 0; i < 5; ++i)
-        h.round({1, 0});
+        h.round({1, 0}, {{"Comp Flow"}, {}});
     EXPECT_FALSE(h.round({0, 0}));
     EXPECT_EQ(h.pending(), QStringList{"0 meters out of limits for 1 of 5 rounds"});
     // With one round nothing ever waits.
     WarningHoldOff once;
-    once.round({3, 3});
+    once.round({3, 3}, {{"A", "B", "C"}, {"D", "E", "F"}});
     EXPECT_EQ(once.pending(), QStringList());
+}
+
+TEST(WarningHoldOff, AGivenWarningNamesTheMetersOfTheCountsThatChanged) {
+    // The meters in configuration order, with the colours their last readings gave them.
+    Model m;
+    const std::vector<std::pair<QString, unsigned>> meters{
+        {"Comp Flow", StatusRed}, {"Dew 3", StatusCyan},    {"Press 2", StatusWhite},
+        {"Flow 4", StatusBlue},   {"Temp 5", StatusYellow}, {"Flow 6", StatusMagenta},
+        {"Flow 7", StatusCyan}};
+    for (const auto& [label, status] : meters) {
+        m.AdMeters.push_back({label, {0, 0}});
+        m.MeterStatusArray.push_back(status);
+    }
+    const AlarmMeters round = alarmMeters(m);
+    EXPECT_EQ(round.ool, (QStringList{"Comp Flow", "Flow 4"}));
+    EXPECT_EQ(round.nd, (QStringList{"Dew 3", "Flow 7"}));
+
+    const struct {
+        WarningHoldOff::Due due;
+        AlarmMeters meters;
+        QStringList told;
+    } cases[] = {
+        {{{1, 0}, {0, 0}}, {{"Comp Flow"}, {}}, {"1 meter out of limits: Comp Flow"}},
+        {{{2, 2}, {0, 0}},
+         round,
+         {"2 meters out of limits: Comp Flow, Flow 4", "2 meters with no data: Dew 3, Flow 7"}},
+        // A count whose own change has not lasted is not part of what was warned of.
+        {{{1, 1}, {1, 0}}, {{"Comp Flow"}, {"Dew 3"}}, {"1 meter with no data: Dew 3"}},
+        {{{0, 0}, {2, 0}}, {}, {"0 meters out of limits"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WarningHoldOff::given(c.due, c.meters), c.told);
 }
 
 TEST(WarningHoldOff, AStopSettlesTheCountsAndFewerRoundsTakeEffectAtTheNextRound) {
