@@ -6,7 +6,10 @@
 #include "app/ConfigReader.h"
 #include "app/WindowLinks.h"
 #include "app/ZLMLoggerUIF.h"
+#include "base/HelpForm.h"
+#include "base/HelpPages.h"
 #include "comms/ZLMLoggerCoreForm.h"
+#include "config/ComPortsForm.h"
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
 #include "publish/MqttForm.h"
@@ -67,6 +70,27 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     MqttForm = std::make_unique<TMqttForm>(ctx);
     QObject::connect(ZLMLoggerUIF->MqttPublishing, &QAction::triggered, MqttForm.get(),
                      &QWidget::show);
+    // F1 in each window opens its page (the main window's is its Help menu's first item), and
+    // each opens wholly on the screen.
+    const std::pair<QWidget*, QString> pages[]{
+        {PLAdConfigForm.get(), HelpPage::Config},
+        {PLAdConfigForm->ComPortsForm, HelpPage::Config + QStringLiteral("#detect-com-ports")},
+        {MeterLibraryForm.get(), HelpPage::Selection},
+        {MeterStatusForm.get(), HelpPage::Status},
+        {ChartForm.get(), HelpPage::Graph},
+        {AllMeters.get(), HelpPage::Graph + QStringLiteral("#bar-graph")},
+        {SMSFrm.get(), HelpPage::Warnings},
+        {MqttForm.get(), HelpPage::Mqtt},
+        {SetRTOFrm.get(), HelpPage::ResponseTimes},
+        {SetParity.get(), HelpPage::Parity},
+        {MeterConfigForm.get(), HelpPage::Renumbering},
+        {SCBoard.get(), HelpPage::BoardTest},
+        {PWForm.get(), HelpPage::Password},
+    };
+    for (const auto& [window, page] : pages) {
+        THelpForm::AddHelpKey(window, ctx.m, page);
+        KeepOnScreen(window);
+    }
     Views = std::make_unique<LoggingWindows>(ctx, *MeterStatusForm, *ChartForm, *AllMeters);
     Views->onLoggingStartStop = [this](bool started) { SMSFrm->LoggingStartStop(started); };
     Views->onAlarm = [this](int ool, int oolOld, int nd, int ndOld) {

@@ -329,6 +329,17 @@ void TZLMLoggerUIF::buildMenu() {
     connect(SMSMessaging1, &QAction::triggered, this, [this] {
         if (warnings_) warnings_->show();
     });
+
+    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    HelpMenu->setToolTipsVisible(true);
+    HelpMainMI = THelpForm::AddHelpKey(this, m_, HelpPage::Main);
+    HelpMainMI->setText(QStringLiteral("&Main Window"));
+    HelpMainMI->setToolTip(QStringLiteral("What this window does and how to start logging"));
+    HelpMenu->addAction(HelpMainMI);
+    HelpContentsMI =
+        item(HelpMenu, QStringLiteral("&Contents"), QStringLiteral("Every window's help page"));
+    connect(HelpContentsMI, &QAction::triggered, this,
+            [this] { THelpForm::ShowHelp(this, m_.MainDirectory, HelpPage::Contents); });
 }
 
 void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {

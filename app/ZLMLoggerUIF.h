@@ -162,6 +162,9 @@ public:
     QAction* SCBoardAdapterCheck1;
     QAction* SMSMessaging1;
     QAction* MqttPublishing;
+    QMenu* HelpMenu;
+    QAction* HelpMainMI;     // this window's page, also on F1
+    QAction* HelpContentsMI; // the contents, which lead to every page
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -3,16 +3,33 @@
 #include "comms/SerialLibrary.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <map>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 // The serial line a name leads to; a name that leads nowhere stands for itself.
 QString lineOf(const QString& device) {
     const QString canonical = QFileInfo(device).canonicalFilePath();
     return canonical.isEmpty() ? QFileInfo(device).absoluteFilePath() : canonical;
+}
+
+// A serial port with no UART behind it: the serial core reports its type as PORT_UNKNOWN
+// (0), the same as TIOCGSERIAL would, yet the line opens. Lines of other drivers (USB
+// adapters, ptys) have no type there and are not judged.
+bool noUart(const QString& line, const QString& sysDir) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(line).constData(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    QFile type(QStringLiteral("%1/dev/char/%2:%3/type")
+                   .arg(sysDir)
+                   .arg(major(st.st_rdev))
+                   .arg(minor(st.st_rdev)));
+    return type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0";
 }
 
 QStringList entries(const QString& dir, const QStringList& patterns) {
@@ -24,7 +41,8 @@ QStringList entries(const QString& dir, const QStringList& patterns) {
 }
 } // namespace
 
-std::vector<FoundPort> detectComPorts(const SiteSettings& site, const QString& devDir) {
+std::vector<FoundPort> detectComPorts(const SiteSettings& site, const QString& devDir,
+                                      const QString& sysDir) {
     // Every serial line once, under the lowest COM number that reaches it.
     std::map<QString, FoundPort> byLine;
     auto consider = [&](const QString& device, int com) {
@@ -56,7 +74,7 @@ std::vector<FoundPort> detectComPorts(const SiteSettings& site, const QString& d
 
     std::vector<FoundPort> found;
     for (const auto& [line, port] : byLine) {
-        if (SioCheck(line) == 0) found.push_back(port);
+        if (!noUart(line, sysDir) && SioCheck(line) == 0) found.push_back(port);
     }
     auto rank = [](const FoundPort& p) {
         return p.comNumber > 0 ? 0 : !p.stableName.isEmpty() ? 1 : 2;

@@ -20,10 +20,12 @@ struct FoundPort {
 
 // The devices that open as serial lines nobody else holds: those Corvane.ini maps, those
 // under devDir/serial/by-id, and the usual names in devDir (ttyS*, ttyUSB*, ttyACM*); one
-// entry per serial line. In COM order, then the unnumbered ones with a stable name, then
-// the rest, each by name.
+// entry per serial line. A line whose serial port the kernel (sysfs in sysDir) reports as of
+// no known type is left out: a ttyS the kernel keeps for a UART that is not there. In COM
+// order, then the unnumbered ones with a stable name, then the rest, each by name.
 std::vector<FoundPort> detectComPorts(const SiteSettings& site,
-                                      const QString& devDir = QStringLiteral("/dev"));
+                                      const QString& devDir = QStringLiteral("/dev"),
+                                      const QString& sysDir = QStringLiteral("/sys"));
 
 // What was found, for the user: the ports in use as "COMn", and the lines without a COM
 // number by name.

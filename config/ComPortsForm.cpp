@@ -1,5 +1,7 @@
 #include "config/ComPortsForm.h"
 
+#include "base/EscapeKey.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,8 +25,9 @@ TComPortsForm::TComPortsForm(QWidget* owner) : QWidget(owner, Qt::Dialog) {
     PortsGrid->setToolTip(QStringLiteral(
         "A USB adapter's /dev/serial/by-id/... name stays the same in any USB socket"));
     ComNumber = new QSpinBox(this);
-    ComNumber->setRange(1, 256);
+    ComNumber->setRange(0, 256);
     ComNumber->setPrefix(QStringLiteral("COM"));
+    ComNumber->setSpecialValueText(QStringLiteral("COM?"));
     AssignBtn = new QPushButton(QStringLiteral("&Assign"), this);
     AssignBtn->setToolTip(QStringLiteral("Use the chosen device for this COM number"));
     AssignBtn->setEnabled(false);
@@ -42,16 +45,17 @@ TComPortsForm::TComPortsForm(QWidget* owner) : QWidget(owner, Qt::Dialog) {
     column->addLayout(assign);
 
     connect(PortsGrid, &QTableWidget::itemSelectionChanged, this, &TComPortsForm::rowChosen);
+    connect(ComNumber, &QSpinBox::valueChanged, this, &TComPortsForm::enableAssign);
     connect(AssignBtn, &QPushButton::clicked, this, [this] {
         if (onAssign && !chosenDevice().isEmpty()) onAssign(ComNumber->value(), chosenDevice());
     });
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    onEscape(this, [this] { CloseBtn->click(); });
     resize(640, 300);
 }
 
-void TComPortsForm::showPorts(const std::vector<FoundPort>& ports, int freeCom) {
+void TComPortsForm::showPorts(const std::vector<FoundPort>& ports) {
     ports_ = ports;
-    freeCom_ = freeCom;
     Summary->setText(comPortsMessage(ports).replace(QStringLiteral("\n\r"), QStringLiteral("\n")));
     PortsGrid->setRowCount(int(ports.size()));
     for (int r = 0; r < int(ports.size()); ++r) {
@@ -74,10 +78,12 @@ QString TComPortsForm::chosenDevice() const {
 }
 
 void TComPortsForm::rowChosen() {
-    const int row = PortsGrid->currentRow();
-    const bool chosen = !chosenDevice().isEmpty();
-    AssignBtn->setEnabled(chosen);
-    if (!chosen) return;
-    const int com = ports_[size_t(row)].comNumber;
-    ComNumber->setValue(com > 0 ? com : freeCom_);
+    // The line's own COM number, or none: which COM port a line becomes is the user's call.
+    ComNumber->setValue(
+        chosenDevice().isEmpty() ? 0 : ports_[size_t(PortsGrid->currentRow())].comNumber);
+    enableAssign();
+}
+
+void TComPortsForm::enableAssign() {
+    AssignBtn->setEnabled(!chosenDevice().isEmpty() && ComNumber->value() > 0);
 }

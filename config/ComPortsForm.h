@@ -20,8 +20,9 @@ class TComPortsForm : public QWidget {
 public:
     explicit TComPortsForm(QWidget* owner);
 
-    // Shows what was found; freeCom is offered for a line that has no COM number yet.
-    void showPorts(const std::vector<FoundPort>& ports, int freeCom);
+    // Shows what was found. A line without a COM number is given none until the user
+    // sets one.
+    void showPorts(const std::vector<FoundPort>& ports);
     // The device of the chosen row, empty when none is chosen.
     QString chosenDevice() const;
 
@@ -30,13 +31,13 @@ public:
 
     QLabel* Summary;
     QTableWidget* PortsGrid; // Device, Serial line, COM
-    QSpinBox* ComNumber;
+    QSpinBox* ComNumber;     // 0, shown as "COM?": none set
     QPushButton* AssignBtn;
     QPushButton* CloseBtn;
 
 private:
     void rowChosen();
+    void enableAssign();
 
     std::vector<FoundPort> ports_;
-    int freeCom_ = 1;
 };

@@ -1,5 +1,6 @@
 #include "config/MeterLibraryForm.h"
 
+#include "base/EscapeKey.h"
 #include "base/HelpForm.h"
 #include "base/HelpPages.h"
 #include "base/UnsavedChanges.h"
@@ -60,6 +61,7 @@ void TMeterLibraryForm::buildControls() {
     SaveandExitbtn->setShortcut(QKeySequence::Save);
     connect(ExitNoSavebtn, &QPushButton::clicked, this, &TMeterLibraryForm::ExitNoSavebtnClick);
     connect(SaveandExitbtn, &QPushButton::clicked, this, &TMeterLibraryForm::SaveandExitbtnClick);
+    onEscape(this, [this] { ExitNoSavebtn->click(); });
 
     auto* options = new QVBoxLayout;
     options->addWidget(LogUsage);

@@ -585,16 +585,7 @@ void TPLAdConfigForm::saveLocations() {
 }
 
 void TPLAdConfigForm::DetectCOMPortsClick() {
-    const std::vector<FoundPort> ports = detectComPorts(ctx_.site);
-    int free = 1;
-    auto taken = [&](int com) {
-        return ctx_.site.mappedSerialDevices().contains(com) ||
-               std::any_of(ports.begin(), ports.end(),
-                           [com](const FoundPort& p) { return p.comNumber == com; });
-    };
-    while (taken(free))
-        ++free;
-    ComPortsForm->showPorts(ports, free);
+    ComPortsForm->showPorts(detectComPorts(ctx_.site));
     ComPortsForm->show();
     ComPortsForm->raise();
 }

@@ -1,5 +1,6 @@
 #include "publish/MqttForm.h"
 
+#include "base/EscapeKey.h"
 #include "publish/MqttSettings.h"
 
 #include <QFileInfo>
@@ -60,6 +61,7 @@ void TMqttForm::buildControls() {
 
     connect(OKBtn, &QPushButton::clicked, this, &TMqttForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QWidget::close);
+    onEscape(this, [this] { CancelBtn->click(); });
     connect(CaFileBtn, &QPushButton::clicked, this, &TMqttForm::CaFileBtnClick);
     resize(460, sizeHint().height());
 }

@@ -3,7 +3,8 @@
 # display with ImageMagick's import: graph.png, graph-hints.png, status.png, bargraph.png, and a
 # year of old log as a whole, its last week and its last hour: graph-year.png, graph-week.png,
 # graph-hour.png; the windows made as small as they go: graph-small.png, status-small.png,
-# bargraph-small.png; an old log as it opens, graph-old-log-opened.png; and the graph's
+# bargraph-small.png; the graph 800 pixels wide with meters on the left axis only,
+# graph-narrow-left-only.png; an old log as it opens, graph-old-log-opened.png; and the graph's
 # printed page, graph-print.pdf (with graph-print.png).
 #   scripts/screenshots.sh [output folder]      (default: build/screenshots)
 set -euo pipefail

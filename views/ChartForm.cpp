@@ -222,7 +222,8 @@ void TChartForm::buildControls() {
     HintsMemo->move(70, 10);
     HintsMemo->hide();
 
-    // Three rows of controls beside the coordinates box, so the window fits a small screen.
+    // The meters and the view buttons across the window, then the drawing and averaging rows
+    // beside the coordinates box: narrow enough for a small screen.
     auto* meters = new QHBoxLayout;
     meters->addWidget(Label1);
     meters->addWidget(AddMeter);
@@ -237,16 +238,17 @@ void TChartForm::buildControls() {
         views->addWidget(b);
     views->addStretch();
 
-    auto* options = new QHBoxLayout;
+    auto* style = new QHBoxLayout;
     for (QWidget* w :
          {static_cast<QWidget*>(rbDots), static_cast<QWidget*>(rbLines),
           static_cast<QWidget*>(rbBoth), UpDown1, static_cast<QWidget*>(DotLineSizelbl)})
-        options->addWidget(w);
-    options->addSpacing(12);
-    options->addWidget(Label5);
-    options->addWidget(AverageOveredt);
-    options->addWidget(AverageOverbtn);
-    options->addWidget(AveragedOverTolbl, 1);
+        style->addWidget(w);
+    style->addStretch();
+    auto* average = new QHBoxLayout;
+    average->addWidget(Label5);
+    average->addWidget(AverageOveredt);
+    average->addWidget(AverageOverbtn);
+    average->addWidget(AveragedOverTolbl, 1);
 
     auto* coords = new QVBoxLayout;
     coords->addWidget(Coords);
@@ -254,10 +256,11 @@ void TChartForm::buildControls() {
     coords->addStretch();
 
     auto* controls = new QGridLayout;
-    controls->addLayout(meters, 0, 0);
-    controls->addLayout(views, 1, 0);
-    controls->addLayout(options, 2, 0);
-    controls->addLayout(coords, 0, 1, 3, 1);
+    controls->addLayout(meters, 0, 0, 1, 2);
+    controls->addLayout(views, 1, 0, 1, 2);
+    controls->addLayout(style, 2, 0);
+    controls->addLayout(average, 3, 0);
+    controls->addLayout(coords, 2, 1, 2, 1);
     controls->setColumnStretch(0, 1);
 
     auto* column = new QVBoxLayout(this);
@@ -309,12 +312,13 @@ void TChartForm::setUpChart() {
     invite_->setText(QStringLiteral("Choose a meter in \"Add Meter\" to draw its values"));
     invite_->setColor(QColor(0, 128, 0));
     invite_->setClipToAxisRect(false);
-    connect(Chart1, &QCustomPlot::beforeReplot, this,
-            [this] { invite_->setVisible(Plot.count() == 0 && AddMeter->count() > 0); });
-
     QCPAxis* left = Chart1->yAxis;
     QCPAxis* right = Chart1->yAxis2;
-    right->setVisible(true);
+    // The right axis, with its grid, only while a meter is drawn on it.
+    connect(Chart1, &QCustomPlot::beforeReplot, this, [this, right] {
+        invite_->setVisible(Plot.count() == 0 && AddMeter->count() > 0);
+        right->setVisible(Plot.countOn(false) > 0);
+    });
     right->setTickLabels(true);
     left->grid()->setPen(QPen(QColor(128, 128, 128), 0, Qt::DotLine));
     right->grid()->setVisible(true);

@@ -1,5 +1,6 @@
 #include "warnings/SMSFrm.h"
 
+#include "base/EscapeKey.h"
 #include "base/HelpForm.h"
 #include "base/HelpPages.h"
 #include "base/Version.h"
@@ -235,6 +236,8 @@ void TSMSFrm::buildControls() {
     column->addWidget(Alarms, 1);
     column->addWidget(new QLabel(VersionText(), this));
 
+    // No Exit button: closing keeps the settings.
+    onEscape(this, [this] { close(); });
     connect(NumToCall, &QLineEdit::editingFinished, this, [this] { NumToCallExit(); });
     connect(TestLink, &QPushButton::clicked, this, &TSMSFrm::TestLinkClick);
     connect(Label18, &QLabel::linkActivated, this,

@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, WindowReopensWhereItClosedAtNormalSize) {
     {
         ProgramRun run(folders);
         run.main().show();
-        run.main().setGeometry(100, 120, 640, 500);
+        run.main().setGeometry(20, 30, 640, 500); // with its frame, wholly on the screen
         QApplication::processEvents();
         saved = run.main().geometry();
         run.main().showMaximized();

@@ -11,6 +11,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -64,5 +66,37 @@ TEST(ComPorts, TheSerialLinesThatOpenUnderTheirComNumbersAndStableNames) {
               "number:\n\r" +
                   stableUsb + "\n\r" + stableUsb2);
     EXPECT_EQ(comPortsMessage({}), "No COM ports in use detected");
+}
+// The device number the kernel gave a line, as sysfs names its folder under dev/char.
+QString charDevice(const QString& line) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(line).constData(), &st) != 0) return {};
+    return QStringLiteral("%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+}
+
+TEST(ComPorts, ASerialPortWithNoUartBehindItIsLeftOut) {
+    // Two lines that open; sysfs (a folder of this test's own, laid out as /sys is) reports
+    // the serial port of the first as of no known type, the kernel's ttyS without a UART,
+    // and the second as a 16550A. A pty, with no serial port type at all, is still offered.
+    SocatPair phantom, uart, pty;
+    ASSERT_TRUE(phantom.ready() && uart.ready() && pty.ready());
+    auto line = [](const SocatPair& p) { return QFileInfo(p.a()).canonicalFilePath(); };
+    TempDir dev, sys;
+    ASSERT_TRUE(QFile::link(line(phantom), dev.file("ttyS1")));
+    ASSERT_TRUE(QFile::link(line(uart), dev.file("ttyS2")));
+    sys.write("dev/char/" + charDevice(line(phantom)) + "/type", {"0"});
+    sys.write("dev/char/" + charDevice(line(uart)) + "/type", {"4"});
+    TempDir ini;
+    ini.write("Corvane.ini", {"[SerialPorts]", "COM7=" + pty.a()});
+
+    const std::vector<FoundPort> found =
+        detectComPorts(SiteSettings::load(ini.path()), dev.path(), sys.path());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].device, dev.file("ttyS2"));
+    EXPECT_EQ(found[0].comNumber, 3);
+    EXPECT_EQ(found[1].device, pty.a());
+    EXPECT_EQ(found[1].comNumber, 7);
+    EXPECT_EQ(comPortsMessage(found),
+              "Found these COM ports in use: COM3, COM7\n\r(These MAY have meters attached!)");
 }
 } // namespace

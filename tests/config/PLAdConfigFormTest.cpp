@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -453,5 +454,29 @@ TEST_F(WhereTheMetersAreTest, AFoundSerialLineIsGivenAComNumber) {
     const QList<QTableWidgetItem*> again = found.PortsGrid->findItems(line.a(), Qt::MatchExactly);
     ASSERT_EQ(again.size(), 1);
     EXPECT_EQ(found.PortsGrid->item(again[0]->row(), 2)->text(), "COM2");
+}
+TEST(ComPortsWindow, ALineWithoutAComNumberGetsNoneUntilTheUserSetsOne) {
+    SocatPair usb;
+    ASSERT_TRUE(usb.ready());
+    TempDir dev, ini;
+    ASSERT_TRUE(QFile::link(QFileInfo(usb.a()).canonicalFilePath(), dev.file("ttyUSB0")));
+    TComPortsForm found(nullptr);
+    found.showPorts(detectComPorts(SiteSettings::load(ini.path()), dev.path(), dev.path()));
+    QList<std::pair<int, QString>> assigned;
+    found.onAssign = [&](int com, const QString& device) { assigned.append({com, device}); };
+    found.show();
+    ASSERT_EQ(found.PortsGrid->rowCount(), 1);
+    EXPECT_EQ(found.PortsGrid->item(0, 2)->text(), "");
+
+    found.PortsGrid->selectRow(0);
+    EXPECT_EQ(found.chosenDevice(), dev.file("ttyUSB0"));
+    EXPECT_EQ(found.ComNumber->text(), "COM?") << "no COM number proposed";
+    EXPECT_FALSE(found.AssignBtn->isEnabled());
+    found.ComNumber->setFocus();
+    QTest::keyClick(found.ComNumber, Qt::Key_Up);
+    EXPECT_EQ(found.ComNumber->text(), "COM1");
+    ASSERT_TRUE(found.AssignBtn->isEnabled());
+    found.AssignBtn->click();
+    EXPECT_EQ(assigned, (QList<std::pair<int, QString>>{{1, dev.file("ttyUSB0")}}));
 }
 } // namespace

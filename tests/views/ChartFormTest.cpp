@@ -766,4 +766,43 @@ TEST_F(ChartFormTest, ClosingEndsOldLogModeAndKeepsThePosition) {
     const QStringList ini = dir.lines("ZLM.ini");
     EXPECT_TRUE(ini.contains("[CVGraph]"));
 }
+TEST_F(ChartFormTest, TheRightAxisAndItsGridShowOnlyWhileAMeterIsOnIt) {
+    standardLog();
+    open();
+    QCPAxis* right = plot().yAxis2;
+    auto shown = [&] {
+        QCoreApplication::processEvents(); // a queued replot
+        EXPECT_EQ(right->grid()->realVisibility(), right->visible());
+        return right->visible();
+    };
+    EXPECT_FALSE(shown()) << "no meter yet";
+    chart.DrawGraph("A");
+    EXPECT_FALSE(shown()) << "A is on the left";
+    EXPECT_TRUE(plot().yAxis->visible());
+    chart.DrawGraph("B");
+    EXPECT_TRUE(shown());
+    chart.DrawGraph("C");
+    chart.DrawGraph("B"); // removes B; C is still on the right
+    EXPECT_TRUE(shown());
+    chart.DrawGraph("C");
+    EXPECT_FALSE(shown()) << "the last meter on the right removed";
+    EXPECT_TRUE(plot().yAxis->visible());
+}
+
+TEST_F(ChartFormTest, TheWindowGoesNarrowerThan1000Pixels) {
+    standardLog();
+    open();
+    chart.DrawGraph("A");
+    EXPECT_LT(chart.minimumSizeHint().width(), 1000);
+    // Framed, it fits a screen 800 pixels wide.
+    chart.resize(790, 590);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chart.width(), 790);
+    // Every control stays whole: none is squeezed below the size it needs.
+    for (QWidget* w : chart.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible()) continue;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->metaObject()->className();
+        EXPECT_TRUE(chart.rect().contains(w->geometry())) << w->metaObject()->className();
+    }
+}
 } // namespace

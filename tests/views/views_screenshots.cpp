@@ -177,6 +177,14 @@ int main(int argc, char** argv) {
                        static_cast<QWidget*>(&bars)})
         w->resize(1, 1);
     save(chart, out + "/graph-small.png");
+    // Narrow with flows only: the right axis and its grid stay away while no meter is on it.
+    const QStringList right{"Header Press", "Air Temp"};
+    for (const QString& l : right)
+        chart.DrawGraph(l); // a drawn meter chosen again goes
+    chart.resize(800, 600);
+    save(chart, out + "/graph-narrow-left-only.png");
+    for (const QString& l : right)
+        chart.DrawGraph(l);
     save(status, out + "/status-small.png");
     save(bars, out + "/bargraph-small.png");
     chart.setGeometry(0, 0, 1000, 640);
