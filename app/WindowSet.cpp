@@ -57,6 +57,7 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     SMSFrm = std::make_unique<TSMSFrm>(ctx);
     ZLMLoggerUIF->attachWarningsWindow(*SMSFrm);
     MqttForm = std::make_unique<TMqttForm>(ctx);
+    ZLMLoggerUIF->attachMqttWindow(*MqttForm);
     QObject::connect(ZLMLoggerUIF->MqttPublishing, &QAction::triggered, MqttForm.get(),
                      &QWidget::show);
     Views = std::make_unique<LoggingWindows>(ctx, *MeterStatusForm, *ChartForm, *AllMeters);
