@@ -24,6 +24,8 @@ public:
     void StartLogClick();
     // "Stop Log": logging ends at the end of the current round or wait.
     void StopLogClick();
+    // The MQTT window saved its settings: the publisher takes them at once.
+    void mqttSettingsChanged() { publisher_.settingsChanged(); }
 
 private:
     bool startRun();

@@ -68,6 +68,7 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     SMSFrm = std::make_unique<TSMSFrm>(ctx);
     ZLMLoggerUIF->attachWarningsWindow(*SMSFrm);
     MqttForm = std::make_unique<TMqttForm>(ctx);
+    ZLMLoggerUIF->attachMqttWindow(*MqttForm);
     QObject::connect(ZLMLoggerUIF->MqttPublishing, &QAction::triggered, MqttForm.get(),
                      &QWidget::show);
     // F1 in each window opens its page (the main window's is its Help menu's first item), and

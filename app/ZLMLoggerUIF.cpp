@@ -18,6 +18,7 @@
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
+#include "publish/MqttForm.h"
 #include "tools/MeterConfigForm.h"
 #include "tools/SCBoard.h"
 #include "warnings/SMSFrm.h"
@@ -622,6 +623,12 @@ void TZLMLoggerUIF::attachWarningsWindow(TSMSFrm& warnings) {
                              : QStringLiteral("SMS messaging is OFF"));
         SMSOnOff->setStyleSheet(on ? QStringLiteral("color: red;")
                                    : QStringLiteral("color: black;"));
+    };
+}
+
+void TZLMLoggerUIF::attachMqttWindow(TMqttForm& mqtt) {
+    mqtt.settingsSaved = [this] {
+        if (logger_) logger_->mqttSettingsChanged();
     };
 }
 

@@ -26,6 +26,7 @@ class TZLMLoggerCoreForm;
 class TPLAdConfigForm;
 class TMeterLibraryForm;
 class TSMSFrm;
+class TMqttForm;
 class TMeterConfigForm;
 class TSCBoard;
 class TPWForm;
@@ -54,6 +55,8 @@ public:
     // The warnings window: its settings are read at the first display and its state is
     // shown in the SMS label.
     void attachWarningsWindow(TSMSFrm& warnings);
+    // The MQTT window: its saved settings reach the logging run at once.
+    void attachMqttWindow(TMqttForm& mqtt);
     // The renumbering window: "Meter Renumbering" shows it, and logging hides it.
     void attachRenumberWindow(TMeterConfigForm& renumber) { renumber_ = &renumber; }
     // The board and adapter test, "SC Board / Adapter Check".

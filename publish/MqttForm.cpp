@@ -35,7 +35,7 @@ void TMqttForm::buildControls() {
     CaFileBtn->setToolTip(QStringLiteral("Choose the certificate file"));
     BufferDays = edit(QStringLiteral("Rounds are kept on disk this many days while the broker "
                                      "cannot be reached; the oldest go first"));
-    Note = new QLabel(QStringLiteral("Changes take effect at the next Start Log."), this);
+    Note = new QLabel(QStringLiteral("Changes take effect at once, also while logging."), this);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
 
@@ -127,5 +127,6 @@ void TMqttForm::OKBtnClick() {
                                                 "settings are not saved"));
         return;
     }
+    if (settingsSaved) settingsSaved();
     close();
 }

@@ -1,10 +1,12 @@
 #pragma once
 // "MQTT Publishing" (Options menu): the [Mqtt] settings of Corvane.ini, where every logged
-// round is published. They take effect at the next Start Log.
+// round is published. Saved, they take effect at once, also while logging.
 
 #include "base/AppContext.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -25,6 +27,9 @@ public:
     QLineEdit *Host, *Port, *Topic, *UserName, *Password, *CaFile, *BufferDays;
     QPushButton *CaFileBtn, *OKBtn, *CancelBtn;
     QLabel* Note;
+
+    // After OK has written the settings: the logging run applies them.
+    std::function<void()> settingsSaved;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -111,6 +111,15 @@ public:
         }
         wake();
     }
+    void handSettings(const MqttSettings& s) {
+        {
+            std::lock_guard lock(mutex_);
+            newSettings_ = s;
+            // Meter states not yet taken carry the old topic; the next round brings them anew.
+            meterRounds_.clear();
+        }
+        wake();
+    }
 
 private:
     struct InFlight {
@@ -154,14 +163,17 @@ private:
         std::vector<MqttQueue::Entry> rounds;
         std::vector<std::vector<std::pair<QString, QByteArray>>> meterRounds;
         std::optional<bool> online;
+        std::optional<MqttSettings> settings;
         bool stopping = false;
         {
             std::lock_guard lock(mutex_);
             rounds.swap(rounds_);
             meterRounds.swap(meterRounds_);
             online.swap(online_);
+            settings.swap(newSettings_);
             stopping = stopping_;
         }
+        if (settings) switchTo(std::move(*settings));
         for (MqttQueue::Entry& e : rounds)
             unsaved_.push_back(std::move(e));
         for (auto& states : meterRounds)
@@ -175,8 +187,19 @@ private:
     void save() {
         if (unsaved_.empty()) return;
         QString error;
-        if (queue_.append(std::vector<MqttQueue::Entry>(unsaved_.begin(), unsaved_.end()),
-                          &error)) {
+        const bool saved =
+            queue_.append(std::vector<MqttQueue::Entry>(unsaved_.begin(), unsaved_.end()), &error);
+        if (const std::optional<MqttQueue::Position> stale = queue_.takeStaleMark()) {
+            // What was sent from the files that are gone cannot be acknowledged any more.
+            inflight_.clear();
+            sendPos_ = queue_.head();
+            tell_(QStringLiteral("MQTT queue: Delivered.txt pointed past the end of the queue - "
+                                 "it is taken back to the end and the rounds after it are sent"),
+                  queue_.positionPath() +
+                      QStringLiteral(": %1 %2").arg(stale->segment).arg(stale->offset),
+                  ErrorLevel::Shown);
+        }
+        if (saved) {
             unsaved_.clear();
             saveFailedTold_ = false;
             return;
@@ -410,25 +433,44 @@ private:
     void fail(const QString& why) {
         const QString reasonText = failure_.isEmpty() ? why : failure_;
         const bool wasConnected = connected_;
+        drop();
+        scheduleRetry(reasonText, wasConnected);
+    }
+
+    // Ends the connection without a DISCONNECT, so the broker sends the will, "offline".
+    // What was in flight stays in the queue and is sent again on the next connection.
+    void drop() {
         if (mosq_) {
-            mosquitto_destroy(mosq_); // no DISCONNECT: the broker sends the will, "offline"
+            mosquitto_destroy(mosq_);
             mosq_ = nullptr;
         }
         connected_ = justConnected_ = false;
         inflight_.clear();
         others_.clear();
         sentOnline_.reset();
-        scheduleRetry(reasonText, wasConnected);
+    }
+
+    // New settings while running: the old connection ends and one with the new settings is
+    // made at once; the queue and the status wanted carry over to the new broker.
+    void switchTo(MqttSettings s) {
+        drop();
+        metersToSend_.clear(); // states under the old topic
+        s_ = std::move(s);
+        retryAt_ = 0;
+        retryDelay_ = FirstRetryMs;
+        everConnected_ = outageTold_ = false;
+        dropped_ = {};
     }
 
     // A loss or failure is told once, with its first reason; the retries say nothing more.
     void scheduleRetry(const QString& why, bool wasConnected = false) {
         if (!outageTold_) {
-            tell_(wasConnected ? QStringLiteral("MQTT broker connection lost - rounds are kept on "
-                                                "disk until it is back")
-                               : QStringLiteral("MQTT broker not reached - rounds are kept on disk "
-                                                "until it is"),
-                  s_.broker() + QStringLiteral(": ") + why, ErrorLevel::Shown);
+            tell_(
+                QStringLiteral("MQTT broker %1 %2 (%3) - rounds are kept on disk until it is back")
+                    .arg(s_.broker(),
+                         wasConnected ? QStringLiteral("lost") : QStringLiteral("not reached"),
+                         why),
+                QString(), ErrorLevel::Shown);
             outageTold_ = true;
         }
         retryAt_ = steadyMs() + retryDelay_;
@@ -466,10 +508,11 @@ private:
     std::vector<MqttQueue::Entry> rounds_;
     std::vector<std::vector<std::pair<QString, QByteArray>>> meterRounds_;
     std::optional<bool> online_;
+    std::optional<MqttSettings> newSettings_;
     bool stopping_ = false, finished_ = false;
 
     // This thread's own.
-    const MqttSettings s_;
+    MqttSettings s_;
     const LocaleFormat fs_;
     const Tell tell_;
     MqttQueue queue_;
@@ -528,6 +571,12 @@ MqttPublisher::~MqttPublisher() {
         thread_.join();
     else
         thread_.detach();
+}
+
+void MqttPublisher::changeSettings(const MqttSettings& settings) {
+    settings_ = settings;
+    meterTopics_.clear();
+    worker_->handSettings(settings);
 }
 
 void MqttPublisher::setOnline(bool online) {

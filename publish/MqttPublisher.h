@@ -30,6 +30,10 @@ public:
     ~MqttPublisher() override;
 
     const MqttSettings& settings() const { return settings_; }
+    // Other settings (host, port, topic, login, TLS, buffer) while running, without a wait:
+    // the thread closes the connection and connects with them; the rounds still queued and
+    // the status go to the new broker.
+    void changeSettings(const MqttSettings& settings);
 
     // The retained status: "online" or "offline" (also the broker's will for this client).
     void setOnline(bool online);

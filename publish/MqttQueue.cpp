@@ -33,8 +33,7 @@ MqttQueue::MqttQueue(const QString& dir) : dir_(dir) {
         if (ok && n > 0) segments_.push_back(n);
     }
     std::sort(segments_.begin(), segments_.end());
-    const QStringList saved =
-        TextFile::readLines(d.filePath(kPositionFile)).value_or(QStringList());
+    const QStringList saved = TextFile::readLines(positionPath()).value_or(QStringList());
     const QStringList parts = saved.value(0).split(QChar(' '));
     if (parts.size() == 2) {
         head_ = {parts[0].toLongLong(), parts[1].toLongLong()};
@@ -57,7 +56,17 @@ bool MqttQueue::append(const std::vector<Entry>& entries, QString* error) {
         return false;
     }
     qint64 segment = segments_.empty() ? 1 : segments_.back();
-    if (!segments_.empty() && QFileInfo(segmentPath(segment)).size() >= SegmentBytes) ++segment;
+    qint64 size = segments_.empty() ? 0 : QFileInfo(segmentPath(segment)).size();
+    if (size >= SegmentBytes) {
+        ++segment;
+        size = 0;
+    }
+    // Nothing acknowledged can lie beyond what is on disk: such a position is stale.
+    const Position end{segment, size};
+    if (head_ > end) {
+        staleMark_ = head_;
+        head_ = end;
+    }
     QStringList lines;
     for (const Entry& e : entries)
         lines << QString::number(e.takenMs) + QChar('\t') + e.topic + QChar('\t') +
@@ -111,10 +120,14 @@ void MqttQueue::removeSegmentsBefore(qint64 segment) {
     }
 }
 
+QString MqttQueue::positionPath() const {
+    return QDir(dir_).filePath(kPositionFile);
+}
+
 bool MqttQueue::savePosition() {
     if (saved_ == head_) return true;
     if (!QDir().mkpath(dir_)) return false;
-    if (!TextFile::writeLines(QDir(dir_).filePath(kPositionFile),
+    if (!TextFile::writeLines(positionPath(),
                               {QStringLiteral("%1 %2").arg(head_.segment).arg(head_.offset)}))
         return false;
     saved_ = head_;

@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <compare>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // The queue's folder inside the user directory.
@@ -47,8 +49,12 @@ public:
     explicit MqttQueue(const QString& dir);
 
     // Appends the entries and waits for them to reach the disk; false (error: why) when they
-    // could not be written, in which case none of them is in the queue.
+    // could not be written, in which case none of them is in the queue. An acknowledged
+    // position past the end of the queue (its numbered files deleted or replaced by hand)
+    // would hold back every entry after it: it is taken back to where these begin.
     bool append(const std::vector<Entry>& entries, QString* error = nullptr);
+    // Where the position pointed when an append last took it back, given once.
+    std::optional<Position> takeStaleMark() { return std::exchange(staleMark_, std::nullopt); }
     // Up to max entries from `from` on, in the order they were appended. A line a crash
     // left damaged is passed over.
     Batch read(Position from, int max) const;
@@ -65,6 +71,8 @@ public:
     Dropped dropOlderThan(qint64 cutoffMs);
 
     QString dir() const { return dir_; }
+    // Delivered.txt in the queue's folder.
+    QString positionPath() const;
 
 private:
     QString segmentPath(qint64 segment) const;
@@ -73,4 +81,5 @@ private:
     QString dir_;
     std::vector<qint64> segments_; // existing segment numbers, ascending
     Position head_, saved_;
+    std::optional<Position> staleMark_;
 };

@@ -15,6 +15,16 @@ RoundPublisher::RoundPublisher(AppContext& ctx) : ctx_(ctx) {}
 RoundPublisher::~RoundPublisher() = default;
 
 void RoundPublisher::runStarted() {
+    running_ = true;
+    applySettings();
+}
+
+void RoundPublisher::settingsChanged() {
+    // Between runs with nothing started the next start reads them.
+    if (running_ || publisher_) applySettings();
+}
+
+void RoundPublisher::applySettings() {
     const Model& m = ctx_.m;
     QStringList problems;
     const MqttSettings settings = MqttSettings::load(m.ProgDataDir, &problems);
@@ -24,18 +34,20 @@ void RoundPublisher::runStarted() {
         WriteErrors(ctx_, QStringLiteral("Corvane.ini: ") + problem, QStringLiteral(" "),
                     ErrorLevel::Shown);
     }
-    if (publisher_ && publisher_->settings() == settings) {
-        publisher_->setOnline(true);
+    if (!settings.enabled()) {
+        publisher_.reset();
         return;
     }
-    publisher_.reset();
-    if (!settings.enabled()) return;
-    publisher_ = std::make_unique<MqttPublisher>(settings, m.userFile(MqttQueueFolder), m.FS);
-    QObject::connect(publisher_.get(), &MqttPublisher::told, publisher_.get(),
-                     [this](const QString& text, const QString& detail, ErrorLevel level) {
-                         WriteErrors(ctx_, text, detail, level);
-                     });
-    publisher_->setOnline(true);
+    if (publisher_ && publisher_->settings() != settings) {
+        publisher_->changeSettings(settings);
+    } else if (!publisher_) {
+        publisher_ = std::make_unique<MqttPublisher>(settings, m.userFile(MqttQueueFolder), m.FS);
+        QObject::connect(publisher_.get(), &MqttPublisher::told, publisher_.get(),
+                         [this](const QString& text, const QString& detail, ErrorLevel level) {
+                             WriteErrors(ctx_, text, detail, level);
+                         });
+    }
+    if (running_) publisher_->setOnline(true);
 }
 
 void RoundPublisher::roundTaken(const Moment& at, const QString& combinedLine) {
@@ -86,5 +98,6 @@ void RoundPublisher::lineLogged(const QString& line) {
 }
 
 void RoundPublisher::runStopped() {
+    running_ = false;
     if (publisher_) publisher_->setOnline(false);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Where the logging run meets the MQTT publisher: at the start and the stop of a run, after
 // every round's readings, and for every line written to the combined log. Reads [Mqtt]
-// from Corvane.ini at each start; with publishing off every call returns at once.
+// from Corvane.ini at each start and whenever the settings are saved; with publishing off
+// every call returns at once.
 
 #include "base/AppContext.h"
 
@@ -27,13 +28,19 @@ public:
     void lineLogged(const QString& line);
     // The run has ended: the status becomes "offline".
     void runStopped();
+    // [Mqtt] was saved: read again and applied at once, also in the middle of a run (the
+    // publisher connects to the new broker, or starts or ends); no round is lost or waits.
+    void settingsChanged();
 
 private:
+    // Reads [Mqtt] (unusable values named once) and starts, switches or ends the publisher.
+    void applySettings();
     QString timeOf(const QString& stamp) const;
 
     AppContext& ctx_;
     std::unique_ptr<MqttPublisher> publisher_;
-    QStringList named_; // unusable settings already named in the diagnostics log
+    bool running_ = false; // between runStarted and runStopped
+    QStringList named_;    // unusable settings already named in the diagnostics log
     // The last two rounds' stamps and times: a line the log economy held back is written
     // a round later and keeps the time of its own round.
     struct Taken {

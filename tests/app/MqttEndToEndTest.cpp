@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -171,9 +172,14 @@ TEST_F(MqttEndToEnd, EveryLineArrivesOnceInOrderThroughAnOutageAndARestart) {
 
     const QStringList diag = diagnostics();
     // Lost twice by the first program, not reached by the second, back after each.
-    EXPECT_EQ(diag.filter("\tMQTT broker connection lost").size(), 2)
+    const QString named =
+        "\tMQTT broker " + broker.options().address + ":" + QString::number(broker.port());
+    const QString kept = ") - rounds are kept on disk until it is back\t";
+    const QStringList lost = diag.filter(named + " lost (");
+    EXPECT_EQ(lost.size(), 2) << diag.join('\n').toStdString();
+    EXPECT_EQ(lost.filter(kept).size(), 2) << diag.join('\n').toStdString();
+    EXPECT_EQ(diag.filter(named + " not reached (Connection refused" + kept).size(), 1)
         << diag.join('\n').toStdString();
-    EXPECT_EQ(diag.filter("\tMQTT broker not reached").size(), 1) << diag.join('\n').toStdString();
     EXPECT_EQ(diag.filter("\tMQTT broker connection back").size(), 2)
         << diag.join('\n').toStdString();
     EXPECT_TRUE(diag.filter(broker.options().password).isEmpty()) << "no password in any log";
@@ -246,7 +252,11 @@ TEST_F(MqttEndToEnd, ALoginCertificateOrBrokerThatFailsIsNamedAndNeitherRoundsNo
         settings(r.mqtt);
         QProcess p;
         start(p);
-        auto named = [&] { return diagnostics().filter("\tMQTT broker not reached"); };
+        auto named = [&] {
+            return diagnostics().filter(QRegularExpression(
+                "\tMQTT broker [0-9.]+:[0-9]+ not reached \\(.+\\) - rounds are kept on disk "
+                "until it is back\t"));
+        };
         const QDeadlineTimer deadline(30000);
         while ((stamps().size() < 4 || named().isEmpty()) && !deadline.hasExpired() &&
                p.state() == QProcess::Running)

@@ -1,6 +1,6 @@
 // "MQTT Publishing" offscreen, as a user fills it in: the settings shown as Corvane.ini holds
 // them, a port or buffer that cannot be used named with the window kept open, and OK writing
-// the section the publisher reads at the next start.
+// the section and then telling the logging run, which applies it at once.
 #include "publish/MqttForm.h"
 
 #include "publish/MqttSettings.h"
@@ -15,7 +15,12 @@
 namespace {
 class MqttFormTest : public ::testing::Test {
 protected:
-    void SetUp() override { app.m.ProgDataDir = dir.file("all") + '/'; }
+    void SetUp() override {
+        app.m.ProgDataDir = dir.file("all") + '/';
+        // The logging run reads the section when told: it must be written by then.
+        form.settingsSaved = [this] { saved << MqttSettings::load(app.m.ProgDataDir).broker(); };
+    }
+    QStringList saved; // the broker Corvane.ini named each time the run was told
     TempDir dir;
     TestApp app{dir.file("user")};
     TMqttForm form{app.ctx};
@@ -53,6 +58,7 @@ TEST_F(MqttFormTest, ShowsTheSettingsAndWritesThemOnOK) {
     EXPECT_EQ(s.caFile, dir.file("ca.crt"));
     EXPECT_EQ(s.bufferDays, 3);
     EXPECT_TRUE(dir.lines("all/Corvane.ini").contains("Port=1502")) << "other sections stay";
+    EXPECT_EQ(saved, QStringList{"broker.plant:8883"});
 }
 
 TEST_F(MqttFormTest, AValueThatCannotBeUsedIsNamedAndNothingIsWritten) {
@@ -82,4 +88,5 @@ TEST_F(MqttFormTest, AValueThatCannotBeUsedIsNamedAndNothingIsWritten) {
     form.CancelBtn->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(dir.exists("all/Corvane.ini"));
+    EXPECT_TRUE(saved.isEmpty()) << "nothing saved, nothing to apply";
 }

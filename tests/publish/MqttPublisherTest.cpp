@@ -1,7 +1,8 @@
 // The publisher against real mosquitto brokers: every round delivered once and in order with
 // its status and meters, rounds kept on disk while the broker is away and over a restart of
-// the publisher, the oldest dropped past BufferDays, and a login, certificate or broker that
-// fails told once in plain words while handing rounds over never waits.
+// the publisher, the oldest dropped past BufferDays, a stale Delivered.txt taken back to the
+// queue's end, and a login, certificate or broker that fails told once in plain words while
+// handing rounds over never waits.
 #include "publish/MqttPublisher.h"
 
 #include "publish/MqttMessages.h"
@@ -13,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -67,6 +71,12 @@ MqttSettings settingsFor(const MosquittoBroker& b) {
     s.userName = b.options().user;
     s.password = b.options().password;
     return s;
+}
+
+// How an outage reads: "lost" or "not reached", with the cause the library gave.
+QString outage(const MqttSettings& s, const QString& what, const QString& cause) {
+    return "MQTT broker " + s.broker() + " " + what + " (" + cause +
+           ") - rounds are kept on disk until it is back";
 }
 
 // The rounds from..to as their stamps.
@@ -195,9 +205,14 @@ TEST(MqttPublisher, RoundsWaitOnDiskForTheBrokerAlsoOverARestart) {
         << broker.log().toStdString();
     EXPECT_TRUE(pumpUntil([&] { return told.filter("connection back").size() == 1; }));
     EXPECT_EQ(firstArrivals(sub.payloads(kTopic + "/round")), rounds(1, 15));
-    EXPECT_EQ(told.filter("MQTT broker connection lost").size(), 1)
+    const QString lost = outage(settingsFor(broker), "lost", "");
+    const QStringList lostLines = told.filter(lost.left(lost.indexOf('(') + 1));
+    ASSERT_EQ(lostLines.size(), 1) << told.join('\n').toStdString();
+    EXPECT_TRUE(lostLines[0].endsWith(") - rounds are kept on disk until it is back"));
+    EXPECT_GT(lostLines[0].size(), lost.size()) << "the cause is named";
+    EXPECT_EQ(told.filter(outage(settingsFor(broker), "not reached", "Connection refused")).size(),
+              1)
         << told.join('\n').toStdString();
-    EXPECT_EQ(told.filter("MQTT broker not reached").size(), 1) << told.join('\n').toStdString();
     EXPECT_EQ(told.filter("MQTT broker connection back").size(), 1);
 }
 
@@ -260,23 +275,20 @@ TEST(MqttPublisher, AFailedLoginCertificateOrBrokerIsToldOnceAndNothingWaits) {
     MqttSettings mute = settingsFor(plain);
     mute.host = "127.0.0.84";
     mute.port = silent.serverPort();
+    auto notReached = [](const MqttSettings& s, const QString& cause) {
+        return outage(s, "not reached", cause) + " | ";
+    };
     const Row rows[] = {
         {"bad password", badPassword,
-         "MQTT broker not reached - rounds are kept on disk until it is | 127.0.0.82:" +
-             QString::number(plain.port()) +
-             ": the broker refused the login: Connection Refused: not authorised."},
+         notReached(badPassword,
+                    "the broker refused the login: Connection Refused: not authorised.")},
         {"right CA", goodCa, ""},
         {"wrong CA", wrongCa,
-         "MQTT broker not reached - rounds are kept on disk until it is | 127.0.0.83:" +
-             QString::number(tls.port()) + ": TLS: certificate verify failed (CaFile " +
-             tls.otherCaFile() + ")"},
-        {"no TLS to a TLS port", plainToTls, "MQTT broker not reached"},
-        {"nobody there", nobody,
-         "MQTT broker not reached - rounds are kept on disk until it is | 127.0.0.82:" +
-             QString::number(nobody.port) + ": Connection refused"},
-        {"silent", mute,
-         "MQTT broker not reached - rounds are kept on disk until it is | 127.0.0.84:" +
-             QString::number(mute.port) + ": no answer within 10 s"},
+         notReached(wrongCa, "TLS: certificate verify failed (CaFile " + tls.otherCaFile() + ")")},
+        {"no TLS to a TLS port", plainToTls,
+         "MQTT broker " + plainToTls.broker() + " not reached ("},
+        {"nobody there", nobody, notReached(nobody, "Connection refused")},
+        {"silent", mute, notReached(mute, "no answer within 10 s")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -294,6 +306,8 @@ TEST(MqttPublisher, AFailedLoginCertificateOrBrokerIsToldOnceAndNothingWaits) {
                 continue;
             }
             EXPECT_TRUE(told.lines[0].startsWith(r.told)) << told.lines[0].toStdString();
+            EXPECT_TRUE(told.lines[0].endsWith(") - rounds are kept on disk until it is back | "))
+                << told.lines[0].toStdString();
             // Retries go on without telling the same again.
             const int before = int(told.lines.size());
             for (int n = 51; n <= 60; ++n)
@@ -302,5 +316,71 @@ TEST(MqttPublisher, AFailedLoginCertificateOrBrokerIsToldOnceAndNothingWaits) {
             EXPECT_EQ(told.lines.size(), before) << told.lines.join('\n').toStdString();
         }
         EXPECT_EQ(leftInQueue(dir.file("queue")), rounds(1, 60)) << "kept for the broker";
+    }
+}
+
+// Delivered.txt pointing past what the queue holds (its numbered files deleted by hand, before
+// a start or while running, or one replaced by a shorter file) is taken back to the queue's
+// end once, with a line naming it, and the rounds queued after it reach the broker.
+TEST(MqttPublisher, AStaleDeliveredMarkIsTakenBackAndTheRoundsAfterItAreSent) {
+    MosquittoBroker broker({"127.0.0.101", "corvane", "s3cret-Pw", false});
+    ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+    auto deleteSegments = [](const QString& queue) {
+        for (const QString& f : QDir(queue).entryList({"0*.txt"}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(queue + '/' + f));
+    };
+    const struct {
+        const char* what;
+        std::function<void(const QString& queue)> before;
+        int roundsFirst; // delivered before the numbered files go while running
+        QString mark;    // what Delivered.txt said, when known
+    } rows[] = {
+        {"files deleted before the start",
+         [&](const QString& queue) { TempDir().write(queue + "/Delivered.txt", {"3 5120"}); }, 0,
+         "3 5120"},
+        {"a segment shorter than the mark",
+         [&](const QString& queue) {
+             MqttQueue q(queue);
+             ASSERT_TRUE(q.append({{at(0), kTopic + "/round", round(901)}}));
+             TempDir().write(queue + "/Delivered.txt", {"1 99999"});
+         },
+         0, "1 99999"},
+        {"files deleted while running", [](const QString&) {}, 5, ""},
+    };
+    int clients = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        MqttSubscriber sub(broker.options().address, broker.port(), broker.options().user,
+                           broker.options().password, kTopic + "/round",
+                           "stale-mark-" + QString::number(++clients));
+        ASSERT_TRUE(sub.waitSubscribed());
+        TempDir dir;
+        const QString queue = dir.file("queue");
+        ASSERT_TRUE(QDir().mkpath(queue));
+        ASSERT_NO_FATAL_FAILURE(r.before(queue));
+        MqttPublisher publisher(settingsFor(broker), queue, LocaleFormat());
+        Told told(publisher);
+        publisher.setOnline(true);
+        for (int n = 1; n <= r.roundsFirst; ++n)
+            publisher.publishRound(at(n), round(n));
+        if (r.roundsFirst > 0) {
+            ASSERT_TRUE(sub.waitFor([&](const auto& m) { return int(m.size()) >= r.roundsFirst; }));
+            ASSERT_NO_FATAL_FAILURE(deleteSegments(queue));
+        }
+        for (int n = r.roundsFirst + 1; n <= 40; ++n)
+            publisher.publishRound(at(n), round(n));
+        ASSERT_TRUE(sub.waitFor(
+            [](const auto& m) { return !m.empty() && stamps({m.back().payload})[0] == "40"; },
+            15000))
+            << stamps(sub.payloads(kTopic + "/round")).join(' ').toStdString();
+        EXPECT_EQ(firstArrivals(sub.payloads(kTopic + "/round")), rounds(1, 40));
+        ASSERT_TRUE(pumpUntil([&] { return !told.matching("Delivered.txt").isEmpty(); }));
+        const QStringList named = told.matching("Delivered.txt");
+        ASSERT_EQ(named.size(), 1) << named.join('\n').toStdString();
+        EXPECT_TRUE(named[0].startsWith(
+            "MQTT queue: Delivered.txt pointed past the end of the queue - it is taken back to "
+            "the end and the rounds after it are sent | " +
+            queue + "/Delivered.txt: " + r.mark))
+            << named[0].toStdString();
     }
 }
