@@ -35,7 +35,6 @@ public:
 private:
     // Reads [Mqtt] (unusable values named once) and starts, switches or ends the publisher.
     void applySettings();
-    QString timeOf(const QString& stamp) const;
 
     AppContext& ctx_;
     std::unique_ptr<MqttPublisher> publisher_;
