@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 
 #include "app/CommandLineArgs.h"
-#include "app/RoundTiming.h"
 #include "app/ZLMLoggerUIF.h"
 #include "base/ErrorAccounting.h"
+#include "logging/RoundTiming.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "app/SpotChecks.h"
 
-#include "app/MeterStatus.h"
 #include "comms/ZLMLoggerCoreForm.h"
+#include "logging/MeterStatus.h"
 
 bool SpotChecks::SpotCheckSetup() {
     ctx_.m.P.keepOneSlotPerName();

@@ -2,8 +2,8 @@
 // Spot checks: every configured meter read once and shown in the message area, without
 // touching any log file.
 
-#include "app/LoggerControls.h"
 #include "base/AppContext.h"
+#include "logging/LoggerControls.h"
 
 class TZLMLoggerCoreForm;
 

@@ -1,10 +1,10 @@
 #pragma once
 // The main window: message area, logging controls, the directory and the main menu.
 
-#include "app/LoggerControls.h"
 #include "app/Startup.h"
 #include "base/AppContext.h"
 #include "config/MeterLibrary.h"
+#include "logging/LoggerControls.h"
 
 #include <QMainWindow>
 

@@ -3,8 +3,8 @@
 // writes them: round times with 6 decimals, values with 2, every field followed by a TAB,
 // CR LF line ends, a missing reading now and then as an empty field.
 
-#include "app/ConfigReader.h"
 #include "config/AdConfigFile.h"
+#include "logging/ConfigReader.h"
 #include "support/ModelBuilder.h"
 #include "support/TestPlatform.h"
 

@@ -3,11 +3,11 @@
 // benchmarks that time rounds share it. Rounds are stopped after a time limit by the views,
 // as a user would press Stop Log.
 
-#include "app/DataLogger.h"
-#include "app/GoingOnline.h"
 #include "bench/LogGenerator.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
+#include "logging/DataLogger.h"
+#include "logging/GoingOnline.h"
 #include "sim/support/MeterSimProcess.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"

@@ -7,9 +7,9 @@
 //
 //   bench_mqtt [--seconds S] [--interval-ms MS] [--pairs N]
 
-#include "app/LogFiles.h"
 #include "bench/OnlineLogger.h"
 #include "bench/Options.h"
+#include "logging/LogFiles.h"
 #include "publish/RoundPublisher.h"
 
 #include "publish/support/MosquittoBroker.h"

@@ -4,9 +4,9 @@
 //
 //   bench_soak [--seconds S] [--interval-ms MS]
 
-#include "app/LogFiles.h"
 #include "bench/OnlineLogger.h"
 #include "bench/Options.h"
+#include "logging/LogFiles.h"
 
 #include "support/TempDir.h"
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Fails when a folder includes a folder of its own layer or a higher one: the foundation
 # (base/) at the bottom, the meter communications on it, the subsystems above them, the
-# application on top. meter-sim may use everything below the application. Tests and
+# logging engine above those, the application on top. meter-sim may use the foundation, the
+# communications and the subsystems. Tests and
 # benchmarks may use anything.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
 declare -A layer=([base]=1 [comms]=2 [config]=3 [views]=3 [warnings]=3 [tools]=3 [access]=3
-                  [publish]=3 [app]=4 [sim]=4)
+                  [publish]=3 [logging]=4 [app]=5 [sim]=4)
 bad=0
 for dir in "${!layer[@]}"; do
     [ -d "$dir" ] || continue

@@ -5,13 +5,13 @@
 // (the directory, the password, the configuration windows left open) are found locked; an
 // old log opens in a graph window of its own beside the live one. The rounds must keep their
 // schedule: one line a second, none lost, none bunched.
-#include "app/LogFiles.h"
 #include "app/QtPlatform.h"
 #include "app/WindowSet.h"
 #include "app/ZLMLoggerUIF.h"
 #include "base/DaySerial.h"
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
+#include "logging/LogFiles.h"
 #include "sim/support/MeterSimProcess.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"

@@ -1,7 +1,7 @@
 #include "views/LogReader.h"
 
-#include "app/ConfigReader.h"
 #include "config/AdConfigFile.h"
+#include "logging/ConfigReader.h"
 #include "support/ModelBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"

@@ -3,9 +3,9 @@
 #include "views/LoggingWindows.h"
 #include "views/MeterStatusForm.h"
 
-#include "app/MeterStatus.h"
 #include "app/WindowSet.h"
 #include "base/DaySerial.h"
+#include "logging/MeterStatus.h"
 #include "tests/views/ViewsFixture.h"
 #include "warnings/SMSFrm.h"
 

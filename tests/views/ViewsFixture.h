@@ -2,11 +2,11 @@
 // A user directory with a configuration file and a combined log written the way the
 // logging run writes them, and a core context around it for the view windows.
 
-#include "app/ConfigReader.h"
-#include "app/LogFiles.h"
 #include "base/DaySerial.h"
 #include "base/WinPos.h"
 #include "config/AdConfigFile.h"
+#include "logging/ConfigReader.h"
+#include "logging/LogFiles.h"
 #include "support/ModelBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"

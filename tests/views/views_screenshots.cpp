@@ -11,12 +11,12 @@
 #include "views/MeterStatusForm.h"
 
 #include "ViewsFixture.h"
-#include "app/LogFiles.h"
-#include "app/MeterStatus.h"
 #include "base/DaySerial.h"
 #include "base/TextFile.h"
 #include "base/WinPos.h"
 #include "config/AdConfigFile.h"
+#include "logging/LogFiles.h"
+#include "logging/MeterStatus.h"
 #include "support/ModelBuilder.h"
 #include "support/TestPlatform.h"
 

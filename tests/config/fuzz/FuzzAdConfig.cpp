@@ -2,8 +2,8 @@
 // by the configuration window. A file the configuration window accepts and writes back must
 // read back the same.
 
-#include "app/ConfigReader.h"
 #include "config/AdConfigEditor.h"
+#include "logging/ConfigReader.h"
 
 #include "FuzzHarness.h"
 

@@ -1,4 +1,4 @@
-#include "app/NewLogFileSetting.h"
+#include "logging/NewLogFileSetting.h"
 
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"

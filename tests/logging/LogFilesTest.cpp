@@ -1,4 +1,4 @@
-#include "app/LogFiles.h"
+#include "logging/LogFiles.h"
 
 #include "support/ModelBuilder.h"
 #include "support/TempDir.h"

@@ -3,8 +3,8 @@
 // interval, every adapter and meter tested, the flow units checked and the log files
 // prepared. Only then may logging start.
 
-#include "app/LoggerControls.h"
 #include "base/AppContext.h"
+#include "logging/LoggerControls.h"
 
 class TZLMLoggerCoreForm;
 

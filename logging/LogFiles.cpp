@@ -1,4 +1,4 @@
-#include "app/LogFiles.h"
+#include "logging/LogFiles.h"
 
 #include "base/ErrorAccounting.h"
 #include "base/LogHeader.h"

@@ -1,4 +1,4 @@
-#include "app/CommsDiagnostics.h"
+#include "logging/CommsDiagnostics.h"
 
 #include "base/DaySerial.h"
 #include "base/ErrorAccounting.h"

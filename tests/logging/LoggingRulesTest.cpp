@@ -1,6 +1,6 @@
-#include "app/LogEconomy.h"
-#include "app/MeterStatus.h"
-#include "app/RoundTiming.h"
+#include "logging/LogEconomy.h"
+#include "logging/MeterStatus.h"
+#include "logging/RoundTiming.h"
 
 #include "support/ModelBuilder.h"
 #include "support/TempDir.h"

@@ -1,13 +1,13 @@
 // Going online and logging against meter-sim: a network adapter on loopback and a serial
 // adapter on meter-sim's pty, real files in a temporary user directory.
-#include "app/DataLogger.h"
-#include "app/GoingOnline.h"
-#include "app/LogFiles.h"
 #include "app/SpotChecks.h"
 #include "base/ErrorAccounting.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
 #include "config/MeterScan.h"
+#include "logging/DataLogger.h"
+#include "logging/GoingOnline.h"
+#include "logging/LogFiles.h"
 
 #include "base/DaySerial.h"
 #include "publish/support/MosquittoBroker.h"

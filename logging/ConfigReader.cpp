@@ -1,4 +1,4 @@
-#include "app/ConfigReader.h"
+#include "logging/ConfigReader.h"
 
 #include "base/TextFile.h"
 #include "config/AdConfigFile.h"

@@ -1,6 +1,6 @@
-#include "app/ConfigReader.h"
+#include "logging/ConfigReader.h"
 
-#include "app/MeterStatus.h"
+#include "logging/MeterStatus.h"
 
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"

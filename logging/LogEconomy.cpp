@@ -1,4 +1,4 @@
-#include "app/LogEconomy.h"
+#include "logging/LogEconomy.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/MeterStatus.h"
+#include "logging/MeterStatus.h"
 
 #include "base/ErrorAccounting.h"
 

@@ -1,12 +1,12 @@
-#include "app/GoingOnline.h"
+#include "logging/GoingOnline.h"
 
-#include "app/ConfigReader.h"
-#include "app/LogFiles.h"
-#include "app/MeterStatus.h"
-#include "app/RoundTiming.h"
 #include "base/DaySerial.h"
 #include "base/ErrorAccounting.h"
 #include "comms/ZLMLoggerCoreForm.h"
+#include "logging/ConfigReader.h"
+#include "logging/LogFiles.h"
+#include "logging/MeterStatus.h"
+#include "logging/RoundTiming.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
-#include "app/DataLogger.h"
+#include "logging/DataLogger.h"
 
-#include "app/CommsDiagnostics.h"
-#include "app/LogEconomy.h"
-#include "app/LogFiles.h"
-#include "app/MeterStatus.h"
-#include "app/RoundTiming.h"
 #include "base/DaySerial.h"
 #include "base/ErrorAccounting.h"
 #include "base/TextFile.h"
 #include "comms/MeterLink.h"
 #include "comms/ZLMLoggerCoreForm.h"
+#include "logging/CommsDiagnostics.h"
+#include "logging/LogEconomy.h"
+#include "logging/LogFiles.h"
+#include "logging/MeterStatus.h"
+#include "logging/RoundTiming.h"
 
 #include <QDir>
 

@@ -4,8 +4,8 @@
 // line per round written to the logs (the combined one subject to the log economy). The
 // run lives inside the Start Log handler and pumps events while it waits.
 
-#include "app/LoggerControls.h"
 #include "base/AppContext.h"
+#include "logging/LoggerControls.h"
 #include "publish/RoundPublisher.h"
 #include "warnings/WarningHoldOff.h"
 

@@ -1,11 +1,11 @@
 // Messages that come up while logging runs, shown by the real Qt dialogs: one that only
 // informs must not hold up the rounds, however often it comes.
-#include "app/DataLogger.h"
-#include "app/GoingOnline.h"
-#include "app/LogFiles.h"
 #include "app/QtPlatform.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
+#include "logging/DataLogger.h"
+#include "logging/GoingOnline.h"
+#include "logging/LogFiles.h"
 
 #include "support/TempDir.h"
 #include "support/TestPaths.h"

@@ -1,4 +1,4 @@
-#include "app/RoundTiming.h"
+#include "logging/RoundTiming.h"
 
 #include "config/LogIntervalCode.h"
 
