@@ -12,6 +12,9 @@
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
 #include "logging/LogFiles.h"
+#include "publish/MqttForm.h"
+#include "publish/support/MosquittoBroker.h"
+#include "publish/support/MqttSubscriber.h"
 #include "sim/support/MeterSimProcess.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -45,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -361,5 +365,36 @@ TEST_F(DialogsWhileLogging, AWarningNamesItsMeterWhileItWaitsAndOnceGiven) {
     const QPlainTextEdit& log = *windows->SMSFrm->Alarms;
     EXPECT_TRUE(log.document()->lastBlock().text().contains("Meters out of limits  UP  to 1"))
         << qPrintable(log.toPlainText());
+}
+
+TEST_F(DialogsWhileLogging, MqttSettingsSavedInTheirWindowWhileLoggingTakeEffectAtOnce) {
+    MosquittoBroker broker({loopbackForThisTest(1), "plant", "pl4nt-pw", false});
+    ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+    MqttSubscriber dashboard(broker.options().address, broker.port(), "plant", "pl4nt-pw",
+                             "plant/#");
+    ASSERT_TRUE(dashboard.waitSubscribed());
+    ASSERT_TRUE(main().menuOnLineClick()) << qPrintable(waitedFor.join('\n'));
+    const qint64 ranMs = logThrough({
+        // Publishing is off; the user turns it on in the MQTT window, logging on.
+        {1500, [&] { main().MqttPublishing->trigger(); }},
+        {2000,
+         [&] {
+             TMqttForm& mqtt = *windows->MqttForm;
+             mqtt.Host->setText(broker.options().address);
+             mqtt.Port->setText(QString::number(broker.port()));
+             mqtt.Topic->setText("plant");
+             mqtt.UserName->setText("plant");
+             mqtt.Password->setText("pl4nt-pw");
+             QTest::mouseClick(mqtt.OKBtn, Qt::LeftButton);
+         }},
+        {5200, [&] { QTest::mouseClick(main().StopLog, Qt::LeftButton); }},
+    });
+    expectRoundsOnSchedule(ranMs);
+    EXPECT_FALSE(windows->MqttForm->isVisible());
+    // The rounds after the change reach the broker without a new Start Log.
+    EXPECT_TRUE(dashboard.waitFor([](const std::vector<MqttSubscriber::Message>& m) {
+        return std::count_if(m.begin(), m.end(),
+                             [](const auto& x) { return x.topic == "plant/round"; }) >= 2;
+    })) << broker.log().toStdString();
 }
 } // namespace
