@@ -2,6 +2,8 @@
 // What the logging side asks of the graph, bar graph, status and warnings windows. The
 // windows implement it; until a window exists its calls do nothing.
 
+#include "base/RoundRecord.h"
+
 #include <QString>
 
 class LoggingViews {
@@ -9,15 +11,14 @@ public:
     virtual ~LoggingViews() = default;
     // Graph window: the columns of the current combined log.
     virtual void ReadLogFileHeaders(const QString&) {}
-    // Graph window: a live point (value -999999 when the meter gave none).
-    virtual void AddAPoint(const QString& /*MLabel*/, double /*Xn*/, double /*Yn*/) {}
+    // A logging round's readings and states: a live point on the graph, the bar graph's
+    // values and the status window's readings.
+    virtual void roundTaken(const RoundRecord&) {}
     // Graph window: whether this meter's graph is on screen (it is then "looked at").
     virtual bool isGraphShowing(const QString& /*MLabel*/) const { return false; }
     // Graph window: the controls that redraw the graph.
     virtual void ChartFormCtrlsOnOff(bool) {}
     virtual bool isGraphWindowVisible() const { return false; }
-    // Bar graph.
-    virtual void SetBar(const QString& /*MLabel*/, double /*flow*/) {}
     // Status window.
     virtual void DrawGraph(const QString& /*MLabel*/) {}
     virtual void SetPollingMeter(const QString& /*text*/) {}

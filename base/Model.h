@@ -196,8 +196,7 @@ struct Model {
     bool NoAdsConnected = true;
     bool StatusSet = false;
     int ErrorCount = 10;
-    qint64 ErrorPeriodStart = 0; // steady ms: when the error count was last reset
-    int MetersOOL = 0, MetersNoData = 0;
+    qint64 ErrorPeriodStart = 0;       // steady ms: when the error count was last reset
     ExitCode Exit = ExitCode::Stopped; // what the program's exit code says once it ends
 
     // Meter library selection and the parameter tables built from it.

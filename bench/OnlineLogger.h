@@ -27,9 +27,7 @@ struct StopAfter : LoggingViews {
     QElapsedTimer clock;
     qint64 limitMs = 0;
     std::vector<double> roundTimes;
-    void AddAPoint(const QString&, double Xn, double) override {
-        if (roundTimes.empty() || roundTimes.back() != Xn) roundTimes.push_back(Xn);
-    }
+    void roundTaken(const RoundRecord& r) override { roundTimes.push_back(r.at.serial); }
     void RefreshStatusGrid() override {
         if (clock.elapsed() >= limitMs && logger) logger->StopLogClick();
     }

@@ -145,12 +145,15 @@ int main(int argc, char** argv) {
     {
         RoundPublisher hooks(ctx);
         hooks.runStarted();
-        const QString line = user.lines(CombinedLogName).last();
+        const QString stamp = user.lines(CombinedLogName).last().section('\t', 0, 0);
         QElapsedTimer timer;
         for (int n = 0; n < 1000; ++n) {
+            const RoundRecord round{
+                ctx.moment(), std::vector<MeterReading>(model.AdMeters.size(),
+                                                        {12.5, std::nullopt, LimitState::Ok})};
             timer.start();
-            hooks.roundTaken(ctx.moment(), line);
-            hooks.lineLogged(line);
+            hooks.roundTaken(round);
+            hooks.lineLogged(round, stamp);
             handOverUs.push_back(double(timer.nsecsElapsed()) / 1000.0);
         }
         hooks.runStopped();

@@ -41,14 +41,13 @@ struct RoundRecorder : LoggingViews {
     LoggingViews& views;
     std::vector<double> roundTimes;
     void ReadLogFileHeaders(const QString& f) override { views.ReadLogFileHeaders(f); }
-    void AddAPoint(const QString& l, double x, double y) override {
-        if (roundTimes.empty() || roundTimes.back() != x) roundTimes.push_back(x);
-        views.AddAPoint(l, x, y);
+    void roundTaken(const RoundRecord& r) override {
+        roundTimes.push_back(r.at.serial);
+        views.roundTaken(r);
     }
     bool isGraphShowing(const QString& l) const override { return views.isGraphShowing(l); }
     void ChartFormCtrlsOnOff(bool on) override { views.ChartFormCtrlsOnOff(on); }
     bool isGraphWindowVisible() const override { return views.isGraphWindowVisible(); }
-    void SetBar(const QString& l, double f) override { views.SetBar(l, f); }
     void DrawGraph(const QString& l) override { views.DrawGraph(l); }
     void SetPollingMeter(const QString& t) override { views.SetPollingMeter(t); }
     void SetTimeToNextRound(const QString& t) override { views.SetTimeToNextRound(t); }

@@ -9,6 +9,7 @@
 #include "logging/LogEconomy.h"
 #include "logging/LogFiles.h"
 #include "logging/MeterStatus.h"
+#include "logging/RoundLines.h"
 #include "logging/RoundTiming.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 
 namespace {
 const QString kFlagFile = QStringLiteral("LoggerIsRunning.txt");
-const QString kTab = QStringLiteral("\t");
 } // namespace
 
 DataLogger::DataLogger(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls)
@@ -96,10 +96,9 @@ bool DataLogger::startRun() {
 }
 
 void DataLogger::runRound() {
-    m_.MetersOOL = 0;
-    m_.MetersNoData = 0;
     dueMs_ += roundMs_;
     roundAt_ = ctx_.moment();
+    round_ = RoundRecord{roundAt_, std::vector<MeterReading>(m_.AdMeters.size())};
     m_.WritingLogs = true;
 
     // A log that could not be written last round is missing for the same reason: that
@@ -112,53 +111,51 @@ void DataLogger::runRound() {
                     QStringLiteral(" "), ErrorLevel::Counted);
     }
     roundStamp_ = formatTimestamp(m_.FS, roundAt_.serial);
-    combinedLine_ = roundStamp_ + kTab;
-    usageLine_ = roundStamp_ + kTab;
-    flowExport_.clear();
-    usageExport_.clear();
 
-    int meter = 0;
+    int meter = 0; // the index in AdMeters, which lists every adapter's meters in turn
     for (int j = 0; j < m_.AdCount; ++j) {
         // A copy: windows opened while events run may read the configuration again.
         const Ad ad = m_.Ads[size_t(j)];
-        if (ad.isDeleted()) continue;
-        for (int k = 0; k < ad.MeterCount; ++k) {
+        if (ad.isDeleted()) {
+            meter += ad.MeterCount;
+            continue;
+        }
+        for (int k = 0; k < ad.MeterCount; ++k, ++meter) {
             // Opened for each meter and closed after it, as adapters have always been.
             const std::unique_ptr<MeterLink> link = comms_.open(ad);
             UpdateDstatus(ctx_, ad.AddressEntry, link->isOpen(), roundAt_);
             ctx_.views().SetPollingMeter(ad.MLabel[k]);
             const int metersLeft = m_.MeterCount - 1 - meter;
-            const QString& type = ad.MPType[k];
-            const int first = m_.firstParamRow(type);
-            if (m_.WriteUsage && first >= 0 && !m_.P.ParamCNames[first].isEmpty())
-                readCumulative(*link, ad, k, first, metersLeft);
-            for (int n = 0; n < m_.Sel.CVMLConfigCount && n < ParamSlots; ++n) {
-                if (m_.P.ParamMPTypes[n] == type)
-                    readInstantaneous(*link, ad, k, n, meter, metersLeft);
-            }
-            // The header has a column for every meter: one whose type is not selected
-            // keeps its column empty, so the values after it stay under their labels.
-            if (first < 0) combinedLine_ += kTab;
-            ++meter;
+            // A meter whose type is not selected is not read: its column stays empty, so
+            // the values after it stay under their labels.
+            const int first = m_.firstParamRow(ad.MPType[k]);
+            if (first < 0) continue;
+            if (m_.WriteUsage && !m_.P.ParamCNames[first].isEmpty())
+                readCumulative(*link, ad, k, first, meter, metersLeft);
+            readInstantaneous(*link, ad, k, first, meter, metersLeft);
         }
     }
 
+    combinedLine_ = combinedLine(m_, round_);
+    ctx_.views().roundTaken(round_);
     if (m_.WriteOracle) {
         const QDir exportDir(m_.userFile(QStringLiteral("Export")));
         const bool flows = TextFile::writeLines(
-            exportDir.filePath(exportFileName(QStringLiteral("FD"), roundStamp_)), flowExport_);
+            exportDir.filePath(exportFileName(QStringLiteral("FD"), roundStamp_)),
+            flowExportLines(m_, round_));
         fileWritten(QStringLiteral("Export FD"), flows, QStringLiteral("File error writing"),
                     QStringLiteral("MFO"));
         const bool usages = TextFile::writeLines(
-            exportDir.filePath(exportFileName(QStringLiteral("UD"), roundStamp_)), usageExport_);
+            exportDir.filePath(exportFileName(QStringLiteral("UD"), roundStamp_)),
+            usageExportLines(m_, round_));
         fileWritten(QStringLiteral("Export UD"), usages, QStringLiteral("File error writing"),
                     QStringLiteral("MUO"));
     }
-    publisher_.roundTaken(roundAt_, combinedLine_);
+    publisher_.roundTaken(round_);
     writeCombinedLine();
     if (m_.WriteUsage) {
-        appendLog(UsageLogName, usageLine_, QStringLiteral("File error writing and closing"),
-                  QStringLiteral("MUV"));
+        appendLog(UsageLogName, usageLine(m_, round_),
+                  QStringLiteral("File error writing and closing"), QStringLiteral("MUV"));
     }
     m_.WritingLogs = false;
 
@@ -188,8 +185,8 @@ void DataLogger::runRound() {
 }
 
 void DataLogger::warnOfChanges() {
-    const AlarmCounts counts{m_.MetersOOL, m_.MetersNoData};
-    const AlarmMeters meters = alarmMeters(m_);
+    const AlarmCounts counts{round_.outOfLimits(), round_.withoutData()};
+    const AlarmMeters meters = alarmMeters(m_, round_);
     // The parts are joined with "; ": each may end with a list of meters of its own.
     const QString separator = QStringLiteral("; ");
     if (m_.Logging) {
@@ -207,7 +204,8 @@ void DataLogger::warnOfChanges() {
     if (!pending.isEmpty()) ctx_.displayEvent(QStringLiteral("  ") + pending);
 }
 
-void DataLogger::readCumulative(MeterLink& link, const Ad& ad, int k, int row, int metersLeft) {
+void DataLogger::readCumulative(MeterLink& link, const Ad& ad, int k, int row, int meter,
+                                int metersLeft) {
     const ParamTables& p = m_.P;
     const double factor = p.ParamCFactors[row];
     double value = -1;
@@ -229,13 +227,7 @@ void DataLogger::readCumulative(MeterLink& link, const Ad& ad, int k, int row, i
             DisplayValues(ctx_, fromDaySerial(roundAt_.serial), label, QStringLiteral("  "),
                           float(value));
     }
-    if (value < 0) {
-        usageLine_ += kTab;
-        return;
-    }
-    const QString text = formatUsageValue(m_.FS, value * factor);
-    usageLine_ += text + kTab;
-    if (m_.WriteOracle) usageExport_ << exportLine(roundAt_.serial, label, text);
+    if (value >= 0) round_.meters[size_t(meter)].cumulative = value * factor;
 }
 
 void DataLogger::readInstantaneous(MeterLink& link, const Ad& ad, int k, int row, int meter,
@@ -263,17 +255,12 @@ void DataLogger::readInstantaneous(MeterLink& link, const Ad& ad, int k, int row
                       valid ? p.ParamNames[row] + QStringLiteral("  ") : QStringLiteral("  "),
                       float(scaled));
     }
+    MeterReading& reading = round_.meters[size_t(meter)];
     if (valid) {
         current_[size_t(meter)] = float(value);
-        const QString text = formatLogValue(m_.FS, scaled);
-        combinedLine_ += text + kTab;
-        if (m_.WriteOracle) flowExport_ << exportLine(roundAt_.serial, label, text);
-    } else {
-        combinedLine_ += kTab;
+        reading.value = scaled;
     }
-    SetStatus(ctx_, label, scaled);
-    ctx_.views().AddAPoint(label, roundAt_.serial, scaled);
-    ctx_.views().SetBar(label, scaled);
+    reading.state = SetStatus(ctx_, meter, reading.value);
 }
 
 double DataLogger::readRetrying(const MeterLink& link, int metersLeft, bool cumulative,
@@ -302,8 +289,8 @@ double DataLogger::readRetrying(const MeterLink& link, int metersLeft, bool cumu
 
 void DataLogger::writeCombinedLine() {
     if (firstRound_) {
-        appendLog(CombinedLogName, combinedLine_,
-                  QStringLiteral("File error writing during FirstLogging"), QStringLiteral("MCV"));
+        logCombined(combinedLine_, round_,
+                    QStringLiteral("File error writing during FirstLogging"));
         if (!ctx_.views().isGraphWindowVisible()) {
             for (const Ad& ad : m_.Ads) {
                 if (ad.MeterCount > 0) {
@@ -315,22 +302,23 @@ void DataLogger::writeCombinedLine() {
         firstRound_ = false;
         lastLogged_ = current_;
         previousLine_ = lastWrittenLine_ = combinedLine_;
+        previousRound_ = round_;
         return;
     }
     if (valuesChanged(current_, lastLogged_, m_.LogEconDisplay, m_.FS)) {
         if (previousLine_ != lastWrittenLine_) {
-            appendLog(CombinedLogName, previousLine_,
-                      QStringLiteral("File error writing last values"), QStringLiteral("MCV"));
+            logCombined(previousLine_, previousRound_,
+                        QStringLiteral("File error writing last values"));
         }
         pending_ = false;
-        appendLog(CombinedLogName, combinedLine_,
-                  QStringLiteral("File error writing current values"), QStringLiteral("MCV"));
+        logCombined(combinedLine_, round_, QStringLiteral("File error writing current values"));
         lastLogged_ = current_;
         lastWrittenLine_ = combinedLine_;
     } else {
         pending_ = true;
     }
     previousLine_ = combinedLine_;
+    previousRound_ = round_;
 }
 
 void DataLogger::waitForNextRound() {
@@ -373,8 +361,7 @@ void DataLogger::waitForNextRound() {
 
 void DataLogger::endRun() {
     if (pending_) {
-        appendLog(CombinedLogName, previousLine_, QStringLiteral("File error writing final"),
-                  QStringLiteral("MCV"));
+        logCombined(previousLine_, previousRound_, QStringLiteral("File error writing final"));
         pending_ = false;
     }
     publisher_.runStopped();
@@ -408,7 +395,6 @@ void DataLogger::StopLogClick() {
 
 bool DataLogger::appendLog(const QString& name, const QString& line, const QString& error,
                            const QString& errorDetail) {
-    if (name == CombinedLogName) publisher_.lineLogged(line);
     const QString path = m_.userFile(name);
     QStringList lines;
     // A log removed during logging comes back with its header, so the line is not lost.
@@ -419,6 +405,11 @@ bool DataLogger::appendLog(const QString& name, const QString& line, const QStri
     const bool written = TextFile::appendLines(path, lines, true, &cause);
     fileWritten(name, written, error, errorDetail + QStringLiteral(": ") + cause);
     return written;
+}
+
+void DataLogger::logCombined(const QString& line, const RoundRecord& round, const QString& error) {
+    publisher_.lineLogged(round, formatTimestamp(m_.FS, round.at.serial));
+    appendLog(CombinedLogName, line, error, QStringLiteral("MCV"));
 }
 
 void DataLogger::fileWritten(const QString& file, bool written, const QString& error,

@@ -5,6 +5,7 @@
 // run lives inside the Start Log handler and pumps events while it waits.
 
 #include "base/AppContext.h"
+#include "base/RoundRecord.h"
 #include "logging/LoggerControls.h"
 #include "publish/RoundPublisher.h"
 #include "warnings/WarningHoldOff.h"
@@ -30,7 +31,8 @@ public:
 private:
     bool startRun();
     void runRound();
-    void readCumulative(MeterLink& link, const Ad& ad, int k, int row, int metersLeft);
+    // Each reads meter k of the adapter (index `meter` in AdMeters) into the round's record.
+    void readCumulative(MeterLink& link, const Ad& ad, int k, int row, int meter, int metersLeft);
     void readInstantaneous(MeterLink& link, const Ad& ad, int k, int row, int meter,
                            int metersLeft);
     // Reads with readOnce until a value comes or the round has no room for another try
@@ -43,6 +45,8 @@ private:
     void warnOfChanges();
     void waitForNextRound();
     void endRun();
+    // A line for the combined log, published as its round's message, then written.
+    void logCombined(const QString& line, const RoundRecord& round, const QString& error);
     bool appendLog(const QString& name, const QString& line, const QString& error,
                    const QString& errorDetail);
     // After each write of a log or export file: its error told when an outage of that file
@@ -65,8 +69,9 @@ private:
     Moment roundAt_;           // when the current round started
     qint64 sliceMs_ = 0;
     std::vector<float> current_, lastLogged_;
-    QString combinedLine_, usageLine_, previousLine_, lastWrittenLine_;
-    QStringList flowExport_, usageExport_;
+    RoundRecord round_;         // the current round's readings and states
+    RoundRecord previousRound_; // the round of previousLine_, which the log economy may hold
+    QString combinedLine_, previousLine_, lastWrittenLine_;
     QString roundStamp_;
     bool pending_ = false;
     bool firstRound_ = true;

@@ -58,16 +58,19 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
                        const QDateTime& stamp, bool& allOk, int& reads,
                        std::vector<WrongUnits>& wrongUnits) {
     Model& m = ctx.m;
+    int meters = 0; // AdMeters lists every adapter's meters in turn
     for (int j = 0; j < m.AdCount; ++j) {
         // A copy: windows opened while events run may read the configuration again.
         const Ad ad = m.Ads[size_t(j)];
+        const int first = meters; // the index in AdMeters of the adapter's first meter
+        meters += ad.MeterCount;
         if (ad.isDeleted()) continue;
         std::unique_ptr<MeterLink> link = comms.open(ad);
         if (!link->isOpen()) {
             if (!link->readsRegisters()) return MeterCheck::OtherMetersMissing;
             ctx.displayEvent(QStringLiteral(" Could Not connect to ") + ad.AddressEntry);
-            for (const QString& label : ad.MLabel)
-                SetStatus(ctx, label, -1);
+            for (int k = 0; k < ad.MeterCount; ++k)
+                SetStatus(ctx, first + k, -1);
             allOk = false;
             continue;
         }
@@ -101,7 +104,7 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
                 }
                 value = loggedValue(value * m.P.ParamFactors[n]);
                 DisplayValues(ctx, stamp, label, QStringLiteral("  "), float(value));
-                SetStatus(ctx, label, value);
+                SetStatus(ctx, first + k, value);
                 ++reads;
             }
         }

@@ -2,37 +2,35 @@
 
 #include "base/ErrorAccounting.h"
 
-void SetStatus(AppContext& ctx, const QString& MLabel, double FlowOrPress) {
+LimitState limitState(std::optional<double> value, double low, double high, bool outUnseen) {
+    if (!value) return LimitState::NoData;
+    if (low == NoLowerLimit && high == NoUpperLimit) return LimitState::NoLimits;
+    if (*value < low) return LimitState::Low;
+    if (*value > high) return LimitState::High;
+    return outUnseen ? LimitState::WasOut : LimitState::Ok;
+}
+
+std::optional<LimitState> SetStatus(AppContext& ctx, int meter, std::optional<double> value) {
     Model& m = ctx.m;
-    int i = 0;
-    while (i < m.MeterCount && m.AdMeters[size_t(i)].MLabel != MLabel)
-        ++i;
-    if (i >= m.MeterCount || size_t(i) >= m.MeterStatusArray.size()) {
-        WriteErrors(ctx, QStringLiteral("SetStatus could not locate"), MLabel, ErrorLevel::Counted);
-        return;
+    const size_t i = size_t(meter);
+    if (meter < 0 || i >= m.AdMeters.size() || i >= m.MeterStatusArray.size()) {
+        WriteErrors(ctx, QStringLiteral("SetStatus could not locate"), QString::number(meter),
+                    ErrorLevel::Counted);
+        return std::nullopt;
     }
-    unsigned& status = m.MeterStatusArray[size_t(i)];
-    if (FlowOrPress == NoValue) {
-        status = StatusCyan;
-        m.MetersNoData += 1;
-        return;
-    }
-    const auto& ij = m.AdMeters[size_t(i)].IJ;
-    const Ad& ad = m.Ads[size_t(ij[0])];
-    const double low = ad.LLim[size_t(ij[1])];
-    const double high = ad.ULim[size_t(ij[1])];
-    if (low == NoLowerLimit && high == NoUpperLimit) {
-        status = StatusMagenta;
-        return;
-    }
-    if (FlowOrPress < low || FlowOrPress > high) {
-        status = FlowOrPress < low ? StatusBlue : StatusRed;
-        m.MetersOOL += 1;
-        return;
-    }
-    const bool wasOut = status == StatusRed || status == StatusBlue || status == StatusYellow;
-    const bool lookedAt = ctx.views().isGraphWindowVisible() && ctx.views().isGraphShowing(MLabel);
-    status = wasOut && !lookedAt ? StatusYellow : StatusWhite;
+    const AdMeter& am = m.AdMeters[i];
+    const Ad& ad = m.Ads[size_t(am.IJ[0])];
+    unsigned& colour = m.MeterStatusArray[i];
+    const bool wasOut = colour == statusColour(LimitState::High) ||
+                        colour == statusColour(LimitState::Low) ||
+                        colour == statusColour(LimitState::WasOut);
+    const bool outUnseen =
+        wasOut && value &&
+        !(ctx.views().isGraphWindowVisible() && ctx.views().isGraphShowing(am.MLabel));
+    const LimitState state =
+        limitState(value, ad.LLim[size_t(am.IJ[1])], ad.ULim[size_t(am.IJ[1])], outUnseen);
+    colour = statusColour(state);
+    return state;
 }
 
 void DisplayValues(AppContext& ctx, const QDateTime& MyDateTime, const QString& MLabel,

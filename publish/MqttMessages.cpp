@@ -1,7 +1,5 @@
 #include "publish/MqttMessages.h"
 
-#include "base/Model.h"
-
 #include <QLocale>
 
 #include <cstdlib>
@@ -25,11 +23,10 @@ QByteArray jsonString(const QString& text) {
     return out + '"';
 }
 
-// A log field as a JSON number: the value as logged (with its rounding), or null.
-QByteArray jsonNumber(const QString& field, const LocaleFormat& fs) {
-    double v = 0;
-    if (!fs.parseDouble(field, v)) return "null";
-    return QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
+// A value as logged (with its rounding) as a JSON number, or null.
+QByteArray jsonNumber(std::optional<double> value) {
+    if (!value) return "null";
+    return QByteArray::number(*value, 'g', QLocale::FloatingPointShortest);
 }
 } // namespace
 
@@ -60,38 +57,29 @@ QString statusTopic(const QString& base) {
     return base + QStringLiteral("/status");
 }
 
-QStringList valueFields(const QString& line) {
-    QStringList fields = line.split(QChar('\t'));
-    fields.removeFirst();
-    if (!fields.isEmpty() && line.endsWith(QChar('\t'))) fields.removeLast();
-    return fields;
-}
-
-QString stampField(const QString& line) {
-    return line.section(QChar('\t'), 0, 0);
-}
-
 QByteArray roundPayload(const QString& time, const QString& stamp, const QStringList& labels,
-                        const QStringList& fields, const LocaleFormat& fs) {
+                        const RoundRecord& round) {
     QByteArray out =
         "{\"time\":" + jsonString(time) + ",\"stamp\":" + jsonString(stamp) + ",\"values\":{";
     for (qsizetype i = 0; i < labels.size(); ++i) {
         if (i > 0) out += ',';
-        out += jsonString(labels[i]) + ':' + jsonNumber(fields.value(i), fs);
+        const size_t meter = size_t(i);
+        out += jsonString(labels[i]) + ':' +
+               jsonNumber(meter < round.meters.size() ? round.meters[meter].value : std::nullopt);
     }
     return out + "}}";
 }
 
-QString meterState(unsigned statusColour, bool hasValue) {
-    if (!hasValue || statusColour == StatusCyan) return QStringLiteral("nodata");
-    if (statusColour == StatusRed) return QStringLiteral("high");
-    if (statusColour == StatusBlue) return QStringLiteral("low");
+QString meterState(const MeterReading& reading) {
+    if (!reading.value || reading.state == LimitState::NoData) return QStringLiteral("nodata");
+    if (reading.state == LimitState::High) return QStringLiteral("high");
+    if (reading.state == LimitState::Low) return QStringLiteral("low");
     return QStringLiteral("ok");
 }
 
-QByteArray meterPayload(const QString& time, const QString& field, const QString& unit,
-                        const QString& state, const LocaleFormat& fs) {
-    return "{\"time\":" + jsonString(time) + ",\"value\":" + jsonNumber(field, fs) +
+QByteArray meterPayload(const QString& time, std::optional<double> value, const QString& unit,
+                        const QString& state) {
+    return "{\"time\":" + jsonString(time) + ",\"value\":" + jsonNumber(value) +
            ",\"unit\":" + jsonString(unit) + ",\"state\":" + jsonString(state) + '}';
 }
 

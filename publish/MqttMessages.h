@@ -1,8 +1,8 @@
 #pragma once
 // What the publisher sends, as pure functions: the topics and the JSON payloads of a
-// logged round and of one meter's state, built from the log line exactly as written.
+// logged round and of one meter's state, built from the round's record.
 
-#include "base/LocaleFormat.h"
+#include "base/RoundRecord.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,22 +22,17 @@ QString roundTopic(const QString& base);
 QString meterTopic(const QString& base, const QString& label);
 QString statusTopic(const QString& base);
 
-// The fields of a log line after its date-time field (the line's trailing TAB ends the last
-// field, it does not open another).
-QStringList valueFields(const QString& line);
-// The date-time field of a log line, as written.
-QString stampField(const QString& line);
-
 // {"time": …, "stamp": …, "values": {label: number or null, …}} with the labels in column
-// order; fields are read with the locale's decimal separator, an empty one is null.
+// order and each meter's value as logged (its shortest exact text), null without one; stamp
+// is the line's date-time field as written.
 QByteArray roundPayload(const QString& time, const QString& stamp, const QStringList& labels,
-                        const QStringList& fields, const LocaleFormat& fs);
+                        const RoundRecord& round);
 
-// "ok", "high", "low" or "nodata" for a meter's status colour; no value is "nodata" whatever
-// the colour says.
-QString meterState(unsigned statusColour, bool hasValue);
+// "ok", "high", "low" or "nodata" for a meter's reading; no value is "nodata" whatever its
+// state.
+QString meterState(const MeterReading& reading);
 // {"time": …, "value": number or null, "unit": …, "state": …}
-QByteArray meterPayload(const QString& time, const QString& field, const QString& unit,
-                        const QString& state, const LocaleFormat& fs);
+QByteArray meterPayload(const QString& time, std::optional<double> value, const QString& unit,
+                        const QString& state);
 
 } // namespace MqttMessages

@@ -50,51 +50,38 @@ void RoundPublisher::applySettings() {
     if (running_) publisher_->setOnline(true);
 }
 
-void RoundPublisher::roundTaken(const Moment& at, const QString& combinedLine) {
+void RoundPublisher::roundTaken(const RoundRecord& round) {
     if (!publisher_) return;
     const Model& m = ctx_.m;
-    const QDateTime taken = fromDaySerial(at.serial);
-    const QString time = MqttMessages::isoTime(taken);
-    beforeLast_ = std::exchange(
-        last_, {MqttMessages::stampField(combinedLine), time, taken.toMSecsSinceEpoch()});
-    const QStringList fields = MqttMessages::valueFields(combinedLine);
+    const QString time = MqttMessages::isoTime(fromDaySerial(round.at.serial));
     std::vector<std::pair<QString, QByteArray>> states;
     states.reserve(m.AdMeters.size());
     for (size_t i = 0; i < m.AdMeters.size(); ++i) {
         const AdMeter& meter = m.AdMeters[i];
         const Ad& ad = m.Ads[size_t(meter.IJ[0])];
         const int row = m.firstParamRow(ad.MPType.value(meter.IJ[1]));
-        const QString field = fields.value(qsizetype(i));
-        const bool hasValue = !field.trimmed().isEmpty();
-        const unsigned colour =
-            i < m.MeterStatusArray.size() ? m.MeterStatusArray[i] : unsigned(StatusCyan);
+        const MeterReading reading = i < round.meters.size() ? round.meters[i] : MeterReading{};
         states.emplace_back(
             meter.MLabel,
-            MqttMessages::meterPayload(time, field,
+            MqttMessages::meterPayload(time, reading.value,
                                        row >= 0 ? m.P.ParamUnitsLoggeds[size_t(row)] : QString(),
-                                       MqttMessages::meterState(colour, hasValue), m.FS));
+                                       MqttMessages::meterState(reading)));
     }
     publisher_->publishMeters(states);
 }
 
-void RoundPublisher::lineLogged(const QString& line) {
+void RoundPublisher::lineLogged(const RoundRecord& round, const QString& stamp) {
     if (!publisher_) return;
     const Model& m = ctx_.m;
     QStringList labels;
     for (const AdMeter& meter : m.AdMeters)
         labels << meter.MLabel;
-    const QString stamp = MqttMessages::stampField(line);
-    Taken round = stamp == last_.stamp ? last_ : stamp == beforeLast_.stamp ? beforeLast_ : Taken{};
-    if (round.stamp.isEmpty()) {
-        // Not one of the last two rounds (never so far): the time the stamp itself says.
-        double serial = 0;
-        m.FS.parseDouble(stamp, serial);
-        const QDateTime t = fromDaySerial(serial);
-        round = {stamp, MqttMessages::isoTime(t), t.toMSecsSinceEpoch()};
-    }
-    publisher_->publishRound(round.ms,
-                             MqttMessages::roundPayload(round.time, stamp, labels,
-                                                        MqttMessages::valueFields(line), m.FS));
+    // A line the log economy held back is written a round later and keeps its own round's
+    // time.
+    const QDateTime taken = fromDaySerial(round.at.serial);
+    publisher_->publishRound(
+        taken.toMSecsSinceEpoch(),
+        MqttMessages::roundPayload(MqttMessages::isoTime(taken), stamp, labels, round));
 }
 
 void RoundPublisher::runStopped() {

@@ -5,6 +5,7 @@
 // every call returns at once.
 
 #include "base/AppContext.h"
+#include "base/RoundRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,11 +22,12 @@ public:
     // A logging run starts: the settings are read (unusable values named once), the
     // publisher started or restarted with them, and the status set "online".
     void runStarted();
-    // A round's readings are in (its combined line built, whether written or held back):
-    // every meter's retained state is published.
-    void roundTaken(const Moment& at, const QString& combinedLine);
-    // A line was written to the combined log: published as that round's message.
-    void lineLogged(const QString& line);
+    // A round's readings are in (whether its line is written or held back): every meter's
+    // retained state is published.
+    void roundTaken(const RoundRecord& round);
+    // The round's line, whose date-time field is `stamp`, goes to the combined log:
+    // published as that round's message.
+    void lineLogged(const RoundRecord& round, const QString& stamp);
     // The run has ended: the status becomes "offline".
     void runStopped();
     // [Mqtt] was saved: read again and applied at once, also in the middle of a run (the
@@ -40,11 +42,4 @@ private:
     std::unique_ptr<MqttPublisher> publisher_;
     bool running_ = false; // between runStarted and runStopped
     QStringList named_;    // unusable settings already named in the diagnostics log
-    // The last two rounds' stamps and times: a line the log economy held back is written
-    // a round later and keeps the time of its own round.
-    struct Taken {
-        QString stamp, time; // the log's date-time field; ISO 8601 with the UTC offset
-        qint64 ms = 0;       // since the epoch
-    };
-    Taken last_, beforeLast_;
 };

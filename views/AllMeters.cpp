@@ -212,16 +212,16 @@ void TAllMeters::setPointValue(QCPGraph* g, int p, double value) {
     if (it != g->data()->end()) it->value = value;
 }
 
-void TAllMeters::SetBar(const QString& MLabel, double flow) {
+void TAllMeters::SetBar(int p, std::optional<double> flow) {
     guarded(ctx_, QStringLiteral("Error in: SetBar: "), ErrorLevel::Counted, [&] {
-        const BarGraphData::Change c = Data.SetBar(MLabel, flow);
-        if (c.p < 0 && flow == NoValue) return;
-        if (c.p < 0) throw std::runtime_error("not in the bar graph: " + MLabel.toStdString());
+        const BarGraphData::Change c = Data.SetBar(p, flow);
+        if (c.p < 0 && !flow) return;
+        if (c.p < 0) throw std::runtime_error("not in the bar graph: " + std::to_string(p));
         // A failed reading: the latest value is drawn as old, not as a reading.
-        setPointValue(MySeries, c.p, c.noData ? qQNaN() : flow);
+        setPointValue(MySeries, c.p, c.noData ? qQNaN() : *flow);
         setPointValue(NoDataSeries, c.p, c.noData ? Data.Values[size_t(c.p)] : qQNaN());
-        if (c.newMax) setPointValue(MaxSeries, c.p, flow);
-        if (c.newMin) setPointValue(MinSeries, c.p, flow);
+        if (c.newMax) setPointValue(MaxSeries, c.p, *flow);
+        if (c.newMin) setPointValue(MinSeries, c.p, *flow);
         applyValueAxis();
         if (isVisible()) Chart1->replot(QCustomPlot::rpQueuedReplot);
     });

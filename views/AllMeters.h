@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QCPGraph;
 class QCustomPlot;
 class QFrame;
@@ -22,8 +24,9 @@ public:
 
     // Rebuilds the graph for the current configuration.
     void SetUpGraph();
-    // A reading of one meter (-999999: none; the meter is shown without data).
-    void SetBar(const QString& MLabel, double flow);
+    // A reading of the meter at position p, its index in AdMeters (none: the meter is shown
+    // without data).
+    void SetBar(int p, std::optional<double> flow);
     void ClearSeries();
     // "Set Y axis".
     void YMaxBtnClick();

@@ -33,13 +33,14 @@ void BarGraphData::SetUpGraph(const Model& m) {
     }
 }
 
-BarGraphData::Change BarGraphData::SetBar(const QString& MLabel, double flow) {
+BarGraphData::Change BarGraphData::SetBar(int position, std::optional<double> reading) {
     Change c;
-    c.p = int(MLabelsInBarGraph.indexOf(MLabel));
-    if (c.p < 0) return c;
-    const size_t p = size_t(c.p);
-    NoData[p] = c.noData = flow == NoValue;
+    if (position < 0 || position >= MIBGC) return c;
+    c.p = position;
+    const size_t p = size_t(position);
+    NoData[p] = c.noData = !reading;
     if (c.noData) return c;
+    const double flow = *reading;
     Values[p] = flow;
     if (flow > MaxThisSession[p]) {
         MaxThisSession[p] = flow;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,9 +26,9 @@ public:
         bool newMinAll = false; // lowest of all meters
         bool noData = false;    // the reading failed: the meter is shown without data
     };
-    // A reading of the meter labelled MLabel; -999999 marks the meter as without data and
-    // changes no value. A label that is not in the graph gives p = -1.
-    Change SetBar(const QString& MLabel, double flow);
+    // A reading of the meter at position p (its index in AdMeters); none marks the meter as
+    // without data and changes no value. A position not in the graph gives p = -1.
+    Change SetBar(int p, std::optional<double> flow);
 
     // The units the meters report, each once: the value axis title.
     QString unitsTitle() const;

@@ -36,9 +36,16 @@ void LoggingWindows::ReadLogFileHeaders(const QString& LogFileName) {
     chart_.ReadLogFileHeaders(LogFileName);
 }
 
-void LoggingWindows::AddAPoint(const QString& MLabel, double Xn, double Yn) {
-    chart_.AddAPoint(MLabel, Xn, Yn);
-    status_.SetReading(MLabel, Xn, Yn);
+void LoggingWindows::roundTaken(const RoundRecord& round) {
+    const Model& m = ctx_.m;
+    for (size_t i = 0; i < round.meters.size() && i < m.AdMeters.size(); ++i) {
+        const MeterReading& r = round.meters[i];
+        if (!r.state) continue; // not read: its type is not selected
+        const int meter = int(i);
+        chart_.AddAPoint(m.AdMeters[i].MLabel, round.at.serial, r.value.value_or(NoValue));
+        status_.SetReading(meter, round.at.serial, r.value);
+        bars_.SetBar(meter, r.value);
+    }
 }
 
 bool LoggingWindows::isGraphShowing(const QString& MLabel) const {
@@ -51,10 +58,6 @@ void LoggingWindows::ChartFormCtrlsOnOff(bool OnOff) {
 
 bool LoggingWindows::isGraphWindowVisible() const {
     return chart_.isVisible();
-}
-
-void LoggingWindows::SetBar(const QString& MLabel, double flow) {
-    bars_.SetBar(MLabel, flow);
 }
 
 void LoggingWindows::DrawGraph(const QString& MLabel) {

@@ -18,11 +18,10 @@ public:
         : ctx_(ctx), status_(status), chart_(chart), bars_(bars) {}
 
     void ReadLogFileHeaders(const QString& LogFileName) override;
-    void AddAPoint(const QString& MLabel, double Xn, double Yn) override;
+    void roundTaken(const RoundRecord& round) override;
     bool isGraphShowing(const QString& MLabel) const override;
     void ChartFormCtrlsOnOff(bool OnOff) override;
     bool isGraphWindowVisible() const override;
-    void SetBar(const QString& MLabel, double flow) override;
     void DrawGraph(const QString& MLabel) override;
     void SetPollingMeter(const QString& text) override;
     void SetTimeToNextRound(const QString& text) override;

@@ -1,6 +1,7 @@
 #include "views/MeterStatusForm.h"
 
 #include "base/DaySerial.h"
+#include "base/RoundRecord.h"
 #include "base/WinPos.h"
 #include "views/ChartForm.h"
 #include "views/HandlerGuard.h"
@@ -212,22 +213,24 @@ void TMeterStatusForm::RefreshGrid() {
     MeterGrid->viewport()->update();
 }
 
-void TMeterStatusForm::SetReading(const QString& MLabel, double when, double value) {
-    const QList<QTableWidgetItem*> cells = MeterGrid->findItems(MLabel, Qt::MatchExactly);
-    const int i = meterIndex(m_, MLabel);
-    if (cells.isEmpty() || i < 0) return;
-    const std::array<int, 2>& ij = m_.AdMeters[size_t(i)].IJ;
+void TMeterStatusForm::SetReading(int meter, double when, std::optional<double> value) {
+    const int cols = MeterGrid->columnCount();
+    if (meter < 0 || size_t(meter) >= m_.AdMeters.size() || cols == 0) return;
+    // The grid lays the meters out row by row in their order.
+    QTableWidgetItem* cell = MeterGrid->item(meter / cols, meter % cols);
+    const QString& label = m_.AdMeters[size_t(meter)].MLabel;
+    if (!cell || cell->text() != label) return;
+    const std::array<int, 2>& ij = m_.AdMeters[size_t(meter)].IJ;
     const int row = size_t(ij[0]) < m_.Ads.size()
                         ? m_.firstParamRow(m_.Ads[size_t(ij[0])].MPType.value(ij[1]))
                         : -1;
     const QString unit = row >= 0 ? m_.P.ParamUnitsLoggeds[size_t(row)] : QString();
     // Six significant digits are what a glance at the grid needs; the log keeps them all.
-    const QString text = value == NoValue ? QStringLiteral("no value")
-                                          : m_.FS.plain(QString::number(value, 'g', 6).toDouble()) +
-                                                QChar(' ') + unit;
-    QTableWidgetItem* cell = cells.first();
+    const QString text =
+        !value ? QStringLiteral("no value")
+               : m_.FS.plain(QString::number(*value, 'g', 6).toDouble()) + QChar(' ') + unit;
     cell->setData(ValueRole, text.trimmed());
-    cell->setToolTip(MLabel + QStringLiteral(": ") + text.trimmed() + QStringLiteral(" at ") +
+    cell->setToolTip(label + QStringLiteral(": ") + text.trimmed() + QStringLiteral(" at ") +
                      m_.FS.timestamp(fromDaySerial(when)));
 }
 
@@ -239,8 +242,8 @@ void TMeterStatusForm::MeterGridSelectCell(int row, int col) {
         const int i = meterIndex(m_, text);
         // Clicking a meter that was out of limits acknowledges it.
         if (i >= 0 && size_t(i) < m_.MeterStatusArray.size() &&
-            m_.MeterStatusArray[size_t(i)] == StatusYellow) {
-            m_.MeterStatusArray[size_t(i)] = StatusWhite;
+            m_.MeterStatusArray[size_t(i)] == statusColour(LimitState::WasOut)) {
+            m_.MeterStatusArray[size_t(i)] = statusColour(LimitState::Ok);
             RefreshGrid();
         }
         // The log is being written: the graph is drawn when the round has closed it.

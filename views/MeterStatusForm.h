@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QTableWidget;
 class TChartForm;
@@ -28,9 +30,9 @@ public:
     void RefreshGrid();
     // A change of the counts that is not warned of yet; hidden when text is empty.
     void ShowPendingWarning(const QString& text);
-    // A meter's latest reading (NoValue when it gave none) at `when` (a day serial): shown
-    // with its unit under the label, its time in the cell's hint.
-    void SetReading(const QString& MLabel, double when, double value);
+    // The latest reading of meter i (its index in AdMeters; none when it gave none) at `when`
+    // (a day serial): shown with its unit under the label, its time in the cell's hint.
+    void SetReading(int meter, double when, std::optional<double> value);
 
     // The graph window, created after this one.
     TChartForm* ChartForm = nullptr;

@@ -18,14 +18,14 @@ const char* const kOol = "out of limits";
 const char* const kNd = "with no data";
 } // namespace
 
-AlarmMeters alarmMeters(const Model& m) {
+AlarmMeters alarmMeters(const Model& m, const RoundRecord& round) {
     AlarmMeters meters;
-    const size_t count = std::min(m.AdMeters.size(), m.MeterStatusArray.size());
+    const size_t count = std::min(m.AdMeters.size(), round.meters.size());
     for (size_t i = 0; i < count; ++i) {
-        const unsigned status = m.MeterStatusArray[i];
-        if (status == StatusRed || status == StatusBlue)
+        const std::optional<LimitState> state = round.meters[i].state;
+        if (state && isOutOfLimits(*state))
             meters.ool << m.AdMeters[i].MLabel;
-        else if (status == StatusCyan)
+        else if (state == LimitState::NoData)
             meters.nd << m.AdMeters[i].MLabel;
     }
     return meters;

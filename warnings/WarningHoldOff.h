@@ -5,6 +5,7 @@
 // Each count is held on its own, and a warning compares with the counts last warned of.
 
 #include "base/Model.h"
+#include "base/RoundRecord.h"
 
 #include <QStringList>
 
@@ -21,8 +22,8 @@ struct AlarmMeters {
     QStringList ool;
     QStringList nd;
 };
-// The meters the model's status colours show out of limits (high or low) and without data.
-AlarmMeters alarmMeters(const Model& m);
+// The meters a round left out of limits (high or low) and without data.
+AlarmMeters alarmMeters(const Model& m, const RoundRecord& round);
 
 class WarningHoldOff {
 public:

@@ -133,8 +133,8 @@ TEST(ConfigReader, NoLimitsPairMakesTheMeterMagenta) {
     ASSERT_TRUE(env.read(configFile(
         "5", {adapterLines("COM", " A : COM1",
                            {{"1", 1, "-10000", "10000", "Free"}, {"1", 2, "0", "50", "Bound"}})})));
-    SetStatus(env.app.ctx, "Free", 5);
-    SetStatus(env.app.ctx, "Bound", 25);
+    SetStatus(env.app.ctx, 0, 5.0);  // Free
+    SetStatus(env.app.ctx, 1, 25.0); // Bound
     EXPECT_EQ(env.m.MeterStatusArray, std::vector<unsigned>({StatusMagenta, StatusWhite}));
 }
 

@@ -1,4 +1,5 @@
 #include "logging/LogEconomy.h"
+#include "logging/LogFiles.h"
 #include "logging/MeterStatus.h"
 #include "logging/RoundTiming.h"
 
@@ -70,6 +71,42 @@ TEST(LogEconomy, DecidesWhenALineIsWritten) {
     }
 }
 
+TEST(LimitState, AValueAsLoggedAgainstItsLimits) {
+    constexpr double Lo = NoLowerLimit, Hi = NoUpperLimit;
+    struct Row {
+        std::optional<double> value;
+        double low, high;
+        bool outUnseen;
+        LimitState state;
+    };
+    for (const Row& r : {
+             Row{30, 10, 50, false, LimitState::Ok},
+             Row{10, 10, 50, false, LimitState::Ok}, // equal to a limit is within it
+             Row{50, 10, 50, false, LimitState::Ok},
+             // 800 tenths x 0.1f is 80.0000012, logged as 80.00: within a limit of 80.
+             Row{loggedValue(800 * double(0.1f)), 10, 80, false, LimitState::Ok},
+             Row{9.99, 10, 50, false, LimitState::Low}, Row{50.01, 10, 50, false, LimitState::High},
+             Row{30, 10, 50, true, LimitState::WasOut}, Row{60, 10, 50, true, LimitState::High},
+             Row{std::nullopt, 10, 50, true, LimitState::NoData},
+             Row{std::nullopt, Lo, Hi, false, LimitState::NoData}, // no value before no limits
+             Row{1e9, Lo, Hi, false, LimitState::NoLimits},
+             Row{-1, Lo, Hi, true, LimitState::NoLimits},
+             Row{60, Lo, 50, false, LimitState::High}, // one limit set is a limit
+             Row{-1, 0, Hi, false, LimitState::Low},
+             Row{30, 50, 10, false, LimitState::Low}, // crossed limits: below the lower first
+         }) {
+        EXPECT_EQ(limitState(r.value, r.low, r.high, r.outUnseen), r.state)
+            << r.value.value_or(NoValue) << " in " << r.low << ".." << r.high;
+    }
+    // Each state has a colour of its own on the status window.
+    EXPECT_EQ(statusColour(LimitState::Ok), StatusWhite);
+    EXPECT_EQ(statusColour(LimitState::High), StatusRed);
+    EXPECT_EQ(statusColour(LimitState::Low), StatusBlue);
+    EXPECT_EQ(statusColour(LimitState::WasOut), StatusYellow);
+    EXPECT_EQ(statusColour(LimitState::NoData), StatusCyan);
+    EXPECT_EQ(statusColour(LimitState::NoLimits), StatusMagenta);
+}
+
 class MeterStatusTest : public ::testing::Test {
 protected:
     MeterStatusTest() {
@@ -84,23 +121,26 @@ protected:
 
 TEST_F(MeterStatusTest, ColoursFollowTheLimits) {
     struct Row {
-        double value;
+        std::optional<double> value;
         unsigned colour;
         int ool, noData;
+    };
+    // The counts are the round's: a record holding the meter's state.
+    auto judged = [&](int meter, std::optional<double> value) {
+        return RoundRecord{{}, {{value, std::nullopt, SetStatus(app.ctx, meter, value)}}};
     };
     for (const Row& r :
          {Row{30, StatusWhite, 0, 0}, Row{10, StatusWhite, 0, 0}, Row{50, StatusWhite, 0, 0},
           Row{50.5, StatusRed, 1, 0}, Row{30, StatusYellow, 0, 0}, Row{9, StatusBlue, 1, 0},
-          Row{NoValue, StatusCyan, 0, 1}, Row{30, StatusWhite, 0, 0}}) {
-        app.m.MetersOOL = app.m.MetersNoData = 0;
-        SetStatus(app.ctx, "P1", r.value);
-        EXPECT_EQ(status(0), r.colour) << r.value;
-        EXPECT_EQ(app.m.MetersOOL, r.ool);
-        EXPECT_EQ(app.m.MetersNoData, r.noData);
+          Row{std::nullopt, StatusCyan, 0, 1}, Row{30, StatusWhite, 0, 0}}) {
+        const RoundRecord round = judged(0, r.value);
+        EXPECT_EQ(status(0), r.colour) << r.value.value_or(NoValue);
+        EXPECT_EQ(round.outOfLimits(), r.ool);
+        EXPECT_EQ(round.withoutData(), r.noData);
     }
-    SetStatus(app.ctx, "Free", 1e9);
+    const RoundRecord free = judged(1, 1e9);
     EXPECT_EQ(status(1), StatusMagenta);
-    EXPECT_EQ(app.m.MetersOOL, 0);
+    EXPECT_EQ(free.outOfLimits(), 0);
 }
 
 TEST_F(MeterStatusTest, BackWithinLimitsTurnsWhiteOnceTheGraphShowsIt) {
@@ -108,16 +148,16 @@ TEST_F(MeterStatusTest, BackWithinLimitsTurnsWhiteOnceTheGraphShowsIt) {
         bool isGraphWindowVisible() const override { return true; }
         bool isGraphShowing(const QString& l) const override { return l == "P1"; }
     } views;
-    SetStatus(app.ctx, "P1", 60);
+    SetStatus(app.ctx, 0, 60.0);
     app.ctx.setViews(&views);
-    SetStatus(app.ctx, "P1", 30);
+    SetStatus(app.ctx, 0, 30.0);
     EXPECT_EQ(status(0), StatusWhite);
 }
 
-TEST_F(MeterStatusTest, UnknownLabelIsACountedError) {
-    SetStatus(app.ctx, "Nobody", 1);
+TEST_F(MeterStatusTest, UnknownMeterIsACountedError) {
+    EXPECT_FALSE(SetStatus(app.ctx, 2, 1.0));
     EXPECT_EQ(app.m.ErrorCount, 11);
-    EXPECT_TRUE(dir.lines("PLDiagnostic.txt")[0].endsWith("\tSetStatus could not locate\tNobody"));
+    EXPECT_TRUE(dir.lines("PLDiagnostic.txt")[0].endsWith("\tSetStatus could not locate\t2"));
 }
 
 TEST_F(MeterStatusTest, ValuesShowWithGroupedDigits) {

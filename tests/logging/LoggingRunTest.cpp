@@ -50,6 +50,8 @@ struct RoundHook : LoggingViews {
         alarms << QString("%1 %2 %3 %4").arg(ool).arg(oolBefore).arg(nd).arg(ndBefore);
     }
     void ShowPendingWarning(const QString& text) override { waiting << text; }
+    std::vector<RoundRecord> records; // every round as the windows take it
+    void roundTaken(const RoundRecord& round) override { records.push_back(round); }
 };
 
 class LoggingRunTest : public ::testing::Test {
@@ -232,6 +234,40 @@ TEST_F(LoggingRunTest, AMeterThatStopsAnsweringLeavesEmptyFieldsAndOneOutage) {
     const QString diag = user.lines("PLDiagnostic.txt").join('\n');
     EXPECT_EQ(diag.count("\tNot OK\tFlow2"), 1);
     EXPECT_EQ(diag.count("\tOK: \tFlow2"), 1);
+}
+
+// The windows, the log and the warnings take one record of each round: every meter at its
+// index, a dead one there without a value, and each value the one the line holds.
+TEST_F(LoggingRunTest, EachRoundIsOneRecordOfEveryMeterAsLogged) {
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    logRounds(3, [&](int r) {
+        if (r == 1) sim->command(QString("fault %1 2 noreply").arg(kTcp));
+    });
+    const QStringList lines = combined();
+    ASSERT_EQ(lines.size(), 4);
+    ASSERT_EQ(hook.records.size(), 3u);
+    for (size_t r = 0; r < hook.records.size(); ++r) {
+        const RoundRecord& round = hook.records[r];
+        const QStringList f = fields(lines[qsizetype(r) + 1]);
+        ASSERT_EQ(round.meters.size(), 5u);
+        EXPECT_EQ(formatTimestamp(m.FS, round.at.serial), f[0]);
+        for (size_t i = 0; i < round.meters.size(); ++i) {
+            const std::optional<double>& value = round.meters[i].value;
+            const QString& field = f[qsizetype(i) + 1];
+            ASSERT_EQ(value.has_value(), !field.isEmpty()) << r << " " << i;
+            double logged = 0;
+            if (!value) continue;
+            EXPECT_TRUE(m.FS.parseDouble(field, logged) && logged == *value) << i;
+        }
+    }
+    // Flow2, the second meter, stopped answering after the first round.
+    const MeterReading& dead = hook.records[1].meters[1];
+    EXPECT_FALSE(dead.value);
+    EXPECT_EQ(dead.state, LimitState::NoData);
+    EXPECT_EQ(hook.records[0].meters[1].state, LimitState::NoLimits);
+    EXPECT_EQ(hook.records[1].meters[2].state, LimitState::High) << "Press3 reads above 5";
+    EXPECT_EQ(hook.records[1].outOfLimits(), 1);
+    EXPECT_EQ(hook.records[1].withoutData(), 1);
 }
 
 TEST_F(LoggingRunTest, HeldBackLinesAreWrittenBeforeAChangeAndAtTheEnd) {

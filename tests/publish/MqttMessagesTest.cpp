@@ -1,5 +1,5 @@
-// The payloads and topics as a subscriber receives them: built from the log line exactly as
-// written, in either decimal separator, with no value as null and the UTC offset spelt out.
+// The payloads and topics as a subscriber receives them: built from the round's record with
+// the stamp as written, no value as null and the UTC offset spelt out.
 #include "publish/MqttMessages.h"
 
 #include "base/Model.h"
@@ -27,27 +27,32 @@ TEST(MqttMessages, TimesCarryTheirOffsetFromUtc) {
     }
 }
 
-TEST(MqttMessages, ARoundCarriesTheLineAsWritten) {
+TEST(MqttMessages, ARoundCarriesItsValuesAsLogged) {
     const QStringList labels{"F1", "F2", "T\"7\\"};
     struct Row {
-        LocaleFormat fs;
-        QString line;
+        QString stamp;
+        std::vector<std::optional<double>> values;
         QByteArray expected;
     };
     const Row rows[] = {
-        {LocaleFormat(), "44713.354340\t12.50\t\t-3.00\t",
+        {"44713.354340",
+         {12.5, std::nullopt, -3.0},
          R"({"time":"T","stamp":"44713.354340","values":{"F1":12.5,"F2":null,"T\"7\\":-3}})"},
-        {LocaleFormat(QChar(',')), "44713,354340\t12,50\t1,234568E+07\t0,00\t",
+        {"44713,354340",
+         {12.5, 12345680.0, 0.0},
          R"({"time":"T","stamp":"44713,354340","values":{"F1":12.5,"F2":12345680,"T\"7\\":0}})"},
-        // A line shorter than the header (a meter added since) leaves the rest null.
-        {LocaleFormat(), "44713.354340\t1.00\t",
+        // A round shorter than the labels (a meter added since) leaves the rest null.
+        {"44713.354340",
+         {1.0},
          R"({"time":"T","stamp":"44713.354340","values":)"
          R"({"F1":1,"F2":null,"T\"7\\":null}})"},
     };
     for (const Row& r : rows) {
-        const QByteArray payload =
-            roundPayload("T", stampField(r.line), labels, valueFields(r.line), r.fs);
-        EXPECT_EQ(payload, r.expected) << r.line.toStdString();
+        RoundRecord round;
+        for (const std::optional<double>& v : r.values)
+            round.meters.push_back({v, std::nullopt, LimitState::Ok});
+        const QByteArray payload = roundPayload("T", r.stamp, labels, round);
+        EXPECT_EQ(payload, r.expected) << r.stamp.toStdString();
         QJsonParseError error;
         QJsonDocument::fromJson(payload, &error);
         EXPECT_EQ(error.error, QJsonParseError::NoError) << payload.toStdString();
@@ -56,19 +61,20 @@ TEST(MqttMessages, ARoundCarriesTheLineAsWritten) {
 
 TEST(MqttMessages, AMeterStateSaysOkHighLowOrNodata) {
     struct Row {
-        unsigned colour;
-        QString field;
-        const char* state;
+        std::optional<LimitState> state;
+        std::optional<double> value;
+        const char* expected;
     };
-    for (const Row& r : {Row{StatusWhite, "5.00", "ok"}, Row{StatusYellow, "5.00", "ok"},
-                         Row{StatusMagenta, "5.00", "ok"}, Row{StatusRed, "5.00", "high"},
-                         Row{StatusBlue, "5.00", "low"}, Row{StatusCyan, "", "nodata"},
-                         Row{StatusWhite, "", "nodata"}}) {
-        EXPECT_EQ(meterState(r.colour, !r.field.isEmpty()), r.state) << r.colour;
+    for (const Row& r :
+         {Row{LimitState::Ok, 5.0, "ok"}, Row{LimitState::WasOut, 5.0, "ok"},
+          Row{LimitState::NoLimits, 5.0, "ok"}, Row{LimitState::High, 5.0, "high"},
+          Row{LimitState::Low, 5.0, "low"}, Row{LimitState::NoData, std::nullopt, "nodata"},
+          Row{LimitState::Ok, std::nullopt, "nodata"}, Row{std::nullopt, std::nullopt, "nodata"}}) {
+        EXPECT_EQ(meterState({r.value, std::nullopt, r.state}), r.expected) << r.expected;
     }
-    EXPECT_EQ(meterPayload("T", "101.25", "scfm", "high", LocaleFormat()),
+    EXPECT_EQ(meterPayload("T", 101.25, "scfm", "high"),
               R"({"time":"T","value":101.25,"unit":"scfm","state":"high"})");
-    EXPECT_EQ(meterPayload("T", "", "degC", "nodata", LocaleFormat()),
+    EXPECT_EQ(meterPayload("T", std::nullopt, "degC", "nodata"),
               R"({"time":"T","value":null,"unit":"degC","state":"nodata"})");
 }
 

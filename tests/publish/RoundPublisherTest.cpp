@@ -72,9 +72,9 @@ protected:
     // One round as the logging run hands it over: its readings, then its line.
     void logRounds(int from, int to) {
         for (int n = from; n <= to; ++n) {
-            const QString line = stampOf(n) + '\t';
-            publisher.roundTaken({stampOf(n).toDouble(), 0}, line);
-            publisher.lineLogged(line);
+            const RoundRecord round{{stampOf(n).toDouble(), 0}, {}};
+            publisher.roundTaken(round);
+            publisher.lineLogged(round, stampOf(n));
         }
     }
     // OK in the MQTT window; returns how long the call took.

@@ -32,27 +32,29 @@ TEST_F(BarGraphDataTest, OnePositionPerMeterWithItsLimits) {
 
 TEST_F(BarGraphDataTest, ReadingsKeepLatestHighestAndLowest) {
     struct Row {
-        QString label;
-        double flow;
+        int meter; // A1, A2, B1; 9: none such
+        std::optional<double> flow;
         int p;
         bool newMax, newMin, newMaxAll, newMinAll;
     };
     const QList<Row> rows{
-        {"A2", 0, 1, true, true, false, false}, // a first 0 is both highest and lowest
-        {"A1", 5, 0, true, true, true, false},
-        {"A1", 3, 0, false, true, false, false},
-        {"A1", 8, 0, true, false, true, false},
-        {"A1", -999999, 0, false, false, false, false}, // missing: no value changes
-        {"B1", -4, 2, true, true, false, true},
-        {"Z9", 1, -1, false, false, false, false},
+        {1, 0, 1, true, true, false, false}, // a first 0 is both highest and lowest
+        {0, 5, 0, true, true, true, false},
+        {0, 3, 0, false, true, false, false},
+        {0, 8, 0, true, false, true, false},
+        {0, std::nullopt, 0, false, false, false, false}, // missing: no value changes
+        {2, -4, 2, true, true, false, true},
+        {9, 1, -1, false, false, false, false},
+        {-1, 1, -1, false, false, false, false},
     };
     for (const Row& r : rows) {
-        const BarGraphData::Change c = bars.SetBar(r.label, r.flow);
-        EXPECT_EQ(c.p, r.p) << r.label.toStdString() << r.flow;
-        EXPECT_EQ(c.newMax, r.newMax) << r.flow;
-        EXPECT_EQ(c.newMin, r.newMin) << r.flow;
-        EXPECT_EQ(c.newMaxAll, r.newMaxAll) << r.flow;
-        EXPECT_EQ(c.newMinAll, r.newMinAll) << r.flow;
+        const BarGraphData::Change c = bars.SetBar(r.meter, r.flow);
+        const double flow = r.flow.value_or(NoValue);
+        EXPECT_EQ(c.p, r.p) << r.meter << " " << flow;
+        EXPECT_EQ(c.newMax, r.newMax) << flow;
+        EXPECT_EQ(c.newMin, r.newMin) << flow;
+        EXPECT_EQ(c.newMaxAll, r.newMaxAll) << flow;
+        EXPECT_EQ(c.newMinAll, r.newMinAll) << flow;
     }
     EXPECT_EQ(bars.Values, (std::vector<double>{8, 0, -4}));
     EXPECT_EQ(bars.MaxThisSession, (std::vector<double>{8, 0, -4}));
@@ -72,14 +74,14 @@ TEST_F(BarGraphDataTest, AFailedReadingShowsTheMeterWithoutDataUntilTheNextValue
     bars.SetUpGraph(m);
     EXPECT_EQ(bars.unitsTitle(), "scfm");
     const LocaleFormat fs;
-    bars.SetBar("A1", 41.5);
-    bars.SetBar("A1", 40);
+    bars.SetBar(0, 41.5); // A1
+    bars.SetBar(0, 40);
     EXPECT_EQ(bars.tip(0, fs), "A1\n40.00 scfm\nHighest 41.50  Lowest 40.00");
-    EXPECT_TRUE(bars.SetBar("A1", NoValue).noData);
+    EXPECT_TRUE(bars.SetBar(0, std::nullopt).noData);
     EXPECT_TRUE(bars.NoData[0]);
     EXPECT_EQ(bars.Values[0], 40); // the last value, drawn as old
     EXPECT_EQ(bars.tip(0, fs), "A1\nNo data\nHighest 41.50  Lowest 40.00");
-    EXPECT_FALSE(bars.SetBar("A1", 42).noData);
+    EXPECT_FALSE(bars.SetBar(0, 42).noData);
     EXPECT_FALSE(bars.NoData[0]);
     EXPECT_EQ(bars.tip(1, fs), "A2\n0.00 scfm"); // nothing read yet
     EXPECT_EQ(bars.tip(3, fs), "");

@@ -45,6 +45,18 @@ protected:
         const QTableWidgetItem* item = status.MeterGrid->item(row, col);
         return item ? item->text() : QString();
     }
+    // A round at `when` with these values in which the meters `read` were read (the others'
+    // types not selected).
+    RoundRecord round(double when, const std::vector<std::optional<double>>& values,
+                      const std::vector<int>& read) const {
+        RoundRecord r{{when, 0}, {}};
+        for (const std::optional<double>& v : values)
+            r.meters.push_back({v, std::nullopt, std::nullopt});
+        for (int i : read)
+            r.meters[size_t(i)].state =
+                r.meters[size_t(i)].value ? LimitState::Ok : LimitState::NoData;
+        return r;
+    }
     QRect cellRect(int row, int col) const {
         return status.MeterGrid->visualRect(status.MeterGrid->model()->index(row, col));
     }
@@ -137,7 +149,7 @@ TEST_F(StatusWindowsTest, AClickPlotsAMeterAndASecondClickRemovesIt) {
 
     // Back within its limits while plotted and shown, a meter is white at once.
     app.m.MeterStatusArray[1] = StatusRed;
-    SetStatus(app.ctx, "M2", 50);
+    SetStatus(app.ctx, 1, 50.0); // M2
     EXPECT_EQ(app.m.MeterStatusArray[1], StatusWhite);
 
     click(status.MeterGrid->viewport(), cellRect(0, 1).center());
@@ -181,9 +193,8 @@ TEST_F(StatusWindowsTest, EachCellShowsItsMetersLastValueWithItsUnitAndItsTimeIn
     app.m.P.ParamUnitsLoggeds[size_t(app.m.firstParamRow("1"))] = "scfm";
     const double first = toDaySerial(QDateTime(QDate(2024, 3, 4), QTime(6, 0, 15)));
     const double next = first + 1.0 / 1440;
-    app.ctx.views().AddAPoint("M2", first, 12.5);
-    app.ctx.views().AddAPoint("M2", next, 41.25);
-    app.ctx.views().AddAPoint("M3", next, NoValue);
+    app.ctx.views().roundTaken(round(first, {std::nullopt, 12.5, std::nullopt}, {1}));
+    app.ctx.views().roundTaken(round(next, {std::nullopt, 41.25, std::nullopt}, {1, 2}));
     const QString at = " at " + app.m.FS.timestamp(fromDaySerial(next));
     EXPECT_EQ(status.MeterGrid->item(0, 1)->toolTip(), "M2: 41.25 scfm" + at);
     EXPECT_EQ(status.MeterGrid->item(0, 2)->toolTip(), "M3: no value" + at);
@@ -283,7 +294,7 @@ TEST_F(StatusWindowsTest, TheBarGraphKeepsLatestHighestAndLowest) {
     app.ctx.views().ShowMeterStatus();
     auto valueAt = [](const QCPGraph* g, int p) { return (g->data()->constBegin() + p)->value; };
     for (double v : {5.0, 3.0, 8.0})
-        app.ctx.views().SetBar("M2", v);
+        app.ctx.views().roundTaken(round(0, {std::nullopt, v, std::nullopt}, {1}));
     EXPECT_EQ(valueAt(bars.MySeries, 1), 8);
     EXPECT_EQ(valueAt(bars.MaxSeries, 1), 8);
     EXPECT_EQ(valueAt(bars.MinSeries, 1), 3);
@@ -295,7 +306,7 @@ TEST_F(StatusWindowsTest, TheBarGraphKeepsLatestHighestAndLowest) {
     EXPECT_LT(bars.Chart1->yAxis->range().lower, 0);
     EXPECT_GT(bars.Chart1->yAxis->range().upper, 90);
     const int errors = app.m.ErrorCount;
-    app.ctx.views().SetBar("Z9", 1);
+    bars.SetBar(3, 1); // a position the graph does not have
     EXPECT_EQ(app.m.ErrorCount, errors + 1);
     EXPECT_TRUE(dir.lines("PLDiagnostic.txt").last().contains("Error in: SetBar: "));
 }
@@ -304,12 +315,12 @@ TEST_F(StatusWindowsTest, AMeterWithoutDataIsNotDrawnAsAReading) {
     app.m.P.ParamMPUnits[0] = "scfm";
     setUpMeters(3);
     app.ctx.views().ShowMeterStatus();
-    bars.SetBar("M2", 55);
-    bars.SetBar("M2", NoValue);
+    bars.SetBar(1, 55); // M2
+    bars.SetBar(1, std::nullopt);
     auto at = [](QCPGraph* g, int p) { return (g->data()->constBegin() + p)->value; };
     EXPECT_TRUE(std::isnan(at(bars.MySeries, 1)));
     EXPECT_EQ(at(bars.NoDataSeries, 1), 55);
-    bars.SetBar("M2", 60);
+    bars.SetBar(1, 60);
     EXPECT_EQ(at(bars.MySeries, 1), 60);
     EXPECT_TRUE(std::isnan(at(bars.NoDataSeries, 1)));
     EXPECT_EQ(bars.Chart1->yAxis->label(), "scfm");
@@ -327,7 +338,8 @@ TEST_F(StatusWindowsTest, TheValueAxisIsSetFromTheInputs) {
     bars.YMinInput->setText("-20");
     bars.YMaxBtnClick();
     EXPECT_EQ(bars.Chart1->yAxis->range(), QCPRange(-20, 100));
-    app.ctx.views().SetBar("M1", 500); // a fixed axis stays fixed
+    app.ctx.views().roundTaken(
+        round(0, {500, std::nullopt, std::nullopt}, {0})); // a fixed axis stays fixed
     EXPECT_EQ(bars.Chart1->yAxis->range(), QCPRange(-20, 100));
 
     bars.YMaxInput->setText("0");

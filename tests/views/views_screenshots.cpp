@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < 12; ++r) {
         const int t = history + r;
         const double when = start + t / 1440.0;
-        m.MetersOOL = m.MetersNoData = 0;
+        RoundRecord round{{when, 0}, {}};
         for (int i = 0; i < kMeters.size(); ++i) {
             double v = std::round(reading(i, t) * 100) / 100;
             if (i == 7) v = r < 6 ? 97.5 + r : 80; // Comp5 Flow: out, then back
@@ -147,10 +147,11 @@ int main(int argc, char** argv) {
             if (i == 0 && r > 8) v = 96.0;         // Comp1 Flow: high, plotted
             if (i == 9) v = NoValue;               // Dryer DewPt: no answer
             views.SetPollingMeter(kMeters[i].label);
-            SetStatus(app.ctx, kMeters[i].label, v);
-            views.AddAPoint(kMeters[i].label, when, v);
-            views.SetBar(kMeters[i].label, v);
+            const std::optional<double> value =
+                v == NoValue ? std::nullopt : std::optional<double>(v);
+            round.meters.push_back({value, std::nullopt, SetStatus(app.ctx, i, value)});
         }
+        views.roundTaken(round);
         views.SetPollingMeter("(none)");
         views.RefreshStatusGrid();
     }

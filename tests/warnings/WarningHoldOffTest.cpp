@@ -163,17 +163,22 @@ TEST(WarningHoldOff, AWaitingChangeIsToldWithItsRoundsSoFarAndTheMetersOfItsLate
 }
 
 TEST(WarningHoldOff, AGivenWarningNamesTheMetersOfTheCountsThatChanged) {
-    // The meters in configuration order, with the colours their last readings gave them.
+    // The meters in configuration order, with the states their last readings left them in
+    // (a meter of a type not selected is not judged).
     Model m;
-    const std::vector<std::pair<QString, unsigned>> meters{
-        {"Comp Flow", StatusRed}, {"Dew 3", StatusCyan},    {"Press 2", StatusWhite},
-        {"Flow 4", StatusBlue},   {"Temp 5", StatusYellow}, {"Flow 6", StatusMagenta},
-        {"Flow 7", StatusCyan}};
-    for (const auto& [label, status] : meters) {
+    RoundRecord record;
+    const std::vector<std::pair<QString, std::optional<LimitState>>> meters{
+        {"Comp Flow", LimitState::High}, {"Dew 3", LimitState::NoData},
+        {"Press 2", LimitState::Ok},     {"Flow 4", LimitState::Low},
+        {"Temp 5", LimitState::WasOut},  {"Flow 6", LimitState::NoLimits},
+        {"Flow 7", LimitState::NoData},  {"Other 8", std::nullopt}};
+    for (const auto& [label, state] : meters) {
         m.AdMeters.push_back({label, {0, 0}});
-        m.MeterStatusArray.push_back(status);
+        record.meters.push_back({std::nullopt, std::nullopt, state});
     }
-    const AlarmMeters round = alarmMeters(m);
+    const AlarmMeters round = alarmMeters(m, record);
+    EXPECT_EQ(record.outOfLimits(), 2);
+    EXPECT_EQ(record.withoutData(), 2);
     EXPECT_EQ(round.ool, (QStringList{"Comp Flow", "Flow 4"}));
     EXPECT_EQ(round.nd, (QStringList{"Dew 3", "Flow 7"}));
 
