@@ -3,9 +3,10 @@
 #include "app/CommandLineArgs.h"
 #include "app/ZLMLoggerUIF.h"
 #include "base/ErrorAccounting.h"
-#include "logging/RoundTiming.h"
 
 #include <algorithm>
+
+using namespace std::chrono_literals;
 
 void TCommandLine::FormCreate(const QStringList& params) {
     ctx_.m.eTroveFiles = false;
@@ -50,19 +51,18 @@ void TCommandLine::startUnattended() {
                     "Unattended start could not go online - trying again every log interval: "),
                 reported, ErrorLevel::Logged);
         }
-        const qint64 interval = roundLengthMs(m.LogIntervalVal).value_or(0);
-        if (!pause(std::max<qint64>(interval, 1000))) {
+        if (!pause(std::max(m.Interval.round().value_or(0ms), 1000ms))) {
             m.UnattendedStart = false;
             return;
         }
     }
-    const bool go = pause(500);
+    const bool go = pause(500ms);
     m.UnattendedStart = false;
     if (go) main_.StartLogClick();
 }
 
-bool TCommandLine::pause(qint64 ms) {
-    for (qint64 waited = 0; waited < ms; waited += 10) {
+bool TCommandLine::pause(std::chrono::milliseconds length) {
+    for (qint64 waited = 0; waited < length.count(); waited += 10) {
         ctx_.clock.sleepMs(10);
         ctx_.events.processEvents();
         if (ctx_.events.quitRequested() || !ctx_.m.UnattendedStart) return false;

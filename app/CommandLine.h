@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <chrono>
+
 class TZLMLoggerUIF;
 
 class TCommandLine {
@@ -19,8 +21,8 @@ private:
     // Reads the files as the first display does and goes online, trying again every log
     // interval while either fails (each new reason noted once), then starts logging.
     void startUnattended();
-    // Lets events run for ms; false when the program was told to end meanwhile.
-    bool pause(qint64 ms);
+    // Lets events run for a while; false when the program was told to end meanwhile.
+    bool pause(std::chrono::milliseconds length);
 
     AppContext& ctx_;
     TZLMLoggerUIF& main_;

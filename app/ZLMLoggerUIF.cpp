@@ -344,7 +344,6 @@ void TZLMLoggerUIF::buildMenu() {
 }
 
 void TZLMLoggerUIF::FormCreate(const PlatformFolders& folders) {
-    m_.UserStop = false;
     if (!NewlyInstalled(ctx_, folders)) {
         ctx_.prompts.showMessage(QStringLiteral("Failed in NewlyInstalled"));
         ctx_.events.requestQuit();
@@ -449,7 +448,7 @@ void TZLMLoggerUIF::FormActivate() {
 }
 
 void TZLMLoggerUIF::menuExitClick() {
-    if (m_.Logging) {
+    if (m_.Logging || m_.ToolBusy) {
         ctx_.prompts.showMessage(
             QStringLiteral("Data logging in progress!  Please stop logging before exiting."));
         return;
@@ -460,7 +459,7 @@ void TZLMLoggerUIF::menuExitClick() {
 bool TZLMLoggerUIF::menuOnLineClick() {
     // Going online again mid-run would re-read the configuration and move the live logs
     // to a new generation.
-    if (m_.Logging || m_.InLoggingLoop) {
+    if (m_.Logging || m_.InLoggingLoop || m_.ToolBusy) {
         tickLineMenu();
         return online_;
     }
@@ -491,7 +490,7 @@ bool TZLMLoggerUIF::menuOnLineClick() {
 }
 
 void TZLMLoggerUIF::menuOfflineClick() {
-    if (m_.Logging) {
+    if (m_.Logging || m_.ToolBusy) {
         tickLineMenu();
         ctx_.prompts.showMessage(
             QStringLiteral("Data logging in progress!  Please stop logging before going Offline."));
@@ -670,8 +669,7 @@ void endOnSignal(QtPrompts& prompts, EventLoop& events) {
 }
 
 void TZLMLoggerUIF::terminationRequested() {
-    // From here on no window asks before closing and a running tool stops (a scan or a
-    // measurement also sets Logging, but only a logging run is in its loop).
+    // From here on no window asks before closing and a running tool stops.
     m_.Terminating = true;
     m_.UnattendedStart = false;
     // The other windows first, so that what they drop unsaved is logged before the end.
@@ -724,13 +722,14 @@ void TZLMLoggerUIF::showFlowUnits() {
 }
 
 void TZLMLoggerUIF::LineClick() {
-    menuOnLine->setEnabled(!m_.Logging && !m_.InLoggingLoop);
+    menuOnLine->setEnabled(!m_.Logging && !m_.InLoggingLoop && !m_.ToolBusy);
 }
 
 void TZLMLoggerUIF::OptionsClick() {
-    // Its question would hold up the rounds; what it protects is locked while online anyway.
-    const bool logging = m_.Logging || m_.InLoggingLoop;
-    InvokePassword->setEnabled(!logging && ReadPWFile(ctx_) == NoPasswordConstant);
+    // Its question would hold up the rounds or a tool; what it protects is locked while
+    // online anyway.
+    const bool busy = m_.Logging || m_.InLoggingLoop || m_.ToolBusy;
+    InvokePassword->setEnabled(!busy && ReadPWFile(ctx_) == NoPasswordConstant);
 }
 
 void TZLMLoggerUIF::InvokePasswordClick() {
@@ -774,9 +773,8 @@ void TZLMLoggerUIF::changeEvent(QEvent* event) {
 }
 
 void TZLMLoggerUIF::closeEvent(QCloseEvent* event) {
-    // While terminating, Logging can only be a tool's (a scan, a measurement): it stops by
-    // itself.
-    if (m_.Logging && !m_.Terminating) {
+    // While terminating, logging has been told to stop and a tool stops by itself.
+    if ((m_.Logging || m_.ToolBusy) && !m_.Terminating) {
         ctx_.prompts.showMessage(
             QStringLiteral("Logging in progress!  Please stop logging before exiting"));
         event->ignore();

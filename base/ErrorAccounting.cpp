@@ -26,7 +26,8 @@ bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, Er
                                     QString::number(ErrorLimit) + QStringLiteral(" in ") +
                                     QString::number(ErrorPeriodHours) +
                                     QStringLiteral(" hour(s): Application Terminating.");
-            m.Logging = false;
+            // Neither a run nor a tool holds the program now: the message below waits.
+            m.Logging = m.ToolBusy = false;
             m.Exit = ExitCode::TooManyErrors;
             // Errors that keep arriving while the program winds down must not stack a
             // modal box each on an unattended machine: the first one says it all.

@@ -4,7 +4,7 @@
 
 void LoggingPrompts::showMessage(const QString& text) {
     const Model& m = ctx_.m;
-    if (!m.Logging && !m.InLoggingLoop && !m.UnattendedStart) {
+    if (!m.Logging && !m.InLoggingLoop && !m.ToolBusy && !m.UnattendedStart) {
         shown_.showMessage(text);
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
-// The prompts as the core asks them. While a logging run or an unattended start is under
-// way, a message that only informs is shown without waiting for the user, so polling keeps
-// its schedule; one that arrives inside a round also goes to the diagnostics log, where an
-// unattended machine keeps it. Questions always wait for their answer.
+// The prompts as the core asks them. While a logging run, a scan or tool talking to meters or
+// an unattended start is under way, a message that only informs is shown without waiting for
+// the user, so polling keeps its schedule; one that arrives inside a round also goes to the
+// diagnostics log, where an unattended machine keeps it. Questions always wait for their answer.
 
 #include "base/Platform.h"
 

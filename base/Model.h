@@ -4,6 +4,7 @@
 // One instance lives as long as the program; everything touches it on the GUI thread.
 
 #include "base/ExitCodes.h"
+#include "base/IntervalLength.h"
 #include "base/LocaleFormat.h"
 #include "base/NoValue.h"
 #include "base/Platform.h"
@@ -131,10 +132,10 @@ struct Model {
     std::vector<unsigned> MeterStatusArray;
 
     // Activity flags.
-    bool Logging = false;
+    bool Logging = false;  // a logging run is under way and has not been told to stop
+    bool ToolBusy = false; // a scan or a tool is talking to meters
     bool InLoggingLoop = false;
     bool WritingLogs = false;
-    bool UserStop = false;
     bool ConfigBeenRead = false;
     bool IsGraphingOldLogs = false;
     bool FirstUse = false;
@@ -188,8 +189,9 @@ struct Model {
     int DSCount = 0;
 
     // Main window state.
-    int LogIntervalVal = 0; // >0 minutes, <0 minus milliseconds, 0 only without meters
-    QString LogEconDisplay; // the log economy text as shown on the main window
+    int LogIntervalVal = 0;  // >0 minutes, <0 minus milliseconds, 0 only without meters
+    IntervalLength Interval; // LogIntervalVal decoded, where the configuration is read
+    QString LogEconDisplay;  // the log economy text as shown on the main window
     QString LogIntervalLabelText = QStringLiteral("Log Interval"); // LogIntervalLabel's caption
     QString LogIntervalText; // the interval's number in that unit, shown in LogInterval
     QString ZLMFlowUnits;    // flow units shown on the main window

@@ -34,16 +34,16 @@ void CommsReports::lostConnection(const QString& address, const QString& tried) 
     const QString advice =
         never ? QStringLiteral("Check the address and port (set in Meter / Adapter Configuration)")
               : QStringLiteral("Restore connection if possible");
+    const bool busy = m.Logging || m.ToolBusy;
     WriteErrors(ctx_, lost,
-                tried + (m.Logging ? QStringLiteral("  ") : QStringLiteral("  (not logging) ")) +
-                    advice,
+                tried + (busy ? QStringLiteral("  ") : QStringLiteral("  (not logging) ")) + advice,
                 ErrorLevel::Shown);
-    if (!m.Logging) return;
+    if (!busy) return;
     WriteErrors(
         ctx_, QStringLiteral("Corvane will now run very slowly - 20 secs to respond to anything!"),
         QString(), ErrorLevel::Shown);
     WriteErrors(ctx_, QStringLiteral("If you restore the connection all will return to normal"),
                 QString(), ErrorLevel::Shown);
     if (onConnectionLostWhileLogging) onConnectionLostWhileLogging();
-    m.UserStop = true;
+    connectionLost_ = true;
 }

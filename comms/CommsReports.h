@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <set>
+#include <utility>
 
 class CommsReports {
 public:
@@ -27,9 +28,13 @@ public:
     // then is no outage, and nothing of it is told later.
     void forget() { outages_.closeAll(); }
     // A network adapter could not be reached: told once per outage, with the warnings of a
-    // slow program while logging. One that never answered in this run is told that it could
-    // not be connected, with what was tried (`tried`: address and port) and where it is set.
+    // slow program while logging or a tool talks to meters, when the loss is also kept for
+    // takeConnectionLost. One that never answered in this run is told that it could not be
+    // connected, with what was tried (`tried`: address and port) and where it is set.
     void lostConnection(const QString& address, const QString& tried);
+    // Whether a connection was lost while logging (or a tool talked to meters) since the
+    // last call; what a logging run makes of it is the run's to decide.
+    bool takeConnectionLost() { return std::exchange(connectionLost_, false); }
 
     // Called after a connection is lost while logging, so the main window comes forward.
     std::function<void()> onConnectionLostWhileLogging;
@@ -40,4 +45,5 @@ private:
     AppContext& ctx_;
     OutageMessages outages_;
     std::set<QString> answeredOnce_; // sources that have answered in this run
+    bool connectionLost_ = false;
 };

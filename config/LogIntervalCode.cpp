@@ -6,8 +6,9 @@ qint64 automaticLogInterval(qint64 meterCount) {
     return -500 * meterCount;
 }
 
-qint64 logIntervalMs(qint64 code) {
-    return code > 0 ? code * 60000 : -code;
+IntervalLength decodeLogInterval(qint64 code) {
+    const std::chrono::milliseconds length(code > 0 ? code * 60000 : -code);
+    return {length, code >= 0 || length < std::chrono::hours(1)};
 }
 
 LogIntervalShown showLogInterval(qint64 code) {

@@ -3,6 +3,8 @@
 // A positive code is minutes, a negative one minus milliseconds, and 0 means automatic:
 // half a second per configured meter.
 
+#include "base/IntervalLength.h"
+
 #include <QString>
 
 #include <optional>
@@ -10,8 +12,9 @@
 // The code that automatic (0) stands for with this many meters: -(500 × meters).
 qint64 automaticLogInterval(qint64 meterCount);
 
-// The milliseconds a code stands for: minutes × 60000, or the negated milliseconds (0 for 0).
-qint64 logIntervalMs(qint64 code);
+// The length a code stands for: minutes × 60000 ms, or the negated milliseconds (0 for 0);
+// a negative code of an hour or more is not valid.
+IntervalLength decodeLogInterval(qint64 code);
 
 // How a code is shown: a whole number and one of "milliseconds", "seconds", "minutes",
 // "hours", always the largest unit that keeps the number whole (0 shows as 0 minutes).

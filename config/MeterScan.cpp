@@ -100,7 +100,7 @@ bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& addr
     // connection for every request.
     link->keepConnection();
 
-    m.Logging = true;
+    m.ToolBusy = true;
     QStringList unknown; // numbers that answered, though as no selected model
     for (int i : numbers) {
         if (!next(i)) break;
@@ -116,7 +116,7 @@ bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& addr
     // The numbers asked are mostly no meters: their silence is no outage of the run to come.
     comms.forgetOutages();
     // The scan is over before its summary: what is said now waits for the user.
-    m.Logging = false;
+    m.ToolBusy = false;
     const QString& br = m.CRLF;
     if (m.Terminating) {
         // A scan cut short found out nothing.

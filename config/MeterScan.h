@@ -58,7 +58,7 @@ int scanReadTimeoutMs(const Model& m, ScanPace pace);
 qint64 emptyNumberMs(const Model& m, AdapterKind kind, ScanPace pace);
 
 // Scans the numbers in order on the adapter at this address ("COMn", "OTHERMETERS" or a
-// network address), with the scan's time-outs, Logging set meanwhile, over one connection
+// network address), with the scan's time-outs, ToolBusy set meanwhile, over one connection
 // (made again only if the adapter drops it). Before each number `next(number)` runs (to
 // show progress and let events run); false ends the scan. False when the adapter could not
 // be opened (the user has been told). Nothing found is told, naming the numbers that

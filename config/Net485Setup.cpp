@@ -228,7 +228,7 @@ Net485Outcome DoTelnet(AppContext& ctx, const QString& address, const QString& p
                                  .arg(parity)
                                  .arg(ctx.m.TempStopBits);
     const Model& m = ctx.m;
-    if (m.UnattendedStart || m.Logging || m.InLoggingLoop) {
+    if (m.UnattendedStart || m.Logging || m.InLoggingLoop || m.ToolBusy) {
         ctx.appendDiagnostics({QStringLiteral("NET485 at ") + address +
                                QStringLiteral(" left as it is: nobody to ask about ") + settings});
         return Net485Outcome::Declined;

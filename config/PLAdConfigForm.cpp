@@ -1177,7 +1177,9 @@ void TPLAdConfigForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (m_.Logging && !m_.Terminating) {
+    // A logging run holds the window, left open locked, as a scan does: its questions
+    // would hold up the rounds.
+    if ((m_.ToolBusy || m_.Logging) && !m_.Terminating) {
         ctx_.prompts.showMessage(
             QStringLiteral("Autoscan in progress - please abort before leaving the Form"));
         event->ignore();

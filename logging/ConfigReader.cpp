@@ -65,6 +65,7 @@ bool ReadConfigFile(AppContext& ctx, const QString& AdConfigFileName) {
     }
 
     m.LogIntervalVal = static_cast<int>(interval);
+    m.Interval = decodeLogInterval(interval);
     m.LogEconDisplay = c->LogEcon;
     m.COMRTO = c->COMRTO;
     m.Ads = c->Ads;

@@ -54,7 +54,7 @@ void DataLogger::StartLogClick() {
 bool DataLogger::startRun() {
     // The interval is checked before anything is announced, so no start message goes out
     // for a run that never starts.
-    const std::optional<qint64> length = roundLengthMs(m_.LogIntervalVal);
+    const std::optional<std::chrono::milliseconds> length = m_.Interval.round();
     if (!length) {
         ctx_.prompts.showMessage(QStringLiteral("Log Interval invalid: ") +
                                  QString::number(m_.LogIntervalVal) +
@@ -64,7 +64,7 @@ bool DataLogger::startRun() {
     ctx_.views().LoggingStartStop(true);
     const size_t meters = static_cast<size_t>(m_.MeterCount);
     newFilesDueMs_ = ctx_.steadyMs() + qint64(m_.NewLogFileInterval) * 3600000;
-    roundMs_ = *length;
+    roundMs_ = length->count();
     roundDays_ = double(roundMs_) / MsPerDay;
 
     controls_.setLoggerGoing(true);
@@ -379,17 +379,19 @@ void DataLogger::endRun() {
 }
 
 void DataLogger::StopLogClick() {
+    // A run that lost a connection is not held up for its round: no wait is announced and
+    // the buttons stay as they are.
+    const bool connectionLost = comms_.reports().takeConnectionLost();
     m_.Logging = false;
     controls_.setLoggerGoing(false);
     ctx_.displayEvent(QStringLiteral("  Logging stopped"));
-    if (m_.InLoggingLoop && !m_.UserStop) {
+    if (m_.InLoggingLoop && !connectionLost) {
         ctx_.displayEvent(QStringLiteral("  Wait for current logging round to finish..."));
         controls_.ButtonsOnOff(false);
     }
     controls_.setOptionsEnabled(true);
     controls_.setRenumberingEnabled(true);
     ctx_.views().SetTimeToNextRound(QStringLiteral("0"));
-    m_.UserStop = false;
     ctx_.views().LoggingStartStop(false);
 }
 

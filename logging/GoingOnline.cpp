@@ -165,7 +165,8 @@ bool refuseWrongUnits(AppContext& ctx, const std::vector<WrongUnits>& wrong) {
 
 bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls) {
     Model& m = ctx.m;
-    if (m.Logging || m.InLoggingLoop) return fail(m, QStringLiteral("Logging in progress"));
+    if (m.Logging || m.InLoggingLoop || m.ToolBusy)
+        return fail(m, QStringLiteral("Logging in progress"));
     m.ConfigBeenRead = false;
     if (!ReadConfigFile(ctx, QStringLiteral("AdConfig.txt")))
         return fail(m, QStringLiteral("AdConfig.txt could not be read"));
@@ -188,7 +189,7 @@ bool GoOnline(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& contro
     }
     if (unconfigured) return fail(m, QStringLiteral("An adapter has not been configured"));
 
-    const OnlineTimeouts t = onlineTimeouts(m.LogIntervalVal, m.AdCount, m.MeterCount);
+    const OnlineTimeouts t = onlineTimeouts(m.Interval.length, m.AdCount, m.MeterCount);
     m.ConnectTO = t.ConnectTO;
     m.RTOLI = t.RTOLI;
     WriteErrors(ctx, QStringLiteral("OnLine: ConnectTO"), QString::number(m.ConnectTO),

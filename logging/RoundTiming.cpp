@@ -1,15 +1,7 @@
 #include "logging/RoundTiming.h"
 
-#include "config/LogIntervalCode.h"
-
 #include <cfenv>
 #include <cmath>
-
-std::optional<qint64> roundLengthMs(int LogIntervalVal) {
-    const qint64 ms = logIntervalMs(LogIntervalVal);
-    if (LogIntervalVal < 0 && ms >= 3600000) return std::nullopt;
-    return ms;
-}
 
 qint64 timeSliceMs(qint64 roundMs, int meterCount) {
     return meterCount > 0 ? roundMs / (qint64(meterCount) * 2) : 0;
@@ -34,9 +26,8 @@ int clampedTimeout(double ms) {
 }
 } // namespace
 
-OnlineTimeouts onlineTimeouts(int LogIntervalVal, int AdCount, int MeterCount) {
-    const double t = LogIntervalVal != 0 ? double(logIntervalMs(LogIntervalVal))
-                                         : -std::nearbyint(MeterCount / 2.0 * 1000);
+OnlineTimeouts onlineTimeouts(std::chrono::milliseconds interval, int AdCount, int MeterCount) {
+    const double t = double(interval.count());
     // Without adapters or meters there is nothing to share out: the shortest time-outs.
     return {AdCount > 0 ? clampedTimeout(t / AdCount) : 200,
             MeterCount > 0 ? clampedTimeout(t / (MeterCount * 1.1)) : 200};

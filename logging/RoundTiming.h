@@ -1,15 +1,10 @@
 #pragma once
-// The arithmetic of a logging run: the round length, the share of a round each meter
-// gets, when a failed read may be retried, and the TCP time-outs derived when going online.
+// The arithmetic of a logging run: the share of a round each meter gets, when a failed read may be
+// retried, and the TCP time-outs derived when going online.
 
 #include "base/Model.h"
 
-#include <optional>
-
-// The round length in milliseconds of a log interval code; nullopt for a negative code of
-// an hour or more, which the program has never taken (it splits such an interval into
-// minutes below 60, seconds and milliseconds).
-std::optional<qint64> roundLengthMs(int LogIntervalVal);
+#include <chrono>
 
 // A round divided evenly between the meters: half a slice for a read, half for retries.
 qint64 timeSliceMs(qint64 roundMs, int meterCount);
@@ -19,10 +14,10 @@ qint64 timeSliceMs(qint64 roundMs, int meterCount);
 bool mayRetryCumulative(qint64 remainingMs, int metersLeft, qint64 sliceMs);
 bool mayRetryInstantaneous(qint64 remainingMs, int metersLeft, qint64 sliceMs);
 
-// ConnectTO and RTOLI from the round length shared over the adapters and meters, kept
+// ConnectTO and RTOLI from the log interval shared over the adapters and meters, kept
 // between 200 and 2000 ms.
 struct OnlineTimeouts {
     int ConnectTO;
     int RTOLI;
 };
-OnlineTimeouts onlineTimeouts(int LogIntervalVal, int AdCount, int MeterCount);
+OnlineTimeouts onlineTimeouts(std::chrono::milliseconds interval, int AdCount, int MeterCount);

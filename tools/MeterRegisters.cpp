@@ -8,8 +8,8 @@ namespace {
 // Marks the tool as busy for the connection routines while it talks to a meter.
 class Busy {
 public:
-    explicit Busy(Model& m) : m_(m) { m_.Logging = true; }
-    ~Busy() { m_.Logging = false; }
+    explicit Busy(Model& m) : m_(m) { m_.ToolBusy = true; }
+    ~Busy() { m_.ToolBusy = false; }
 
 private:
     Model& m_;

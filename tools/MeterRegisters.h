@@ -2,7 +2,7 @@
 // What the maintenance tools ask of meters through an adapter given by its address: whether
 // a meter answers, a register written (the meter's number through the renumbering address,
 // its parity), and the board test's flow and usage readings. While a tool talks to a meter
-// `Logging` is set, as the program has always marked it.
+// `ToolBusy` is set.
 
 #include "base/AppContext.h"
 #include "comms/ModbusFrame.h"

@@ -225,7 +225,7 @@ int TSetRTOFrm::measure(const QString& address, bool serial, QLabel* progress) {
         ctx_.prompts.showMessage(QStringLiteral("Cannot connect to ") + address);
         return -2;
     }
-    m_.Logging = true; // the measurement is running: the window stays open
+    m_.ToolBusy = true; // the measurement is running: the window stays open
     MemoMain->appendPlainText(address + QStringLiteral(":"));
     int largest = -1;
     // A shutdown ends the measurement after the sample in hand.
@@ -235,7 +235,7 @@ int TSetRTOFrm::measure(const QString& address, bool serial, QLabel* progress) {
         if (!serial) link = comms_.open(address);
         if (!link->isOpen()) {
             ctx_.prompts.showMessage(QStringLiteral("Cannot connect to ") + address);
-            m_.Logging = false;
+            m_.ToolBusy = false;
             return -2;
         }
         QString line = QStringLiteral("Responses From Meter %1: ").arg(number);
@@ -258,7 +258,7 @@ int TSetRTOFrm::measure(const QString& address, bool serial, QLabel* progress) {
                                          .arg(number));
     }
     link.reset();
-    m_.Logging = false;
+    m_.ToolBusy = false;
     return largest;
 }
 
@@ -290,7 +290,8 @@ void TSetRTOFrm::measureClick(bool serial) {
 }
 
 void TSetRTOFrm::closeEvent(QCloseEvent* event) {
-    if (m_.Logging && !m_.Terminating) {
+    // A logging run holds the window, left open locked, as a measurement does.
+    if ((m_.ToolBusy || m_.Logging) && !m_.Terminating) {
         ctx_.prompts.showMessage(QStringLiteral("Measurement in progress - please wait for it "
                                                 "to finish before closing the Form"));
         event->ignore();

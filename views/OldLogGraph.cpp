@@ -23,7 +23,8 @@ void OldLogGraph::show(const QString& fileName, const QWidget& liveGraph) {
     model_ = live_.m;
     // The run's activity stays with the live model: here prompts and errors go as offline,
     // and the live prompts they pass through still keep logging from waiting.
-    model_.Logging = model_.InLoggingLoop = model_.WritingLogs = model_.UnattendedStart = false;
+    model_.Logging = model_.ToolBusy = model_.InLoggingLoop = model_.WritingLogs =
+        model_.UnattendedStart = false;
     ctx_.site = live_.site;
     if (!std::exchange(placed_, true))
         chart_->setGeometry(QRect(liveGraph.geometry().topLeft() + kBeside, liveGraph.size()));

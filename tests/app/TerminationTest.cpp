@@ -224,7 +224,7 @@ TEST_F(Termination, EndsPromptlyWithCodeZeroInEveryStateSavingNothingUnasked) {
          },
          // Past the meter that answers, waiting for the ones that never will.
          [](WindowSet& w, const Model& m) {
-             return m.Logging && w.PLAdConfigForm->LookingFor->text().toInt() >= 2;
+             return m.ToolBusy && w.PLAdConfigForm->LookingFor->text().toInt() >= 2;
          },
          ""},
         {"response-time measurement of the network adapter",
@@ -236,7 +236,7 @@ TEST_F(Termination, EndsPromptlyWithCodeZeroInEveryStateSavingNothingUnasked) {
              QTimer::singleShot(0, [&rto] { QTest::mouseClick(rto.GetRTO, Qt::LeftButton); });
          },
          [](WindowSet& w, const Model& m) {
-             return m.Logging && w.SetRTOFrm->RecWaitTCP->text().size() >= 2;
+             return m.ToolBusy && w.SetRTOFrm->RecWaitTCP->text().size() >= 2;
          },
          ""},
     };

@@ -75,6 +75,26 @@ TEST_F(ErrorAccountingTest, FiveHundredthCountedErrorStopsLoggingAndEndsTheProgr
     EXPECT_EQ(log().size(), 490);
 }
 
+TEST_F(ErrorAccountingTest, TheErrorLimitReachedInAToolSaysSoAsDuringLogging) {
+    // A scan or tool talking to meters, like a logging run, holds the program no longer: the
+    // last message waits for the user.
+    for (bool* busy : {&app.m.Logging, &app.m.ToolBusy}) {
+        app.prompts.messages.clear();
+        app.prompts.notices.clear();
+        app.events.quit = false;
+        app.m.ErrorCount = ErrorLimit - 1;
+        *busy = true;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(WriteErrors(app.ctx, "Not OK", " ", ErrorLevel::Counted));
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(app.m.Logging || app.m.ToolBusy);
+        EXPECT_EQ(app.prompts.notices, QStringList());
+        EXPECT_EQ(app.prompts.messages,
+                  QStringList{"Error count reached 500 in 1 hour(s): Application Terminating.  "
+                              "Contact Zelmark for assistance"});
+    }
+}
+
 TEST_F(ErrorAccountingTest, UnwritableLogStillShowsAndCounts) {
     QDir().mkpath(dir.file("PLDiagnostic.txt")); // a folder where the file should be
     EXPECT_TRUE(WriteErrors(app.ctx, "x", "y", ErrorLevel::Counted));

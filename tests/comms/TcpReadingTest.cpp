@@ -275,7 +275,7 @@ TEST_F(TcpReadingTest, LostAdapterWhileLoggingStopsTheLoggingLoop) {
     core.getValuesIP(core.Device_Value);
     EXPECT_LT(t.elapsed(), ConnectTo + Rtoli + 150);
     EXPECT_EQ(core.Device_Value[0].Value, NoValue);
-    EXPECT_TRUE(app.m.UserStop);
+    EXPECT_TRUE(core.reports().takeConnectionLost());
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(logged(),
               QStringList(
@@ -304,7 +304,7 @@ TEST_F(CommsFixture, ConnectingToNoAdapterWhileNotLogging) {
                                             "Check the address and port (set in Meter / Adapter "
                                             "Configuration)")
                                         .arg(port)});
-    EXPECT_FALSE(app.m.UserStop);
+    EXPECT_FALSE(core.reports().takeConnectionLost());
     EXPECT_TRUE(core.DisConnectIP("127.0.0.42"));
     EXPECT_TRUE(core.DisConnectIP("127.0.0.42")) << "nothing open";
 }

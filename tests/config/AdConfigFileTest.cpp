@@ -25,6 +25,28 @@ TEST(LogIntervalCode, ShownInTheLargestUnitThatKeepsItWhole) {
     EXPECT_EQ(automaticLogInterval(6), -3000);
 }
 
+TEST(LogIntervalCode, DecodedIntoALengthEvenWhereNoRunTakesIt) {
+    struct Row {
+        qint64 code;
+        qint64 ms;
+        bool valid;
+    };
+    // A negative code of an hour or more keeps its length (the time-outs are shared out from
+    // it); an hour in minutes is as valid as any.
+    for (const Row& r : {Row{1, 60000, true}, Row{59, 3540000, true}, Row{60, 3600000, true},
+                         Row{1500, 90000000, true}, Row{2147483647LL, 128849018820000LL, true},
+                         Row{0, 0, true}, Row{-1, 1, true}, Row{-500, 500, true},
+                         Row{-3599999, 3599999, true}, Row{-3600000, 3600000, false},
+                         Row{-7200000, 7200000, false}, Row{-2147483648LL, 2147483648LL, false}}) {
+        const IntervalLength decoded = decodeLogInterval(r.code);
+        EXPECT_EQ(decoded.length.count(), r.ms) << r.code;
+        EXPECT_EQ(decoded.valid, r.valid) << r.code;
+        const std::optional<std::chrono::milliseconds> round =
+            r.valid ? std::optional(decoded.length) : std::nullopt;
+        EXPECT_EQ(decoded.round(), round) << r.code;
+    }
+}
+
 TEST(LogIntervalCode, EnteredValueAndUnitBecomeTheCode) {
     struct Row {
         const char* value;

@@ -132,7 +132,7 @@ TEST_F(MeterScanTest, EachMeterIsFoundWithItsModel) {
     ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5, 9, 12}, show, found));
     EXPECT_EQ(found, (std::vector<ScanFind>{{5, "1"}, {9, "30"}, {12, "31"}}));
     EXPECT_EQ(shown, QList<int>({5, 9, 12}));
-    EXPECT_FALSE(app.m.Logging);
+    EXPECT_FALSE(app.m.ToolBusy);
     EXPECT_EQ(app.m.RTOLI, 3000);
 
     ASSERT_TRUE(scanAdapter(app.ctx, comms, "COM2", upTo(8), always, found));
@@ -222,7 +222,7 @@ TEST_F(MeterScanTest, AnAdapterWithoutMetersOrConnectionSaysSo) {
     sim->command("gone " + kTcp);
     EXPECT_FALSE(scanAdapter(app.ctx, comms, kTcp, {5}, always, found));
     EXPECT_EQ(app.prompts.messages.last(), "Cannot connect to " + kTcp);
-    EXPECT_FALSE(app.m.Logging);
+    EXPECT_FALSE(app.m.ToolBusy);
 }
 TEST_F(MeterScanTest, AMeterAnsweringExceptionsIsThereButOfNoSelectedType) {
     // Exception 2 is the meter's own answer; 11 is a gateway's word that the meter behind it
@@ -342,7 +342,7 @@ TEST_F(MeterScanTest, TheWindowShowsEachMeterAsItIsFoundAndItsProgressWithinItsW
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!seen.number.isEmpty() || !form.ScanGrid->item(0, 0)) return;
-        seen = {app.m.Logging,
+        seen = {app.m.ToolBusy,
                 form.ScanGrid->item(0, 0)->text(),
                 form.ScanGrid->item(0, 1)->text(),
                 form.ScanBar->text(),

@@ -180,7 +180,7 @@ TEST_F(DoTelnetTest, AnAdapterIsChangedOnlyWhenItsUserSaysSo) {
     EXPECT_EQ(DoTelnet(app.ctx, "127.0.0.70", "Even"), Net485Outcome::Declined);
     EXPECT_EQ(diagnostics().last(), "NET485 at 127.0.0.70 left as it is");
     // Nobody to ask: nothing asked, nothing changed, and no wait for an answer.
-    for (bool* unattended : {&app.m.UnattendedStart, &app.m.Logging}) {
+    for (bool* unattended : {&app.m.UnattendedStart, &app.m.Logging, &app.m.ToolBusy}) {
         app.prompts.messages.clear();
         *unattended = true;
         EXPECT_EQ(DoTelnet(app.ctx, "127.0.0.70", "Even"), Net485Outcome::Declined);

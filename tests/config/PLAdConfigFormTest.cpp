@@ -206,11 +206,11 @@ TEST_F(PLAdConfigFormTest, AFirstStartLeadsThroughTheStepsAndClosingWaitsForASca
     EXPECT_TRUE(form.AddAdapter->isChecked());
     EXPECT_TRUE(form.ShapeB1->isVisible() && !form.ShapeA1->isVisible());
 
-    app.m.Logging = true; // a scan is running; what is said meanwhile does not stop it
+    app.m.ToolBusy = true; // a scan is running; what is said meanwhile does not stop it
     EXPECT_FALSE(form.close());
     EXPECT_EQ(app.prompts.notices,
               QStringList{"Autoscan in progress - please abort before leaving the Form"});
-    app.m.Logging = false;
+    app.m.ToolBusy = false;
 
     form.StopQSClick();
     EXPECT_FALSE(app.m.FirstUse);

@@ -91,6 +91,24 @@ TEST(ConfigReader, IntervalCodeGivesTheIntervalFieldsAndTheirDisplay) {
     }
 }
 
+TEST(ConfigReader, TheIntervalIsDecodedOnceFromTheCodeAsRead) {
+    struct Row {
+        const char* code;
+        int meters;
+        qint64 ms;
+        bool valid;
+    };
+    // One model read after another: each reading replaces the length the last one left.
+    ReaderEnv env;
+    for (const Row& r :
+         {Row{"0", 6, 3000, true}, Row{"-1500", 2, 1500, true}, Row{"120", 2, 7200000, true},
+          Row{"-3600000", 2, 3600000, false}, Row{"0", 3, 1500, true}, Row{"2", 1, 120000, true}}) {
+        ASSERT_TRUE(env.read(metersFile(r.code, r.meters))) << r.code;
+        EXPECT_EQ(env.m.Interval.length.count(), r.ms) << r.code;
+        EXPECT_EQ(env.m.Interval.valid, r.valid) << r.code;
+    }
+}
+
 TEST(ConfigReader, FillsTheModelAndKeepsItsArraysInStep) {
     ReaderEnv env;
     env.m.MaxLabelLength = 3;

@@ -1,3 +1,4 @@
+#include "config/LogIntervalCode.h"
 #include "logging/LogEconomy.h"
 #include "logging/LogFiles.h"
 #include "logging/MeterStatus.h"
@@ -18,7 +19,8 @@ TEST(RoundTiming, RoundLengthFromTheIntervalCode) {
     for (const Row& r : {Row{-500, 500}, Row{-90500, 90500}, Row{-3599999, 3599999},
                          Row{-3600000, std::nullopt}, Row{1, 60000}, Row{59, 59 * 60000},
                          Row{90, 90 * 60000}, Row{1500, 1500LL * 60000}, Row{0, 0}}) {
-        EXPECT_EQ(roundLengthMs(r.code), r.ms) << r.code;
+        const std::optional<std::chrono::milliseconds> round = decodeLogInterval(r.code).round();
+        EXPECT_EQ(round ? std::optional<qint64>(round->count()) : std::nullopt, r.ms) << r.code;
     }
 }
 
@@ -43,7 +45,8 @@ TEST(RoundTiming, OnlineTimeoutsFromTheInterval) {
                          Row{-5000, 2, 3, 2000, 1515}, // 2500 capped; 5000/3.3 = 1515.15
                          Row{-401, 2, 1, 200, 365},    // 200.5 rounds to even 200 → raised
                          Row{-1100, 5, 1, 220, 1000}, Row{-3000, 0, 0, 200, 200}}) {
-        const OnlineTimeouts t = onlineTimeouts(r.code, r.adapters, r.meters);
+        const OnlineTimeouts t =
+            onlineTimeouts(decodeLogInterval(r.code).length, r.adapters, r.meters);
         EXPECT_EQ(t.ConnectTO, r.connectTO) << r.code;
         EXPECT_EQ(t.RTOLI, r.rtoli) << r.code;
     }

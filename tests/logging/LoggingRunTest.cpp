@@ -472,6 +472,25 @@ TEST_F(LoggingRunTest, ADeadAdapterCostsItsTimeoutsAndOneOutage) {
     EXPECT_EQ(m.MeterStatusArray[2], StatusCyan);
 }
 
+TEST_F(LoggingRunTest, AStopAfterALostConnectionIsNotHeldUpForItsRound) {
+    // Comms tells the run of the loss; the run decides how it stops. The loss is used once:
+    // the next run, its connections whole, announces the wait again.
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    auto waits = [&] {
+        return memo.lines.filter("Wait for current logging round to finish...").size();
+    };
+    logRounds(3, [&](int r) {
+        if (r == 1) sim->command(QString("gone %1").arg(kTcp));
+    });
+    EXPECT_EQ(memo.lines.filter("Connection lost to ").size(), 1);
+    EXPECT_EQ(waits(), 0);
+    EXPECT_EQ(combined().size(), 4) << "the run went on to its stop";
+
+    ASSERT_EQ(sim->command(QString("back %1").arg(kTcp)), "ok");
+    logRounds(4);
+    EXPECT_EQ(waits(), 1);
+}
+
 TEST_F(LoggingRunTest, WrongFlowUnitsKeepTheProgramOffline) {
     sim->command(QString("set %1 2 4 3 %2").arg(kTcp).arg(0x0105)); // reports NM3Min
     EXPECT_FALSE(GoOnline(ctx, comms, controls));

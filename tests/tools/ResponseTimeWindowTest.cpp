@@ -99,7 +99,7 @@ TEST_F(ResponseTimeWindowTest, TheDelaysOfTheMetersAreMeasuredOnBothKindsOfAdapt
     const int network = measure(rto.IPSelect, rto.GetRTO, rto.ResponseTimeTCP, kTcp);
     EXPECT_GE(network, 180 - 10);
     EXPECT_LT(network, 180 + 150);
-    EXPECT_FALSE(app.m.Logging);
+    EXPECT_FALSE(app.m.ToolBusy);
     // Measuring only shows: the time-outs stay as they were.
     EXPECT_EQ(app.m.COMRTO, 200);
     EXPECT_EQ(app.m.TCPRTO, 200);
