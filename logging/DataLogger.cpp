@@ -19,7 +19,7 @@
 
 namespace {
 const QString kFlagFile = QStringLiteral("LoggerIsRunning.txt");
-const QString kTab = QStringLiteral("\t");
+const QString& kTab = LogFieldEnd;
 } // namespace
 
 DataLogger::DataLogger(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls)
