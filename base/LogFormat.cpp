@@ -198,8 +198,7 @@ bool headerMatches(const QString& header, const QStringList& labels) {
     return matches == labels.size();
 }
 
-LogTextReader::LogTextReader(const LocaleFormat& fs, size_t columns, qint64 expectedBytes)
-    : fs_(fs), expectedBytes_(expectedBytes) {
+LogTextReader::LogTextReader(const LocaleFormat& fs, size_t columns) : fs_(fs) {
     d_.columns.resize(columns);
 }
 

@@ -78,8 +78,9 @@ struct LogData {
 // and allocates nothing per line: a year of rounds opens in moments.
 class LogTextReader {
 public:
-    // expectedBytes, the size of the text to come, sizes the arrays from the first line.
-    LogTextReader(const LocaleFormat& fs, size_t columns, qint64 expectedBytes = 0);
+    LogTextReader(const LocaleFormat& fs, size_t columns);
+    // The size of the text to come, if known: the arrays are sized for it from the first line.
+    void expectBytes(qint64 bytes) { expectedBytes_ = bytes; }
 
     // Reads every line of [b, e) that has its line end (LF, a CR before it dropped) and
     // returns where the rest begins: a line not yet ended, still being written, to be given
@@ -91,7 +92,7 @@ public:
 private:
     LocaleFormat fs_;
     LogData d_;
-    qint64 expectedBytes_;
+    qint64 expectedBytes_ = 0;
     qint64 lineNumber_ = 0;
     bool reserved_ = false;
 };

@@ -154,18 +154,17 @@ LogValues& LogReader::writable(TYRec& rec) {
 
 LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns, int lastLines,
                     const std::atomic<bool>* stop, std::atomic<qint64>* bytesRead) {
+    LogTextReader text(fs, columns);
+    LogData& d = text.data();
     try {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
-            LogData d;
-            d.columns.resize(columns);
             d.error = f.errorString();
-            return d;
+            return std::move(d);
         }
         // Reading from the middle, the first (cut) line is passed over as the header is.
         if (lastLines > 0 && !f.seek(tailStart(f, lastLines))) f.seek(0);
-        LogTextReader text(fs, columns, f.size() - f.pos());
-        LogData& d = text.data();
+        text.expectBytes(f.size() - f.pos());
         std::vector<char> buf(size_t(1) << 20);
         size_t held = 0;
         for (;;) {
@@ -197,13 +196,10 @@ LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns,
         fit(Xvals);
         for (LogValues& c : d.columns)
             fit(c);
-        return std::move(d);
     } catch (const std::exception& e) {
-        LogData d;
-        d.columns.resize(columns);
         d.error = QString::fromLocal8Bit(e.what());
-        return d;
     }
+    return std::move(d);
 }
 
 QStringList badTimeMessages(const LogData& data, const QString& fileName) {

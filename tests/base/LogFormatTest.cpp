@@ -55,7 +55,7 @@ QStringList logLines(const QString& header, const LocaleFormat& fs,
 }
 
 LogData readAll(const QByteArray& text, const LocaleFormat& fs, size_t columns) {
-    LogTextReader reader(fs, columns, text.size());
+    LogTextReader reader(fs, columns);
     EXPECT_EQ(reader.read(text.cbegin(), text.cend()), text.cend()) << "a line left unread";
     return std::move(reader.data());
 }
@@ -118,7 +118,7 @@ TEST(LogText, TextGivenInPiecesReadsAsTheWhole) {
         const LogData whole = readAll(text, fs, 3);
         ASSERT_EQ(whole.Xvals.size(), kRounds.size());
         for (qsizetype cut = 0; cut <= text.size(); ++cut) {
-            LogTextReader reader(fs, 3, text.size());
+            LogTextReader reader(fs, 3);
             const QByteArray first = text.left(cut);
             const char* rest = reader.read(first.cbegin(), first.cend());
             const QByteArray second = QByteArray(rest, first.cend() - rest) + text.mid(cut);
