@@ -48,43 +48,40 @@ bool AdConfigEditor::ReadConfigFile() {
     Model& m = ctx_.m;
     const QString path = m.userFile(Name);
     ConfigValid = false;
-    if (!QFileInfo::exists(path)) return false;
-    auto lines = TextFile::readLines(path);
-    if (lines && lines->value(0).isEmpty()) {
+    using Found = Reading::Found;
+    Reading reading = read(path, m.FS, m.P.ParamUnitsLoggeds[0]);
+    if (reading.found == Found::Missing) return false;
+    if (reading.found == Found::Empty) {
         ctx_.prompts.showMessage(ConfigFileEmpty);
         return false;
     }
-    if (lines && lines->value(0) != Version) {
+    if (reading.found == Found::OldLayout) {
         bool currentConverted = true;
         for (const QString& file : oldLayoutCandidates()) {
             const bool ok = ReformatConfigFile(file);
             if (file == Name) currentConverted = ok;
         }
         if (!currentConverted) return false; // the conversion has said why
-        lines = TextFile::readLines(path);
+        reading = read(path, m.FS, m.P.ParamUnitsLoggeds[0]);
     }
-    const auto c = lines && lines->value(0) == Version
-                       ? parse(*lines, m.FS, m.P.ParamUnitsLoggeds[0])
-                       : std::nullopt;
-    if (!c) {
+    if (reading.found != Found::Current) {
         ctx_.prompts.showMessage(ConfigFileError);
         return false;
     }
+    const Contents& c = reading.contents;
     // A file without adapters cannot be edited from: it is as good as an empty one.
-    if (c->Ads.empty()) {
+    if (c.Ads.empty()) {
         ctx_.prompts.showMessage(ConfigFileEmpty);
         return false;
     }
 
-    const qint64 code =
-        c->LogIntervalCode == 0 ? automaticLogInterval(c->meterCount()) : c->LogIntervalCode;
-    const LogIntervalShown shown = showLogInterval(code);
-    CAds = c->Ads;
+    const LogIntervalShown shown = showLogInterval(c.logInterval());
+    CAds = c.Ads;
     LogInterval = QString::number(shown.value);
     LogIntUnits = shown.unit;
-    LogEcon = c->LogEcon;
-    m.COMRTO = OldCOMRTO = c->COMRTO;
-    m.TCPRTO = OldTCPRTO = c->TCPRTO;
+    LogEcon = c.LogEcon;
+    m.COMRTO = OldCOMRTO = c.COMRTO;
+    m.TCPRTO = OldTCPRTO = c.TCPRTO;
 
     AdAddrs.fill(QString());
     SelectAdItems.clear();

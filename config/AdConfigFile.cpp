@@ -1,6 +1,10 @@
 #include "config/AdConfigFile.h"
 
+#include "base/TextFile.h"
 #include "config/LineReader.h"
+#include "config/LogIntervalCode.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -39,6 +43,17 @@ bool readAdapters(LineReader& in, const LocaleFormat& fs, const QString* flowUni
     }
     return true;
 }
+
+// The current layout after its version line.
+std::optional<Contents> parse(const QStringList& lines, const LocaleFormat& fs,
+                              const QString& flowUnits) {
+    LineReader in(lines, 1);
+    Contents c;
+    if (!in.takeWhole(c.LogIntervalCode) || !in.takeText(c.LogEcon) || !in.takeWhole(c.COMRTO) ||
+        !in.takeWhole(c.TCPRTO) || !readAdapters(in, fs, &flowUnits, c.Ads))
+        return std::nullopt;
+    return c;
+}
 } // namespace
 
 const std::array<QString, 24>& GetOldMPs() {
@@ -69,14 +84,21 @@ int Contents::meterCount() const {
     return total;
 }
 
-std::optional<Contents> parse(const QStringList& lines, const LocaleFormat& fs,
-                              const QString& flowUnits) {
-    LineReader in(lines, 1);
-    Contents c;
-    if (!in.takeWhole(c.LogIntervalCode) || !in.takeText(c.LogEcon) || !in.takeWhole(c.COMRTO) ||
-        !in.takeWhole(c.TCPRTO) || !readAdapters(in, fs, &flowUnits, c.Ads))
-        return std::nullopt;
-    return c;
+qint64 Contents::logInterval() const {
+    return LogIntervalCode == 0 ? automaticLogInterval(meterCount()) : LogIntervalCode;
+}
+
+Reading read(const QString& path, const LocaleFormat& fs, const QString& flowUnits) {
+    using Found = Reading::Found;
+    if (!QFileInfo::exists(path)) return {Found::Missing, {}};
+    const auto lines = TextFile::readLines(path);
+    if (!lines) return {Found::Damaged, {}};
+    const QString first = lines->value(0);
+    if (first.isEmpty()) return {Found::Empty, {}};
+    if (first != Version) return {Found::OldLayout, {}};
+    auto c = parse(*lines, fs, flowUnits);
+    if (!c) return {Found::Damaged, {}};
+    return {Found::Current, std::move(*c)};
 }
 
 std::optional<OldContents> parseOld(const QStringList& lines, const LocaleFormat& fs) {

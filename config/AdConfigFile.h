@@ -33,13 +33,26 @@ struct Contents {
     int TCPRTO = 200;
     std::vector<Ad> Ads;
     int meterCount() const;
+    // The interval code in force: automatic (0) is half a second per meter.
+    qint64 logInterval() const;
 };
 
-// The current layout after its version line (the caller checks line 1). Old letters are
-// translated with flowUnits. nullopt when an item is missing or does not convert, or when a
+// What a configuration file was found to hold. The running model and the configuration
+// window both read it through here and differ only in what they do with it.
+struct Reading {
+    enum class Found {
+        Missing,   // no such file
+        Empty,     // its first line is empty
+        OldLayout, // the layout before the version line
+        Damaged,   // unreadable, or an item missing or not converting
+        Current,   // read: `contents` holds it
+    };
+    Found found = Found::Missing;
+    Contents contents;
+};
+// Reads the file at path. Old letters are translated with flowUnits. Damaged also when a
 // count asks for more blocks than the lines that follow can hold.
-std::optional<Contents> parse(const QStringList& lines, const LocaleFormat& fs,
-                              const QString& flowUnits);
+Reading read(const QString& path, const LocaleFormat& fs, const QString& flowUnits);
 
 // The layout before the version line existed; meter types are kept as written.
 struct OldContents {

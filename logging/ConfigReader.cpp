@@ -1,10 +1,7 @@
 #include "logging/ConfigReader.h"
 
-#include "base/TextFile.h"
 #include "config/AdConfigFile.h"
 #include "config/LogIntervalCode.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
@@ -42,22 +39,19 @@ void listMeters(Model& m) {
 
 bool ReadConfigFile(AppContext& ctx, const QString& AdConfigFileName) {
     Model& m = ctx.m;
-    const QString path = m.userFile(AdConfigFileName);
-    if (!QFileInfo::exists(path)) return false;
-    const auto lines = TextFile::readLines(path);
-    if (lines && lines->value(0) != AdConfigFile::Version) {
+    using Found = AdConfigFile::Reading::Found;
+    const AdConfigFile::Reading reading =
+        AdConfigFile::read(m.userFile(AdConfigFileName), m.FS, m.P.ParamUnitsLoggeds[0]);
+    if (reading.found == Found::Missing) return false;
+    if (reading.found == Found::Empty || reading.found == Found::OldLayout) {
         ctx.prompts.showMessage(QStringLiteral("Your config files are in the old format - ") +
                                 m.CRLF +
                                 QStringLiteral("Go to Options: Adapter / Meter Config and they "
                                                "will be reformatted"));
         return false;
     }
-    const auto c =
-        lines ? AdConfigFile::parse(*lines, m.FS, m.P.ParamUnitsLoggeds[0]) : std::nullopt;
-    // Automatic is half a second per meter.
-    const qint64 interval = !c                        ? 0
-                            : c->LogIntervalCode == 0 ? automaticLogInterval(c->meterCount())
-                                                      : c->LogIntervalCode;
+    const AdConfigFile::Contents* c = reading.found == Found::Current ? &reading.contents : nullptr;
+    const qint64 interval = c ? c->logInterval() : 0;
     if (!c || interval < std::numeric_limits<int>::min()) {
         ctx.prompts.showMessage(QStringLiteral("Config File error - Please use  Options: Adapter "
                                                "/ Meter Config  to correct"));

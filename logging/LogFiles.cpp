@@ -1,45 +1,13 @@
 #include "logging/LogFiles.h"
 
 #include "base/ErrorAccounting.h"
-#include "base/LogHeader.h"
 #include "base/TextFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cmath>
-
 namespace {
-// The text with "." for the decimal point.
-QString significant(double value, int digits) {
-    // Round to the significant digits first, then lay the result out.
-    const double rounded = QString::number(value, 'e', digits - 1).toDouble();
-    const double magnitude = std::fabs(rounded);
-    const int intDigits =
-        magnitude < 1.0 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
-    return intDigits > digits ? QString::number(rounded, 'E', digits - 1)
-                              : QString::number(rounded, 'f', 2);
-}
-
-QString significant(const LocaleFormat& fs, double value, int digits) {
-    QString text = significant(value, digits);
-    if (fs.decimalSep() != QChar('.')) text.replace(QChar('.'), fs.decimalSep());
-    return text;
-}
-
-QString unitsField(const Model& m) {
-    return QChar('{') + m.ZLMFlowUnits + QChar('}');
-}
-
-QString headerLine(const QString& first, const QStringList& labels, const QString& units) {
-    QString line = first + QChar('\t');
-    for (const QString& l : labels)
-        line += l + QChar('\t');
-    if (!units.isEmpty()) line += units + QChar('\t');
-    return line;
-}
-
 QString firstLine(const QString& path) {
     return TextFile::readFirstLine(path).value_or(QString());
 }
@@ -49,58 +17,6 @@ const QStringList kGenerationFiles{QStringLiteral("ZLMCD2009"), QStringLiteral("
                                    QStringLiteral("PLDiagnostic"),
                                    QStringLiteral("CommsDiagnostic")};
 } // namespace
-
-QString formatTimestamp(const LocaleFormat& fs, double serial) {
-    return fs.fixed(serial, 6);
-}
-
-QString formatLogValue(const LocaleFormat& fs, double value) {
-    return significant(fs, value, LogValueDigits);
-}
-
-double loggedValue(double value) {
-    return significant(value, LogValueDigits).toDouble();
-}
-
-QString formatUsageValue(const LocaleFormat& fs, double value) {
-    return significant(fs, value, 11);
-}
-
-QStringList meterLabels(const Model& m) {
-    QStringList labels;
-    for (const AdMeter& a : m.AdMeters)
-        labels << a.MLabel;
-    return labels;
-}
-
-QStringList usageLabels(const Model& m) {
-    QStringList labels;
-    for (const AdMeter& a : m.AdMeters) {
-        const Ad& ad = m.Ads[static_cast<size_t>(a.IJ[0])];
-        if (m.hasCumulative(ad.MPType.value(a.IJ[1]))) labels << a.MLabel;
-    }
-    return labels;
-}
-
-QString combinedHeader(const Model& m) {
-    return headerLine(QStringLiteral("CombDateTime"), meterLabels(m), unitsField(m));
-}
-
-QString usageHeader(const Model& m, bool withUnits) {
-    return headerLine(QStringLiteral("UsageDateTime"), usageLabels(m),
-                      withUnits ? unitsField(m) : QString());
-}
-
-bool headerMatches(const QString& header, const QStringList& labels) {
-    qsizetype matches = 0;
-    for (const QString& field : headerColumns(header).value_or(QStringList())) {
-        if (field.startsWith(QChar('{'))) continue;
-        const qsizetype n = labels.count(field);
-        if (n == 0) return false;
-        matches += n;
-    }
-    return matches == labels.size();
-}
 
 bool RenameLogFiles(AppContext& ctx) {
     const Model& m = ctx.m;

@@ -30,18 +30,15 @@ bool readLibrary(const QString& path, std::map<QString, MeterModel>& models, QSt
 
 bool readConfig(const QString& path, const std::map<QString, MeterModel>& models,
                 SimNetwork& network, QString* error) {
-    const auto lines = TextFile::readLines(path);
     // Old letters name flow meters by the system's flow units, which only the program's
     // selection knows; the simulator reads them as scfm.
-    const auto contents =
-        lines && !lines->isEmpty() && lines->first() == AdConfigFile::Version
-            ? AdConfigFile::parse(*lines, LocaleFormat::fromSystem(), QStringLiteral("scfm"))
-            : std::nullopt;
-    if (!contents) {
+    const AdConfigFile::Reading reading =
+        AdConfigFile::read(path, LocaleFormat::fromSystem(), QStringLiteral("scfm"));
+    if (reading.found != AdConfigFile::Reading::Found::Current) {
         *error = QStringLiteral("bad or missing configuration ") + path;
         return false;
     }
-    for (const Ad& ad : contents->Ads) {
+    for (const Ad& ad : reading.contents.Ads) {
         if ((ad.kind() != AdapterKind::Serial && ad.kind() != AdapterKind::Tcp) || ad.isDeleted())
             continue;
         for (int k = 0; k < ad.MeterCount; ++k) {

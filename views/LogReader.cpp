@@ -1,116 +1,19 @@
 #include "views/LogReader.h"
 
 #include "base/ErrorAccounting.h"
-#include "base/LogHeader.h"
+#include "base/LogFormat.h"
 #include "base/TextFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <fast_float/fast_float.h>
-
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 
 namespace {
 const QString kPlaceholderType = QStringLiteral("fred");
-const QString kLogBase = QStringLiteral("ZLMCD2009");
-
-// Numbers as the log writes them: the locale's decimal separator, no thousands separators.
-// Parsing works on the file's bytes and allocates nothing, except for a separator outside
-// ASCII, which goes through the locale unit.
-class NumberParser {
-public:
-    explicit NumberParser(const LocaleFormat& fs)
-        : fs_(fs), ascii_(fs.decimalSep().unicode() < 128),
-          separator_(ascii_ ? static_cast<char>(fs.decimalSep().unicode()) : '.'),
-          options_(fast_float::chars_format::general, separator_) {}
-
-    // The whole text (blanks around it allowed) is one finite number.
-    bool parse(const char* b, const char* e, double& value) const {
-        if (exact(b, e, value)) return true;
-        while (b < e && static_cast<unsigned char>(*b) <= ' ')
-            ++b;
-        while (e > b && static_cast<unsigned char>(e[-1]) <= ' ')
-            --e;
-        return b < e && exact(b, e, value);
-    }
-
-    // Reads a number that starts at b and ends at a TAB or at e, as the log writes them:
-    // true with `end` at that TAB (or e). Anything else is left to the slower rules.
-    bool quick(const char* b, const char* e, double& value, const char*& end) const {
-        if (!ascii_ || b == e) return false;
-        const char* p = b;
-        if (!plainDecimal(p, e, value)) {
-            const auto r = fast_float::from_chars_advanced(b, e, value, options_);
-            if (r.ec != std::errc() || !std::isfinite(value)) return false;
-            p = r.ptr;
-        }
-        if (p != e && *p != '\t') return false;
-        end = p;
-        return true;
-    }
-
-    // A value cell: empty reads as missing, text that is not a number as 0.
-    double cell(const char* b, const char* e) const {
-        double v = 0;
-        if (exact(b, e, v)) return v;
-        while (b < e && static_cast<unsigned char>(*b) <= ' ')
-            ++b;
-        while (e > b && static_cast<unsigned char>(e[-1]) <= ' ')
-            --e;
-        if (b == e) return NoValue;
-        return exact(b, e, v) ? v : 0.0;
-    }
-
-private:
-    // What the log writes nearly always: an optional minus, digits, the separator and more
-    // digits, at most 15 digits in all. The digits as a whole number are exact in a double,
-    // and so is the power of ten, so one division rounds exactly as a full parse does.
-    bool plainDecimal(const char*& p, const char* e, double& value) const {
-        static constexpr double Scale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const char* s = p;
-        const bool negative = s < e && *s == '-';
-        if (negative) ++s;
-        std::uint64_t digits = 0;
-        int count = 0;
-        int decimals = 0;
-        for (; s < e && unsigned(*s - '0') < 10; ++s, ++count)
-            digits = digits * 10 + unsigned(*s - '0');
-        if (s < e && *s == separator_) {
-            for (++s; s < e && unsigned(*s - '0') < 10; ++s, ++count, ++decimals)
-                digits = digits * 10 + unsigned(*s - '0');
-        }
-        if (count == 0 || count > 15) return false;
-        const double v = double(digits) / Scale[decimals];
-        value = negative ? -v : v;
-        p = s;
-        return true;
-    }
-
-    bool exact(const char* b, const char* e, double& value) const {
-        if (!ascii_) {
-            return fs_.parseDouble(QString::fromUtf8(b, static_cast<qsizetype>(e - b)), value);
-        }
-        double v = 0;
-        const auto r = fast_float::from_chars_advanced(b, e, v, options_);
-        if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return false;
-        value = v;
-        return true;
-    }
-
-    const LocaleFormat& fs_;
-    bool ascii_;
-    char separator_;
-    fast_float::parse_options options_;
-};
-
-// Lines left out for their time: every one counted, the first few kept with their text.
-constexpr size_t KeptBadTimes = 100;
+const QString kLogBase = CombinedLogName.left(CombinedLogName.indexOf(QChar('.')));
 
 // Where reading must start for the last `lines` complete lines of f (a line before them may
 // come first, cut or whole).
@@ -188,7 +91,7 @@ bool LogReader::readHeaderColumns(const QString& header) {
         return false;
     }
     for (const QString& column : *columns) {
-        if (column.startsWith(QChar('{'))) break;
+        if (isUnitsField(column)) break;
         if (!addRecord(column)) return false;
         // Values already read for this meter stay with it (new columns start empty).
         TYRec& rec = Yrecs.back();
@@ -251,76 +154,17 @@ LogValues& LogReader::writable(TYRec& rec) {
 
 LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns, int lastLines,
                     const std::atomic<bool>* stop, std::atomic<qint64>* bytesRead) {
-    LogData d;
-    d.columns.resize(columns);
+    LogTextReader text(fs, columns);
+    LogData& d = text.data();
     try {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             d.error = f.errorString();
-            return d;
+            return std::move(d);
         }
         // Reading from the middle, the first (cut) line is passed over as the header is.
         if (lastLines > 0 && !f.seek(tailStart(f, lastLines))) f.seek(0);
-        const qint64 startPos = f.pos();
-        const NumberParser number(fs);
-        LogValues& Xvals = d.Xvals;
-        qint64 lineNumber = 0;
-        bool reserved = false;
-
-        // One line, CR LF (or LF) removed.
-        auto takeLine = [&](const char* b, const char* e) {
-            if (e > b && e[-1] == '\r') --e;
-            if (++lineNumber == 1) return; // the header, or a cut line
-            if (!reserved) {
-                // The first data line tells roughly how many follow; the arrays still grow
-                // geometrically when the guess is short.
-                reserved = true;
-                const qint64 lineBytes = std::max<qint64>(e - b + 2, 16);
-                const size_t guess = static_cast<size_t>((f.size() - startPos) / lineBytes) + 16;
-                Xvals.reserve(guess);
-                for (LogValues& c : d.columns)
-                    c.reserve(guess);
-            }
-            // Each field is parsed where it starts and ends where its number does; only a
-            // field that is not a plain number is searched for its TAB.
-            auto fieldEnd = [e](const char* f) {
-                const char* tab = static_cast<const char*>(std::memchr(f, '\t', size_t(e - f)));
-                return tab ? tab : e;
-            };
-            double t = 0;
-            const char* timeEnd = nullptr;
-            if (!number.quick(b, e, t, timeEnd)) {
-                timeEnd = fieldEnd(b);
-                if (!number.parse(b, timeEnd, t)) {
-                    // Left out: at day 0 it would stretch the time axis to 1899.
-                    if (d.badTimes.size() < KeptBadTimes) {
-                        d.badTimes.push_back(
-                            {lineNumber,
-                             TextFile::decode(QByteArray(b, static_cast<qsizetype>(timeEnd - b)))});
-                    }
-                    ++d.badTimeCount;
-                    return;
-                }
-            }
-            if (!Xvals.empty() && t < Xvals.back()) d.sorted = false;
-            Xvals.push_back(t);
-            const char* cur = timeEnd < e ? timeEnd + 1 : nullptr;
-            for (LogValues& column : d.columns) {
-                double v = NoValue;
-                if (cur) {
-                    const char* next = nullptr;
-                    if (cur < e && *cur == '\t') {
-                        next = cur; // an empty cell: no reading
-                    } else if (!number.quick(cur, e, v, next)) {
-                        next = fieldEnd(cur);
-                        v = number.cell(cur, next);
-                    }
-                    cur = next < e ? next + 1 : nullptr;
-                }
-                column.push_back(v);
-            }
-        };
-
+        text.expectBytes(f.size() - f.pos());
         std::vector<char> buf(size_t(1) << 20);
         size_t held = 0;
         for (;;) {
@@ -328,22 +172,17 @@ LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns,
             const qint64 n = f.read(buf.data() + held, qint64(buf.size() - held));
             if (n < 0) {
                 d.error = f.errorString();
-                return d;
+                return std::move(d);
             }
             if (n == 0) break; // what is left has no line end: a line still being written
             if (bytesRead) *bytesRead = f.pos();
             if (stop && *stop) break;
-            const char* begin = buf.data();
-            const char* end = begin + held + size_t(n);
-            const char* line = begin;
-            while (const char* nl =
-                       static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)))) {
-                takeLine(line, nl);
-                line = nl + 1;
-            }
-            held = size_t(end - line);
-            std::memmove(buf.data(), line, held);
+            const char* end = buf.data() + held + size_t(n);
+            const char* rest = text.read(buf.data(), end);
+            held = size_t(end - rest);
+            std::memmove(buf.data(), rest, held);
         }
+        LogValues& Xvals = d.Xvals;
         if (lastLines > 0 && Xvals.size() > size_t(lastLines)) {
             const auto drop = static_cast<std::ptrdiff_t>(Xvals.size() - size_t(lastLines));
             Xvals.erase(Xvals.begin(), Xvals.begin() + drop);
@@ -360,7 +199,7 @@ LogData readLogData(const QString& path, const LocaleFormat& fs, size_t columns,
     } catch (const std::exception& e) {
         d.error = QString::fromLocal8Bit(e.what());
     }
-    return d;
+    return std::move(d);
 }
 
 QStringList badTimeMessages(const LogData& data, const QString& fileName) {

@@ -5,6 +5,7 @@
 
 #include "base/AppContext.h"
 #include "base/LargeArrays.h"
+#include "base/LogFormat.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,8 +14,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class LocaleFormat;
 
 // One meter column of the log.
 struct TYRec {
@@ -39,22 +38,6 @@ QString companionConfigName(const QString& logFileName);
 QString loadLogConfig(AppContext& ctx, const QString& LogFileName,
                       const std::function<bool(const QString& AdConfigFileName)>& readConfigFile,
                       const QString& toldBefore = {});
-
-// What reading a log's data lines found, before the graph takes it.
-struct LogData {
-    // A line whose time is not a number; lines count from the first line read (the header,
-    // when the whole file is read).
-    struct BadTime {
-        qint64 line = 0;
-        QString text;
-    };
-    LogValues Xvals;
-    std::vector<LogValues> columns; // one per meter column, as many as asked for
-    bool sorted = true;             // times never go backwards (a clock change or damage may)
-    std::vector<BadTime> badTimes;  // the first few lines left out for their time
-    qint64 badTimeCount = 0;        // all of them
-    QString error;                  // why reading stopped short; empty when it reached the end
-};
 
 // Reads the data lines of the log at path for `columns` meter columns: every complete line,
 // or with lastLines only the last that many. Opens no dialog and writes no diagnostics: what

@@ -1,5 +1,6 @@
 #include "views/LoggingWindows.h"
 
+#include "base/LogFormat.h"
 #include "views/AllMeters.h"
 #include "views/ChartForm.h"
 #include "views/MeterStatusForm.h"
@@ -84,7 +85,7 @@ void LoggingWindows::ShowMeterStatus() {
         return;
     }
     if (m.WritingLogs) return;
-    m.CombLogFileName = QStringLiteral("ZLMCD2009.txt");
+    m.CombLogFileName = CombinedLogName;
     // The live log from now on, whatever was graphed before going online.
     m.IsGraphingOldLogs = false;
     chart_.ReadLogFileHeaders(m.CombLogFileName);

@@ -2,6 +2,10 @@
 #include "config/LineReader.h"
 #include "config/LogIntervalCode.h"
 
+#include "support/TempDir.h"
+
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 TEST(LogIntervalCode, ShownInTheLargestUnitThatKeepsItWhole) {
@@ -102,5 +106,67 @@ TEST(LineReader, BooleansAreReadLeniently) {
         bool b = false;
         const bool ok = parseBool(r.text, b, r.fs);
         EXPECT_EQ(ok ? std::optional<bool>(b) : std::nullopt, r.value) << r.text;
+    }
+}
+
+TEST(AdConfigFile, ReadTellsWhatAFileHoldsAndWhatAutomaticStandsFor) {
+    using Found = AdConfigFile::Reading::Found;
+    // One COM adapter with the meters' MPIDs (or old letters), numbered from 1.
+    auto config = [](const QString& interval, const QStringList& types) {
+        QStringList lines{"Ad2.nn",
+                          interval,
+                          "0",
+                          "200",
+                          "250",
+                          "1",
+                          "COM",
+                          "Local",
+                          "TRUE",
+                          " A : COM1",
+                          QString::number(types.size())};
+        for (qsizetype i = 0; i < types.size(); ++i)
+            lines << types[i] << QString::number(i + 1) << "-10000"
+                  << "10000" << QString("M%1").arg(i + 1);
+        return lines;
+    };
+    struct Row {
+        const char* what;
+        std::optional<QStringList> lines; // nullopt: no file; {"/"}: a folder in its place
+        Found found;
+        qint64 interval = 0; // the code in force
+        QStringList types = {};
+    };
+    const Row rows[] = {
+        {"no file", std::nullopt, Found::Missing},
+        {"a folder", QStringList{"/"}, Found::Damaged},
+        {"empty first line", QStringList{"", "0"}, Found::Empty},
+        {"old layout", QStringList{"TRUE", "TRUE", "SCFM", "PSI", "30", "10"}, Found::OldLayout},
+        {"interval no number", config("soon", {"1"}), Found::Damaged},
+        {"more meters than lines", config("0", {"1"}).mid(0, 12), Found::Damaged},
+        {"automatic, 3 meters",
+         config("0", {"1", "7", "X"}),
+         Found::Current,
+         -1500,
+         {"1", "7", "7"}},
+        {"automatic, 1 meter", config("0", {"1"}), Found::Current, -500, {"1"}},
+        {"automatic, no meters", config("0", {}), Found::Current, 0, {}},
+        {"minutes", config("15", {"1", "2"}), Found::Current, 15, {"1", "2"}},
+        {"milliseconds", config("-2500", {"1"}), Found::Current, -2500, {"1"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TempDir dir;
+        if (r.lines == QStringList{"/"})
+            ASSERT_TRUE(QDir(dir.path()).mkdir("AdConfig.txt"));
+        else if (r.lines)
+            dir.write("AdConfig.txt", *r.lines);
+        const AdConfigFile::Reading read =
+            AdConfigFile::read(dir.file("AdConfig.txt"), LocaleFormat(), QStringLiteral("NM3Min"));
+        EXPECT_EQ(read.found, r.found);
+        if (r.found != Found::Current) continue;
+        EXPECT_EQ(read.contents.logInterval(), r.interval);
+        EXPECT_EQ(read.contents.TCPRTO, 250);
+        ASSERT_EQ(read.contents.Ads.size(), 1u);
+        EXPECT_EQ(read.contents.Ads[0].MPType, r.types); // "X" is 7 with NM3Min flow units
     }
 }

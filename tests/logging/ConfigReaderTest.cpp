@@ -1,5 +1,7 @@
 #include "logging/ConfigReader.h"
 
+#include "config/AdConfigEditor.h"
+#include "config/AdConfigFile.h"
 #include "logging/MeterStatus.h"
 
 #include "support/TempDir.h"
@@ -229,4 +231,34 @@ TEST(ConfigReader, ReadsAnArchivedCopyByPath) {
     ASSERT_TRUE(ReadConfigFile(env.app.ctx, env.dir.file("Archive/AdConfig3.txt")));
     EXPECT_EQ(env.m.MeterCount, 2);
     EXPECT_EQ(env.m.LogIntervalVal, 10);
+}
+
+TEST(ConfigReader, TheRunningModelAndTheConfigurationWindowReadTheSameFileAlike) {
+    // Both take the file from one reader: the interval in force (automatic is half a second
+    // a meter), the economy, the time-out and the adapters are the same on both sides.
+    struct Row {
+        const char* code;
+        int meters;
+        int val; // the running model's interval code
+    };
+    for (const Row& r :
+         {Row{"0", 1, -500}, Row{"0", 3, -1500}, Row{"0", 6, -3000}, Row{"0", 130, -65000},
+          Row{"-1500", 3, -1500}, Row{"90", 2, 90}, Row{"120", 2, 120}}) {
+        SCOPED_TRACE(std::string(r.code) + " with " + std::to_string(r.meters) + " meters");
+        ReaderEnv env;
+        ASSERT_TRUE(env.read(metersFile(r.code, r.meters)));
+        const Model running = env.m;
+        AdConfigEditor window(env.app.ctx);
+        ASSERT_TRUE(window.ReadConfigFile());
+
+        EXPECT_EQ(running.LogIntervalVal, r.val);
+        EXPECT_EQ(running.LogIntervalText, window.LogInterval);
+        EXPECT_EQ(running.LogIntervalLabelText, "Log Interval (" + window.LogIntUnits + ")");
+        EXPECT_EQ(running.LogEconDisplay, window.LogEcon);
+        EXPECT_EQ(running.COMRTO, window.OldCOMRTO);
+        const LocaleFormat& fs = env.m.FS;
+        EXPECT_EQ(AdConfigFile::format("", "", 0, 0, running.Ads, fs),
+                  AdConfigFile::format("", "", 0, 0, window.CAds, fs));
+        EXPECT_TRUE(env.app.prompts.messages.isEmpty());
+    }
 }

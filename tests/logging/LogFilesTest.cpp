@@ -7,47 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-TEST(LogNumbers, FormatsFollowTheirSignificantDigits) {
-    const LocaleFormat point;
-    const LocaleFormat comma(QChar(','));
-    EXPECT_EQ(formatTimestamp(point, 44713.35434027778), "44713.354340");
-    EXPECT_EQ(formatTimestamp(comma, 44713.35434027778), "44713,354340");
-
-    struct Row {
-        double value;
-        QString combined;
-        QString usage;
-    };
-    for (const Row& r :
-         {Row{12345678.9, "1.234568E+07", "12345678.90"}, Row{1234.5678, "1234.57", "1234.57"},
-          Row{0.123456789, "0.12", "0.12"}, Row{-42.0, "-42.00", "-42.00"},
-          Row{0.0, "0.00", "0.00"}, Row{9999999.96, "1.000000E+07", "9999999.96"},
-          Row{1234567.85, "1234568.00", "1234567.85"},
-          Row{123456789012.0, "1.234568E+11", "1.2345678901E+11"}}) {
-        EXPECT_EQ(formatLogValue(point, r.value), r.combined) << r.value;
-        EXPECT_EQ(formatUsageValue(point, r.value), r.usage) << r.value;
-    }
-    EXPECT_EQ(formatLogValue(comma, 2.5), "2,50");
-    EXPECT_EQ(formatLogValue(comma, 12345678.9), "1,234568E+07");
-}
-
-TEST(LogHeader, MatchesLabelsAndIgnoresTheUnitsField) {
-    const QStringList labels{"A1", "B2"};
-    struct Row {
-        QString header;
-        bool match;
-    };
-    for (const Row& r :
-         {Row{"CombDateTime\tA1\tB2\t{scfm}\t", true},
-          Row{"CombDateTime\tB2\tA1\t", true},          // units removed by hand
-          Row{"CombDateTime\tA1\tB2", true},            // last TAB missing
-          Row{"CombDateTime\tA1\tB3\t{scfm}\t", false}, // a label renamed
-          Row{"CombDateTime\tA1\t{scfm}\t", false},     // a meter added since
-          Row{"CombDateTime\tA1\tB2\tC3\t", false}, Row{"CombDateTime", false}, Row{"", false}}) {
-        EXPECT_EQ(headerMatches(r.header, labels), r.match) << r.header.toStdString();
-    }
-}
-
 class LogFilesTest : public ::testing::Test {
 protected:
     LogFilesTest() {
