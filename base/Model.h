@@ -167,10 +167,7 @@ struct Model {
     int FlowUnitsFromMeter = -1;
     QString FlowUnitsScheme, PressUnitsScheme;
 
-    // The adapter being polled and the time-outs (ms).
-    QString COMTCP;
-    int Port = 0;
-    QString IPAddress;
+    // The time-outs (ms).
     int COMRTO = 200;
     int TCPRTO = 200;
     int ConnectTO = 200;

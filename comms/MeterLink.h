@@ -8,6 +8,12 @@
 #include "comms/CommsError.h"
 #include "comms/DeviceValue.h"
 
+// The time-outs of a link, handed over when it opens (ms).
+struct LinkTimeouts {
+    int connectMs = 0; // making a connection
+    int replyMs = 0;   // one request's whole reply
+};
+
 class MeterLink {
 public:
     MeterLink(const MeterLink&) = delete;

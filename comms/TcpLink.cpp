@@ -16,20 +16,21 @@ QString num(qint64 n) {
 } // namespace
 
 TcpLink::TcpLink(AppContext& ctx, CommsReports& reports, TcpTransactions& numbers,
-                 AdapterAddress address)
-    : MeterLink(std::move(address)), ctx_(ctx), reports_(reports), numbers_(numbers) {
+                 AdapterAddress address, LinkTimeouts timeouts)
+    : MeterLink(std::move(address)), ctx_(ctx), reports_(reports), numbers_(numbers),
+      timeouts_(timeouts) {
     open_ = connect();
 }
 
 TcpLink::~TcpLink() = default;
 
 int TcpLink::replyTimeoutMs() const {
-    return ctx_.m.RTOLI;
+    return timeouts_.replyMs;
 }
 
 bool TcpLink::connect() {
     client_ = std::make_unique<TcpClient>();
-    if (client_->connectTo(address_.host, address_.tcpPort, ctx_.m.ConnectTO)) {
+    if (client_->connectTo(address_.host, address_.tcpPort, timeouts_.connectMs)) {
         reports_.answered(address_.host);
         error_ = CommsError::None;
         return true;
@@ -81,9 +82,9 @@ void TcpLink::exchange(TDevice_Value& dv) {
     if (!reused) connect();
     // One read time-out covers the whole reply, so an exchange never takes longer than
     // ConnectTO + RTOLI (twice ConnectTO when a kept connection had to be made again).
-    const QDeadlineTimer deadline(std::max(0, ctx_.m.RTOLI));
+    const QDeadlineTimer deadline(std::max(0, timeouts_.replyMs));
     const QString rtoli =
-        QStringLiteral("  RTOLI = ") + num(ctx_.m.RTOLI) + QStringLiteral(".  Meter ");
+        QStringLiteral("  RTOLI = ") + num(timeouts_.replyMs) + QStringLiteral(".  Meter ");
     const QString source = address_.host + QStringLiteral(" meter ") + num(dv.Device);
 
     QByteArray header;

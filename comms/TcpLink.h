@@ -23,7 +23,7 @@ struct TcpTransactions {
 class TcpLink : public MeterLink {
 public:
     TcpLink(AppContext& ctx, CommsReports& reports, TcpTransactions& numbers,
-            AdapterAddress address);
+            AdapterAddress address, LinkTimeouts timeouts);
     ~TcpLink() override;
 
     double read(TDevice_Value& request) override;
@@ -33,11 +33,10 @@ public:
     // Every request over the one connection, made again only when the adapter has closed it.
     void keepConnection() override { keep_ = true; }
 
-    // A reading, or a function-6 write (FnCode 6, the value to write in Value), into the
-    // record: the exchange as the communications object's calls of old make it.
-    void exchange(TDevice_Value& dv);
-
 private:
+    // A reading, or a function-6 write (FnCode 6, the value to write in Value), into the
+    // record.
+    void exchange(TDevice_Value& dv);
     bool connect();
     // Sends the request and reads its reply into header and body (on a kept connection,
     // passing over late replies to earlier requests): what failed, if anything; wrote says
@@ -57,6 +56,7 @@ private:
     AppContext& ctx_;
     CommsReports& reports_;
     TcpTransactions& numbers_;
+    LinkTimeouts timeouts_;
     std::unique_ptr<TcpClient> client_;
     bool keep_ = false;
 };

@@ -2,8 +2,10 @@
 
 #include "base/ErrorAccounting.h"
 #include "comms/ModbusFrame.h"
+#include "comms/ModbusLink.h"
 #include "comms/OtherMetersLink.h"
-#include "comms/SerialLink.h"
+#include "comms/RtuFraming.h"
+#include "comms/SerialChannel.h"
 
 TZLMLoggerCoreForm::TZLMLoggerCoreForm(AppContext& ctx)
     : MessageNo(transactions_.next), MessageNoReturned(transactions_.returned), ctx_(ctx),
@@ -26,15 +28,23 @@ public:
 } // namespace
 
 std::unique_ptr<MeterLink> TZLMLoggerCoreForm::open(const AdapterAddress& address) {
-    Model& m = ctx_.m;
-    m.COMTCP = address.adType();
+    const Model& m = ctx_.m;
     switch (address.kind) {
-    case AdapterKind::Serial:
-        m.Port = address.serialPort();
-        return std::make_unique<SerialLink>(ctx_, reports_, address);
+    case AdapterKind::Serial: {
+        ExchangeObserver& observer = *this;
+        SerialLine line{ctx_.site.serialDevice(address.comNumber),
+                        address.serialPort(),
+                        ctx_.site.baud,
+                        m.Parity,
+                        m.TempStopBits,
+                        address.text() + address.triedHint(ctx_.site)};
+        return std::make_unique<ModbusLink>(address, std::make_unique<RtuFraming>(),
+                                            std::make_unique<SerialChannel>(std::move(line)),
+                                            LinkTimeouts{0, m.COMRTO}, observer, ctx_.events);
+    }
     case AdapterKind::Tcp:
-        m.IPAddress = address.host;
-        return std::make_unique<TcpLink>(ctx_, reports_, transactions_, address);
+        return std::make_unique<TcpLink>(ctx_, reports_, transactions_, address,
+                                         LinkTimeouts{m.ConnectTO, m.RTOLI});
     case AdapterKind::OtherMeters:
         return std::make_unique<OtherMetersLink>(ctx_, address);
     case AdapterKind::Unknown:
@@ -43,38 +53,8 @@ std::unique_ptr<MeterLink> TZLMLoggerCoreForm::open(const AdapterAddress& addres
     return std::make_unique<NoLink>(address);
 }
 
-bool TZLMLoggerCoreForm::ConnectToPort(int TempPort) {
-    return SerialLink::openPort(ctx_, reports_, TempPort) == CommsError::None;
-}
-
-bool TZLMLoggerCoreForm::ConnectToIP(const QString& IPAddress) {
-    ipLink_ = std::make_unique<TcpLink>(ctx_, reports_, transactions_,
-                                        AdapterAddress::network(IPAddress, ctx_.site));
-    return ipLink_->isOpen();
-}
-
-bool TZLMLoggerCoreForm::DisConnectIP(const QString&) {
-    ipLink_.reset();
-    return true;
-}
-
-int TZLMLoggerCoreForm::getValue(std::vector<TDevice_Value>& Devices) {
-    if (Devices.empty()) return NoValue;
-    TDevice_Value& dv = Devices[0];
-    if (SerialLink::exchange(ctx_, ctx_.m.Port, dv) != CommsError::None) return NoValue;
-    return dv.RegCount == 1 ? dv.Value : int(NoValue);
-}
-
-void TZLMLoggerCoreForm::getValuesIP(std::vector<TDevice_Value>& Devices) {
-    if (Devices.empty()) return;
-    if (Devices.size() > 1)
-        WriteErrors(ctx_, QStringLiteral("error - Device Count = "),
-                    QString::number(static_cast<qint64>(Devices.size())), ErrorLevel::Counted);
-    if (!ipLink_) {
-        Devices[0].Value = NoValue;
-        return;
-    }
-    ipLink_->exchange(Devices[0]);
+void TZLMLoggerCoreForm::failed(const QString& text, const QString& detail, ErrorLevel level) {
+    WriteErrors(ctx_, text, detail, level);
 }
 
 float TZLMLoggerCoreForm::getValuesOTH(int I, int J, QString* fileError) {
@@ -83,11 +63,6 @@ float TZLMLoggerCoreForm::getValuesOTH(int I, int J, QString* fileError) {
         J >= static_cast<int>(m.Ads[I].Number.size()))
         return NoValueSingle;
     return OtherMetersLink::valueOf(ctx_, m.Ads[I].Number[J], fileError);
-}
-
-int TZLMLoggerCoreForm::SetRegister1(int MeterNumber, int RegisterNumber, int Value) {
-    CommsError error = CommsError::None;
-    return SerialLink::write(ctx_, ctx_.m.Port, MeterNumber, RegisterNumber, Value, error);
 }
 
 int TZLMLoggerCoreForm::CheckForUS(MeterLink& link, int MyMeterNo) {

@@ -1,5 +1,6 @@
 #pragma once
-// A communications object in a test application with its own user folder and Corvane.ini.
+// A communications object in a test application with its own user folder and Corvane.ini,
+// and an adapter opened through it as the program opens one.
 
 #include "base/SiteSettings.h"
 #include "comms/ZLMLoggerCoreForm.h"
@@ -16,23 +17,38 @@ protected:
     TempDir dir;
     TestApp app{dir.path()};
     TZLMLoggerCoreForm core{app.ctx};
+    std::unique_ptr<MeterLink> adapter; // what a test reads and writes through
+    TDevice_Value request;              // the record of the last ask
+    QStringList refused;                // what the links asked to tell the user
+
+    CommsFixture() {
+        core.onRefused = [this](const QString& text) { refused << text; };
+    }
 
     // Writes Corvane.ini with these lines and makes it the site settings.
     void site(const QStringList& iniLines) {
         dir.write("Corvane.ini", iniLines);
         app.ctx.site = SiteSettings::load(dir.path());
     }
-    // Fills the one-element request list.
-    TDevice_Value& ask(int device, int fn, int reg, int count, const QString& format = "F") {
-        core.Device_Value.assign(1, TDevice_Value{});
-        TDevice_Value& dv = core.Device_Value[0];
-        dv.Device = device;
-        dv.FnCode = fn;
-        dv.Reg1 = reg;
-        dv.RegCount = count;
-        dv.NumFormat = format;
-        return dv;
+    // Opens the adapter at address with the time-outs the model holds now, after closing
+    // the one open before (a serial port is the link's alone).
+    bool openAdapter(const QString& address) {
+        adapter.reset();
+        adapter = core.open(address);
+        return adapter->isOpen();
     }
+    // A new request record.
+    TDevice_Value& ask(int device, int fn, int reg, int count, const QString& format = "F") {
+        request = TDevice_Value{};
+        request.Device = device;
+        request.FnCode = fn;
+        request.Reg1 = reg;
+        request.RegCount = count;
+        request.NumFormat = format;
+        return request;
+    }
+    // Reads what the last ask asks through the adapter.
+    double read() { return adapter->read(request); }
     // Text and detail of every diagnostics log entry, timestamps left off. Entries end with
     // CR LF; a message's own line breaks (LF CR) stay inside its entry.
     QStringList logged() const {

@@ -34,10 +34,9 @@ protected:
         ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
         site({"[SerialPorts]", "COM1=" + dir.file("tty1")});
         app.m.COMRTO = Rto;
-        app.m.Port = 0;
-        ASSERT_TRUE(core.ConnectToPort(0));
+        ASSERT_TRUE(openAdapter("COM1"));
     }
-    void TearDown() override { SioDone(0); }
+    void TearDown() override { adapter.reset(); }
 
     int held(int meter, int fn, int reg) {
         return sim->command(QString("get COM1 %1 %2 %3").arg(meter).arg(fn).arg(reg))
@@ -48,19 +47,18 @@ protected:
 
 TEST_F(SerialReadingTest, ReadsWhatTheMetersHold) {
     ask(5, 4, 0, 1).ResponseTime = -5; // no reading leaves a negative time
-    EXPECT_EQ(core.getValue(core.Device_Value), held(5, 4, 0));
-    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0));
-    EXPECT_GE(core.Device_Value[0].ResponseTime, 0) << "set by the reading (preset to -5)";
-    EXPECT_LT(core.Device_Value[0].ResponseTime, Rto);
+    EXPECT_EQ(read(), held(5, 4, 0));
+    EXPECT_EQ(request.Value, held(5, 4, 0));
+    EXPECT_GE(request.ResponseTime, 0) << "set by the reading (preset to -5)";
+    EXPECT_LT(request.ResponseTime, Rto);
 
     ask(5, 4, 1, 2, "F"); // usage, low half first
-    EXPECT_EQ(core.getValue(core.Device_Value), NoValue)
-        << "two registers come back in the record only";
-    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 2) * 65536 + held(5, 4, 1));
+    EXPECT_EQ(read(), held(5, 4, 2) * 65536 + held(5, 4, 1));
+    EXPECT_EQ(request.Value, held(5, 4, 2) * 65536 + held(5, 4, 1));
 
     ask(6, 3, 10, 2, "E");
-    core.getValue(core.Device_Value);
-    EXPECT_FLOAT_EQ(core.Device_Value[0].ValSingle, static_cast<float>(held(6, 4, 0)) / 10.0f);
+    EXPECT_FLOAT_EQ(read(), static_cast<float>(held(6, 4, 0)) / 10.0f);
+    EXPECT_FLOAT_EQ(request.ValSingle, static_cast<float>(held(6, 4, 0)) / 10.0f);
 
     EXPECT_EQ(app.events.pumped, 3) << "window messages run after every exchange";
     EXPECT_TRUE(logged().isEmpty()) << "serial readings report nothing";
@@ -87,35 +85,36 @@ TEST_F(SerialReadingTest, EveryFaultGivesNoValueWithinTheTimeOut) {
         dv.ResponseTime = -5;
         QElapsedTimer t;
         t.start();
-        EXPECT_EQ(core.getValue(core.Device_Value), NoValue) << c.fault;
+        EXPECT_EQ(read(), NoValue) << c.fault;
         EXPECT_LT(t.elapsed(), Rto + 150) << c.fault;
-        EXPECT_EQ(core.Device_Value[0].Value, NoValue) << c.fault;
-        EXPECT_EQ(core.Device_Value[0].ValSingle, NoValueSingle) << c.fault;
-        EXPECT_EQ(core.Device_Value[0].ResponseTime != -5, c.responseTimeSet) << c.fault;
+        EXPECT_EQ(request.Value, NoValue) << c.fault;
+        EXPECT_EQ(request.ValSingle, NoValueSingle) << c.fault;
+        EXPECT_EQ(request.ResponseTime != -5, c.responseTimeSet) << c.fault;
     }
     EXPECT_TRUE(logged().isEmpty());
 }
 
 TEST_F(SerialReadingTest, AStaleFrameFromAnotherMeterIsRefused) {
     ask(6, 4, 0, 1);
-    ASSERT_EQ(core.getValue(core.Device_Value), held(6, 4, 0));
+    ASSERT_EQ(read(), held(6, 4, 0));
     // Meter 5 now sends the last frame the line carried: meter 6's reply, CRC and all.
     ASSERT_EQ(sim->command("fault COM1 5 stale"), "ok");
     ask(5, 4, 0, 1);
-    EXPECT_EQ(core.getValue(core.Device_Value), NoValue);
-    EXPECT_EQ(core.Device_Value[0].Value, NoValue);
+    EXPECT_EQ(read(), NoValue);
+    EXPECT_EQ(request.Value, NoValue);
 }
 
 TEST_F(SerialReadingTest, WaitingForASilentMeterCostsNoProcessorTime) {
     ASSERT_EQ(sim->command("fault COM1 5 noreply"), "ok");
     app.m.COMRTO = 600;
+    ASSERT_TRUE(openAdapter("COM1")); // a link takes its time-out when it opens
     ask(5, 4, 0, 1);
     timespec before{};
     timespec after{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
     QElapsedTimer wall;
     wall.start();
-    EXPECT_EQ(core.getValue(core.Device_Value), NoValue);
+    EXPECT_EQ(read(), NoValue);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
     EXPECT_GE(wall.elapsed(), 600);
     const double cpu = static_cast<double>(after.tv_sec - before.tv_sec) +
@@ -123,34 +122,45 @@ TEST_F(SerialReadingTest, WaitingForASilentMeterCostsNoProcessorTime) {
     EXPECT_LT(cpu, 0.06) << "the wait sleeps in poll(2) instead of spinning";
 }
 
+TEST_F(SerialReadingTest, ALinkKeepsTheTimeOutItWasOpenedWith) {
+    ASSERT_EQ(sim->command("fault COM1 5 noreply"), "ok");
+    app.m.COMRTO = 5000; // after the link opened with Rto
+    ask(5, 4, 0, 1);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(read(), NoValue);
+    EXPECT_LT(t.elapsed(), Rto + 150);
+    EXPECT_EQ(adapter->replyTimeoutMs(), Rto);
+}
+
 TEST_F(SerialReadingTest, NanFloatLeavesNoValueInTheSingleOnly) {
     ASSERT_EQ(sim->command("fault COM1 6 nan"), "ok");
     TDevice_Value& dv = ask(6, 3, 10, 2, "E");
     dv.Value = 42;
-    core.getValue(core.Device_Value);
-    EXPECT_EQ(core.Device_Value[0].ValSingle, NoValueSingle);
-    EXPECT_EQ(core.Device_Value[0].Value, 42);
-    EXPECT_EQ(core.Device_Value[0].HexValue, "7FC00000");
+    EXPECT_EQ(read(), NoValueSingle);
+    EXPECT_EQ(request.ValSingle, NoValueSingle);
+    EXPECT_EQ(request.Value, 42);
+    EXPECT_EQ(request.HexValue, "7FC00000");
 }
 
 TEST_F(SerialReadingTest, ALateReplyIsNotTakenAsTheNextAnswer) {
     ASSERT_EQ(sim->command("fault COM1 5 delay 300"), "ok");
     ask(5, 4, 0, 1);
     const int before = held(5, 4, 0);
-    EXPECT_EQ(core.getValue(core.Device_Value), NoValue);
+    EXPECT_EQ(read(), NoValue);
     ASSERT_EQ(SioRxWait(0, 5000), 1) << "the late reply arrives after the deadline";
 
     // The meter's flow changes; the late reply still carries the old one.
     ASSERT_EQ(sim->command("fault COM1 5 none"), "ok");
     ASSERT_EQ(sim->command(QString("set COM1 5 4 0 %1").arg(before + 1)), "ok");
-    EXPECT_EQ(core.getValue(core.Device_Value), before + 1);
+    EXPECT_EQ(read(), before + 1);
 }
 
 TEST_F(SerialReadingTest, DelayWithinTheTimeOutIsStillAnAnswer) {
     ASSERT_EQ(sim->command("fault COM1 5 delay 60"), "ok");
     ask(5, 4, 0, 1);
-    EXPECT_EQ(core.getValue(core.Device_Value), held(5, 4, 0));
-    EXPECT_GE(core.Device_Value[0].ResponseTime, 55);
+    EXPECT_EQ(read(), held(5, 4, 0));
+    EXPECT_GE(request.ResponseTime, 55);
 }
 
 TEST_F(SerialReadingTest, AdapterGoingAwayEndsTheWaitAtOnce) {
@@ -158,43 +168,41 @@ TEST_F(SerialReadingTest, AdapterGoingAwayEndsTheWaitAtOnce) {
     ask(5, 4, 0, 1);
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(core.getValue(core.Device_Value), NoValue);
+    EXPECT_EQ(read(), NoValue);
     EXPECT_LT(t.elapsed(), Rto);
-    SioDone(0);
-    EXPECT_FALSE(core.ConnectToPort(0));
+    EXPECT_FALSE(openAdapter("COM1"));
     EXPECT_EQ(logged(), QStringList{"Cannot find Port - \tCOM1 (" + dir.file("tty1") +
                                     ")  (set in Meter / Adapter Configuration)"});
     ASSERT_EQ(sim->command("back COM1"), "ok");
-    ASSERT_TRUE(core.ConnectToPort(0));
-    EXPECT_EQ(core.getValue(core.Device_Value), held(5, 4, 0));
+    ASSERT_TRUE(openAdapter("COM1"));
+    EXPECT_EQ(read(), held(5, 4, 0));
 }
 
 TEST_F(SerialReadingTest, RenumberingThroughTheButton) {
     // Nobody holds a button: address 247 stays silent and a register-126 write logs nothing.
-    EXPECT_EQ(core.SetRegister1(247, 126, 9), NoValue);
+    EXPECT_EQ(adapter->writeRegister(247, 126, 9), NoValue);
     EXPECT_TRUE(logged().isEmpty());
 
     ASSERT_EQ(sim->command("button COM1 5 on"), "ok");
-    EXPECT_EQ(core.SetRegister1(247, 126, 9), 9);
-    SioDone(0);
-    ASSERT_TRUE(core.ConnectToPort(0));
+    EXPECT_EQ(adapter->writeRegister(247, 126, 9), 9);
+    ASSERT_TRUE(openAdapter("COM1"));
     ask(247, 3, 126, 1);
-    EXPECT_EQ(core.getValue(core.Device_Value), 9);
+    EXPECT_EQ(read(), 9);
     ASSERT_EQ(sim->command("button COM1 9 off"), "ok");
 
     ask(9, 4, 0, 1);
-    EXPECT_EQ(core.getValue(core.Device_Value), held(9, 4, 0));
+    EXPECT_EQ(read(), held(9, 4, 0));
     ask(5, 4, 0, 1);
-    EXPECT_EQ(core.getValue(core.Device_Value), NoValue) << "the old number is free";
+    EXPECT_EQ(read(), NoValue) << "the old number is free";
 }
 
 TEST_F(SerialReadingTest, ParityRegisterWriteAndRefusedValues) {
-    EXPECT_EQ(core.SetRegister1(7, 124, 2), 2);
+    EXPECT_EQ(adapter->writeRegister(7, 124, 2), 2);
     EXPECT_EQ(held(7, 3, 124), 2);
 
-    EXPECT_EQ(core.SetRegister1(7, 124, 247), NoValue);
-    EXPECT_EQ(app.prompts.messages,
-              QStringList{"Cannot write values above 246 - you are trying to write 247"});
+    EXPECT_EQ(adapter->writeRegister(7, 124, 247), NoValue);
+    EXPECT_EQ(refused, QStringList{"Cannot write values above 246 - you are trying to write 247"});
+    EXPECT_TRUE(app.prompts.messages.isEmpty()) << "comms shows nothing itself";
     EXPECT_EQ(logged(),
               QStringList{"Cannot write values above 246 - you are trying to write\t247"});
     EXPECT_EQ(app.m.ErrorCount, 11);
@@ -204,16 +212,14 @@ TEST_F(SerialReadingTest, ParityRegisterWriteAndRefusedValues) {
     // reply is told at once, without waiting for the time-out, and reported.
     QElapsedTimer took;
     took.start();
-    EXPECT_EQ(core.SetRegister1(7, 126, 8), NoValue);
+    EXPECT_EQ(adapter->writeRegister(7, 126, 8), NoValue);
     EXPECT_LT(took.elapsed(), Rto);
     ASSERT_EQ(logged().size(), 2);
     EXPECT_EQ(logged().last(), "Unable to write to Register 126 in Device \t7  Read-only?");
 }
 
 TEST_F(SerialReadingTest, UnitCheckReadsTheHighByteOfInputRegister3) {
-    SioDone(0); // the port is the link's now
-    const std::unique_ptr<MeterLink> link = core.open(QString("COM1"));
-    ASSERT_TRUE(link->isOpen());
+    MeterLink* link = adapter.get();
     struct Case {
         const char* value;
         int units;
@@ -235,11 +241,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pair.ready());
         site({"[SerialPorts]", "COM2=" + pair.a()});
-        app.m.Port = 1;
         app.m.COMRTO = Rto;
-        ASSERT_TRUE(core.ConnectToPort(1));
+        ASSERT_TRUE(openAdapter("COM2"));
     }
-    void TearDown() override { SioDone(1); }
+    void TearDown() override { adapter.reset(); }
     static QByteArray frame(const char* hex) {
         QByteArray f = QByteArray::fromHex(hex);
         ModbusFrame::appendCrc(f);
@@ -279,13 +284,12 @@ TEST_F(ScriptedSerialTest, WriteRepliesAndTheirReports) {
     for (const Case& c : cases) {
         QFile::remove(dir.file("PLDiagnostic.txt"));
         ScriptedMeter meter(pair.b(), {{c.reply}});
-        EXPECT_EQ(core.SetRegister1(3, c.reg, 5), c.result) << c.reply.toHex().constData();
+        EXPECT_EQ(adapter->writeRegister(3, c.reg, 5), c.result) << c.reply.toHex().constData();
         EXPECT_EQ(logged(), c.log) << c.reply.toHex().constData();
-        SioDone(1);
-        ASSERT_TRUE(core.ConnectToPort(1));
+        ASSERT_TRUE(openAdapter("COM2"));
     }
     ScriptedMeter meter(pair.b(), {{frame("0306007C0005")}});
-    core.SetRegister1(3, 124, 5);
+    adapter->writeRegister(3, 124, 5);
     EXPECT_EQ(meter.requests(), QList<QByteArray>{QByteArray::fromHex("0306007C000589F3")});
 }
 
@@ -305,9 +309,9 @@ TEST_F(ScriptedSerialTest, ReadRepliesJudgedByFunctionCrcAndMeter) {
         ScriptedMeter meter(pair.b(), {c.reply});
         TDevice_Value& dv = ask(5, 4, 0, 1);
         dv.ResponseTime = -5;
-        EXPECT_EQ(core.getValue(core.Device_Value), c.result) << c.what;
+        EXPECT_EQ(read(), c.result) << c.what;
         if (c.result == NoValue && c.reply.delayMs > 0) {
-            EXPECT_EQ(core.Device_Value[0].ResponseTime, -5) << c.what;
+            EXPECT_EQ(request.ResponseTime, -5) << c.what;
         }
     }
 }
@@ -315,8 +319,8 @@ TEST_F(ScriptedSerialTest, ReadRepliesJudgedByFunctionCrcAndMeter) {
 TEST_F(CommsFixture, OpeningAPortReportsWhyItCannotOncePerOutage) {
     site({"[SerialPorts]", "COM1=" + dir.file("nothing-here"), "COM2=/dev/null"});
     for (int attempt = 0; attempt < 3; ++attempt) {
-        EXPECT_FALSE(core.ConnectToPort(0));
-        EXPECT_FALSE(core.ConnectToPort(1)) << "there, but no serial line";
+        EXPECT_FALSE(openAdapter("COM1"));
+        EXPECT_FALSE(openAdapter("COM2")) << "there, but no serial line";
     }
     EXPECT_EQ(logged(),
               QStringList({"Cannot find Port - \tCOM1 (" + dir.file("nothing-here") +
@@ -327,24 +331,25 @@ TEST_F(CommsFixture, OpeningAPortReportsWhyItCannotOncePerOutage) {
 }
 
 TEST_F(ScriptedSerialTest, SecondOpenOfAPortAndStopBitCodes) {
-    EXPECT_FALSE(core.ConnectToPort(1));
+    EXPECT_FALSE(core.open(QString("COM2"))->isOpen()) << "the fixture's link holds it";
+    EXPECT_TRUE(adapter->isOpen());
     EXPECT_EQ(logged(), QStringList{"Port already open - \tCOM2 (" + pair.a() +
                                     ")  (set in Meter / Adapter Configuration)"});
-    SioDone(1);
+    adapter.reset();
     // What the line itself is set to: two stop bits for 2; 1, and the 0 of old files, give one.
     for (int wanted : {1, 2, 0}) {
         app.m.TempStopBits = wanted;
-        ASSERT_TRUE(core.ConnectToPort(1));
+        ASSERT_TRUE(openAdapter("COM2"));
         termios line{};
         const int fd =
             ::open(QFile::encodeName(pair.a()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
         ASSERT_EQ(::tcgetattr(fd, &line), 0);
         ::close(fd);
         EXPECT_EQ((line.c_cflag & CSTOPB) != 0, wanted == 2) << wanted;
-        SioDone(1);
+        adapter.reset();
     }
     app.m.TempStopBits = 3;
-    EXPECT_FALSE(core.ConnectToPort(1));
+    EXPECT_FALSE(openAdapter("COM2"));
     EXPECT_EQ(logged().last(), QString("SioParms error - Code = \t%1").arg(SioBadArgument));
 }
 // A USB adapter's stable name (/dev/serial/by-id/...) is a link to whichever line the

@@ -26,10 +26,9 @@ protected:
         site({"[ModbusTcp]", QString("Port=%1").arg(sim->tcpPort(Adapter))});
         app.m.ConnectTO = ConnectTo;
         app.m.RTOLI = Rtoli;
-        app.m.IPAddress = Adapter;
-        ASSERT_TRUE(core.ConnectToIP(Adapter));
+        ASSERT_TRUE(openAdapter(Adapter));
     }
-    void TearDown() override { core.DisConnectIP(); }
+    void TearDown() override { adapter.reset(); }
 
     int held(int meter, int fn, int reg) {
         return sim->command(QString("get %1 %2 %3 %4").arg(Adapter).arg(meter).arg(fn).arg(reg))
@@ -49,27 +48,23 @@ protected:
 TEST_F(TcpReadingTest, ReadsAndWritesThroughTheAdapter) {
     TDevice_Value& flow = ask(5, 4, 0, 1);
     flow.ResponseTime = -5; // no reading leaves a negative time
-    core.getValuesIP(core.Device_Value);
+    read();
     EXPECT_EQ(flow.Value, held(5, 4, 0));
     EXPECT_EQ(flow.HexValue, QString("%1").arg(held(5, 4, 0), 4, 16, QChar('0')).toUpper());
     EXPECT_EQ(flow.MessageNumber, 0);
     EXPECT_GE(flow.ResponseTime, 0);
 
     TDevice_Value& usage = ask(5, 4, 1, 2, "F");
-    core.getValuesIP(core.Device_Value);
+    read();
     EXPECT_EQ(usage.Value, held(5, 4, 2) * 65536 + held(5, 4, 1));
     EXPECT_EQ(usage.MessageNumber, 1);
 
     TDevice_Value& pressure = ask(6, 3, 10, 2, "E");
-    core.getValuesIP(core.Device_Value);
+    read();
     EXPECT_FLOAT_EQ(pressure.ValSingle, static_cast<float>(held(6, 4, 0)) / 10.0f);
     EXPECT_EQ(pressure.Value, NoValue);
 
-    TDevice_Value& write = ask(6, 6, 124, 1);
-    write.Value = 2;
-    core.getValuesIP(core.Device_Value);
-    EXPECT_EQ(write.Value, 2);
-    EXPECT_EQ(write.ValSingle, 2.0f);
+    EXPECT_EQ(adapter->writeRegister(6, 124, 2), 2);
     EXPECT_EQ(held(6, 3, 124), 2);
 
     EXPECT_EQ(core.MessageNo, 4);
@@ -80,13 +75,13 @@ TEST_F(TcpReadingTest, ReadsAndWritesThroughTheAdapter) {
 TEST_F(TcpReadingTest, SignedRegistersAndTheValue64000) {
     ASSERT_EQ(sim->command(QString("set %1 5 4 0 0xFFFF").arg(Adapter)), "ok");
     TDevice_Value& dv = ask(5, 4, 0, 1, "N");
-    core.getValuesIP(core.Device_Value);
+    read();
     EXPECT_EQ(dv.Value, -1);
 
     ASSERT_EQ(sim->command(QString("set %1 5 4 0 64000").arg(Adapter)), "ok");
     ask(5, 4, 0, 1);
-    core.getValuesIP(core.Device_Value);
-    EXPECT_EQ(core.Device_Value[0].Value, 64000) << "the value is still kept";
+    read();
+    EXPECT_EQ(request.Value, 64000) << "the value is still kept";
     EXPECT_EQ(
         logged(),
         QStringList(
@@ -161,27 +156,40 @@ TEST_F(TcpReadingTest, EveryFaultGivesNoValueAndItsMessage) {
         // One good reading between the cases: each fault starts an outage of its own.
         ASSERT_EQ(sim->command(QString("fault %1 5 none").arg(Adapter)), "ok");
         ask(5, 4, 0, 1);
-        core.getValuesIP(core.Device_Value);
-        ASSERT_NE(core.Device_Value[0].Value, NoValue);
+        read();
+        ASSERT_NE(request.Value, NoValue);
         QFile::remove(dir.file("PLDiagnostic.txt"));
         ASSERT_EQ(sim->command(QString("fault %1 5 %2").arg(Adapter, c.fault)), "ok");
         TDevice_Value& dv = ask(5, 4, c.reg, c.count, c.format);
         dv.Value = 42;
         dv.ResponseTime = -5;
-        const QString request = sent(core.MessageNo, 5, 4, c.reg, c.count);
+        const QString asked = sent(core.MessageNo, 5, 4, c.reg, c.count);
         QElapsedTimer t;
         t.start();
-        core.getValuesIP(core.Device_Value);
+        EXPECT_EQ(read(), NoValue) << c.fault;
         EXPECT_LT(t.elapsed(), ConnectTo + Rtoli + 150) << c.fault;
-        EXPECT_EQ(core.Device_Value[0].Value, NoValue) << c.fault;
-        EXPECT_EQ(core.Device_Value[0].ValSingle, NoValueSingle) << c.fault;
-        EXPECT_EQ(core.Device_Value[0].ResponseTime != -5, c.responseTimeSet) << c.fault;
+        EXPECT_EQ(request.Value, NoValue) << c.fault;
+        EXPECT_EQ(request.ValSingle, NoValueSingle) << c.fault;
+        EXPECT_EQ(request.ResponseTime != -5, c.responseTimeSet) << c.fault;
         QStringList expected;
         for (const QString& line : c.log)
-            expected << QString(line).replace("%S", request);
+            expected << QString(line).replace("%S", asked);
         EXPECT_EQ(logged(), expected) << c.fault;
     }
     EXPECT_TRUE(app.memo.lines.isEmpty()) << "reading failures go to the log only";
+}
+
+TEST_F(TcpReadingTest, ALinkKeepsTheTimeOutsItWasOpenedWith) {
+    ASSERT_EQ(sim->command(QString("fault %1 5 noreply").arg(Adapter)), "ok");
+    app.m.ConnectTO = app.m.RTOLI = 5000; // after the link opened with 300 each
+    ask(5, 4, 0, 1);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(read(), NoValue);
+    EXPECT_LT(t.elapsed(), ConnectTo + Rtoli + 150);
+    EXPECT_EQ(adapter->replyTimeoutMs(), Rtoli);
+    EXPECT_EQ(logged().first(), "IO Error reading device values: Read timed out  RTOLI = 300.  "
+                                "Meter \t5");
 }
 
 TEST_F(TcpReadingTest, AFailingMeterIsToldOncePerOutageWithItsRepeatsCounted) {
@@ -191,8 +199,8 @@ TEST_F(TcpReadingTest, AFailingMeterIsToldOncePerOutageWithItsRepeatsCounted) {
     for (int i = 0; i < 5; ++i) {
         for (int meter : {5, 6}) {
             ask(meter, 4, 0, 1);
-            core.getValuesIP(core.Device_Value);
-            ASSERT_EQ(core.Device_Value[0].Value, NoValue);
+            read();
+            ASSERT_EQ(request.Value, NoValue);
         }
     }
     EXPECT_EQ(logged().filter("No response from Meter 5").size(), 1);
@@ -202,8 +210,8 @@ TEST_F(TcpReadingTest, AFailingMeterIsToldOncePerOutageWithItsRepeatsCounted) {
 
     ASSERT_EQ(sim->command(QString("fault %1 5 none").arg(Adapter)), "ok");
     ask(5, 4, 0, 1);
-    core.getValuesIP(core.Device_Value);
-    ASSERT_NE(core.Device_Value[0].Value, NoValue);
+    read();
+    ASSERT_NE(request.Value, NoValue);
     const QStringList afterwards = logged().mid(4);
     EXPECT_EQ(afterwards,
               QStringList({Adapter + " meter 5: Bytes expected 5 returned 3\trepeated 4 more times "
@@ -218,42 +226,29 @@ TEST_F(TcpReadingTest, AFailingMeterIsToldOncePerOutageWithItsRepeatsCounted) {
     // The next outage of meter 5 is told again.
     ASSERT_EQ(sim->command(QString("fault %1 5 exception 11").arg(Adapter)), "ok");
     ask(5, 4, 0, 1);
-    core.getValuesIP(core.Device_Value);
+    read();
     EXPECT_EQ(logged().filter("No response from Meter 5").size(), 2);
 }
 
 TEST_F(TcpReadingTest, AMismatchedReplyToAWriteKeepsThePreset) {
     ASSERT_EQ(sim->command(QString("fault %1 6 stale").arg(Adapter)), "ok");
-    TDevice_Value& dv = ask(6, 6, 124, 1);
-    dv.Value = 2;
-    core.getValuesIP(core.Device_Value);
-    EXPECT_EQ(dv.Value, 2);
-    EXPECT_EQ(dv.ValSingle, NoValueSingle);
+    EXPECT_EQ(adapter->writeRegister(6, 124, 2), 2);
     EXPECT_EQ(core.MessageNoReturned, 255) << "the stale reply echoes the number before 0";
 }
 
 TEST_F(TcpReadingTest, TransactionNumberWrapsAfter255) {
     core.MessageNo = 255;
     ask(5, 4, 0, 1);
-    core.getValuesIP(core.Device_Value);
-    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0));
+    read();
+    EXPECT_EQ(request.Value, held(5, 4, 0));
     EXPECT_EQ(core.MessageNo, 0);
-    core.getValuesIP(core.Device_Value);
-    EXPECT_EQ(core.Device_Value[0].MessageNumber, 0);
+    read();
+    EXPECT_EQ(request.MessageNumber, 0);
     EXPECT_EQ(core.MessageNoReturned, 0);
-    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0)) << "a reply echoing 0 matches";
+    EXPECT_EQ(request.Value, held(5, 4, 0)) << "a reply echoing 0 matches";
     for (int i = 0; i < 255; ++i)
-        core.getValuesIP(core.Device_Value);
+        read();
     EXPECT_EQ(core.MessageNo, 0) << "256 exchanges later";
-}
-
-TEST_F(TcpReadingTest, MoreThanOneRecordIsCountedAndTheFirstIsRead) {
-    ask(5, 4, 0, 1);
-    core.Device_Value.resize(2);
-    core.getValuesIP(core.Device_Value);
-    EXPECT_EQ(logged(), QStringList{"error - Device Count = \t2"});
-    EXPECT_EQ(app.m.ErrorCount, 11);
-    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0));
 }
 
 TEST_F(TcpReadingTest, UnitCheckOverTcp) {
@@ -272,9 +267,9 @@ TEST_F(TcpReadingTest, LostAdapterWhileLoggingStopsTheLoggingLoop) {
     ask(5, 4, 0, 1);
     QElapsedTimer t;
     t.start();
-    core.getValuesIP(core.Device_Value);
+    read();
     EXPECT_LT(t.elapsed(), ConnectTo + Rtoli + 150);
-    EXPECT_EQ(core.Device_Value[0].Value, NoValue);
+    EXPECT_EQ(request.Value, NoValue);
     EXPECT_TRUE(core.reports().takeConnectionLost());
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(logged(),
@@ -287,8 +282,8 @@ TEST_F(TcpReadingTest, LostAdapterWhileLoggingStopsTheLoggingLoop) {
     EXPECT_EQ(app.memo.lines.size(), 3) << "the lost connection shows in the message area";
 
     ASSERT_EQ(sim->command("back " + Adapter), "ok");
-    core.getValuesIP(core.Device_Value);
-    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0)) << "the next request reconnects by itself";
+    read();
+    EXPECT_EQ(request.Value, held(5, 4, 0)) << "the next request reconnects by itself";
 }
 
 TEST_F(CommsFixture, ConnectingToNoAdapterWhileNotLogging) {
@@ -298,24 +293,21 @@ TEST_F(CommsFixture, ConnectingToNoAdapterWhileNotLogging) {
     probe.close();
     site({"[ModbusTcp]", QString("Port=%1").arg(port)});
     app.m.ConnectTO = 300;
-    EXPECT_FALSE(core.ConnectToIP("127.0.0.42"));
+    EXPECT_FALSE(openAdapter("127.0.0.42"));
     // It never answered: nothing was lost, the address or port may be wrong.
     EXPECT_EQ(logged(), QStringList{QString("Could not connect to \t127.0.0.42:%1  (not logging) "
                                             "Check the address and port (set in Meter / Adapter "
                                             "Configuration)")
                                         .arg(port)});
     EXPECT_FALSE(core.reports().takeConnectionLost());
-    EXPECT_TRUE(core.DisConnectIP("127.0.0.42"));
-    EXPECT_TRUE(core.DisConnectIP("127.0.0.42")) << "nothing open";
 }
 
 TEST_F(TcpReadingTest, TheOneAddressOnTheOtherPort) {
-    core.DisConnectIP();
     site({"[ModbusTcp]", "Port=1", "AltPortAddress=" + Adapter,
           QString("AltPort=%1").arg(sim->tcpPort(Adapter))});
-    ASSERT_TRUE(core.ConnectToIP(Adapter));
+    ASSERT_TRUE(openAdapter(Adapter));
     ask(5, 4, 0, 1);
-    core.getValuesIP(core.Device_Value);
-    EXPECT_EQ(core.Device_Value[0].Value, held(5, 4, 0));
+    read();
+    EXPECT_EQ(request.Value, held(5, 4, 0));
 }
 } // namespace
