@@ -311,7 +311,8 @@ private:
     }
 
     void send() {
-        if (wantOnline_ && wantOnline_ != sentOnline_) publishStatus();
+        // "online" goes before the rounds it heralds; "offline" after the last of them.
+        if (wantOnline_ == true && sentOnline_ != true) publishStatus();
         for (auto it = metersToSend_.begin();
              it != metersToSend_.end() && others_.size() < OthersInFlight;) {
             const QByteArray topic = it->first.toUtf8();
@@ -346,6 +347,9 @@ private:
             sendPos_ = s.next;
         }
         sendPos_ = std::max(sendPos_, batch.next);
+        if (wantOnline_ == false && sentOnline_ != false &&
+            queue_.read(sendPos_, 1).entries.empty())
+            publishStatus();
     }
 
     void publishStatus() {

@@ -786,9 +786,17 @@ void TChartForm::DeleteMeterChange() {
     });
 }
 
-void TChartForm::AddAPoint(const QString& MLabel, double Xn, double Yn) {
+int TChartForm::liveColumn(int meter, const QString& MLabel) {
+    if (size_t(meter) >= liveColumns_.size()) liveColumns_.resize(size_t(meter) + 1, -1);
+    int& column = liveColumns_[size_t(meter)];
+    if (column < 0 || column >= Reader.YRecCount || Reader.Yrecs[size_t(column)].MLabel != MLabel)
+        column = Reader.FindYRecPos(MLabel);
+    return column;
+}
+
+void TChartForm::AddAPoint(int meter, const QString& MLabel, double Xn, double Yn) {
     guarded(ctx_, QStringLiteral("Error in: AddAPoint: "), ErrorLevel::Counted, [&] {
-        const int rec = Reader.FindYRecPos(MLabel);
+        const int rec = liveColumn(meter, MLabel);
         if (rec < 0) {
             WriteErrors(ctx_, QStringLiteral("Unable to add a point for"), MLabel,
                         ErrorLevel::Counted);

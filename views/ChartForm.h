@@ -56,8 +56,8 @@ public:
     int ProgressAfterMs = 500;
     // Plots the meter, or removes it when it is plotted already (once the log is read).
     void DrawGraph(const QString& MLabel);
-    // A live reading (-999999: the meter gave none).
-    void AddAPoint(const QString& MLabel, double Xn, double Yn);
+    // A live reading of the configured meter at this index (-999999: the meter gave none).
+    void AddAPoint(int meter, const QString& MLabel, double Xn, double Yn);
     // Graph limits of every plotted meter: equal limits drawn apart so each stays visible.
     bool SetULLimits();
     // Removes the meter named in DeleteMeter.
@@ -157,6 +157,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The log column of a configured meter: looked up by its label once, then kept by index
+    // for as long as the column still carries that label (a log read anew may reorder them).
+    int liveColumn(int meter, const QString& MLabel);
+    std::vector<int> liveColumns_;
     struct Side {
         int slot = -1; // parameter slot of the meter's type
         QString axis;  // "L", "R" or anything else (drawn on the right)

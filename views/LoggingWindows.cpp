@@ -43,7 +43,7 @@ void LoggingWindows::roundTaken(const RoundRecord& round) {
         const MeterReading& r = round.meters[i];
         if (!r.state) continue; // not read: its type is not selected
         const int meter = int(i);
-        chart_.AddAPoint(m.AdMeters[i].MLabel, round.at.serial, r.value.value_or(NoValue));
+        chart_.AddAPoint(meter, m.AdMeters[i].MLabel, round.at.serial, r.value.value_or(NoValue));
         status_.SetReading(meter, round.at.serial, r.value);
         bars_.SetBar(meter, r.value);
     }

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <map>
 
@@ -194,8 +196,11 @@ TEST_F(MqttEndToEnd, TheStatusIsOnlineWhileLoggingAndTheWillSaysOfflineWhenThePr
     ASSERT_TRUE(sub.waitSubscribed());
     settings(settingsFor(broker));
     start(corvane);
+    // Rounds may follow at once: "online" is looked for among all that came, not only last.
     ASSERT_TRUE(sub.waitFor([](const auto& m) {
-        return !m.empty() && m.back().topic.endsWith("/status") && m.back().payload == "online";
+        return std::any_of(m.begin(), m.end(), [](const auto& x) {
+            return x.topic.endsWith("/status") && x.payload == "online";
+        });
     })) << corvane.readAll().toStdString();
     ASSERT_TRUE(sub.waitFor([](const auto& m) {
         int meters = 0;

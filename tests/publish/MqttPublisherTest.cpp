@@ -63,16 +63,6 @@ qint64 at(int n) {
     return start + n;
 }
 
-MqttSettings settingsFor(const MosquittoBroker& b) {
-    MqttSettings s;
-    s.host = b.options().address;
-    s.port = b.port();
-    s.topic = kTopic;
-    s.userName = b.options().user;
-    s.password = b.options().password;
-    return s;
-}
-
 // How an outage reads: "lost" or "not reached", with the cause the library gave.
 QString outage(const MqttSettings& s, const QString& what, const QString& cause) {
     return "MQTT broker " + s.broker() + " " + what + " (" + cause +
@@ -134,7 +124,7 @@ TEST(MqttPublisher, DeliversEveryRoundInOrderWithItsStatusAndMeters) {
     ASSERT_TRUE(sub.waitSubscribed());
     TempDir dir;
     {
-        MqttPublisher publisher(settingsFor(broker), dir.file("queue"), LocaleFormat());
+        MqttPublisher publisher(settingsFor(broker, kTopic), dir.file("queue"), LocaleFormat());
         Told told(publisher);
         publisher.setOnline(true);
         for (int n = 1; n <= 200; ++n)
@@ -144,14 +134,19 @@ TEST(MqttPublisher, DeliversEveryRoundInOrderWithItsStatusAndMeters) {
         ASSERT_TRUE(sub.waitFor([](const auto& m) { return m.size() >= 202; }));
         EXPECT_EQ(stamps(sub.payloads(kTopic + "/round")), rounds(1, 200));
         EXPECT_EQ(stamps(sub.payloads(kTopic + "/status")), QStringList{"online"});
+        // The run's last rounds and its end at once: "offline" comes after the last of them.
+        for (int n = 201; n <= 205; ++n)
+            publisher.publishRound(at(n), round(n));
         publisher.setOnline(false);
         ASSERT_TRUE(sub.waitFor([](const auto& m) { return m.back().payload == "offline"; }));
+        EXPECT_EQ(stamps(sub.payloads(kTopic + "/round")), rounds(1, 205));
         const std::vector<QByteArray> meter = sub.payloads(kTopic + "/meter/Comp 3_F1");
         ASSERT_FALSE(meter.empty());
         EXPECT_EQ(QString(meter.back()), R"({"value":2})") << "the latest state wins";
         EXPECT_TRUE(pumpUntil([&] { return !told.lines.isEmpty(); }));
-        EXPECT_EQ(told.lines, QStringList{"MQTT publishing to the broker | " +
-                                          settingsFor(broker).broker() + ", topic " + kTopic});
+        EXPECT_EQ(told.lines,
+                  QStringList{"MQTT publishing to the broker | " +
+                              settingsFor(broker, kTopic).broker() + ", topic " + kTopic});
     }
     EXPECT_TRUE(leftInQueue(dir.file("queue")).empty()) << "all acknowledged";
 
@@ -180,7 +175,7 @@ TEST(MqttPublisher, RoundsWaitOnDiskForTheBrokerAlsoOverARestart) {
                          [&](const QString& text, const QString&, ErrorLevel) { told << text; });
     };
     {
-        MqttPublisher first(settingsFor(broker), dir.file("queue"), LocaleFormat());
+        MqttPublisher first(settingsFor(broker, kTopic), dir.file("queue"), LocaleFormat());
         collect(first);
         first.setOnline(true);
         for (int n = 1; n <= 5; ++n)
@@ -193,7 +188,7 @@ TEST(MqttPublisher, RoundsWaitOnDiskForTheBrokerAlsoOverARestart) {
         ASSERT_TRUE(pumpUntil([&] { return told.size() >= 2; })) << told.join('\n').toStdString();
     } // the program ends while the broker is away
     EXPECT_EQ(leftInQueue(dir.file("queue")), rounds(6, 10));
-    MqttPublisher second(settingsFor(broker), dir.file("queue"), LocaleFormat());
+    MqttPublisher second(settingsFor(broker, kTopic), dir.file("queue"), LocaleFormat());
     collect(second);
     for (int n = 11; n <= 15; ++n)
         second.publishRound(at(n), round(n));
@@ -205,12 +200,13 @@ TEST(MqttPublisher, RoundsWaitOnDiskForTheBrokerAlsoOverARestart) {
         << broker.log().toStdString();
     EXPECT_TRUE(pumpUntil([&] { return told.filter("connection back").size() == 1; }));
     EXPECT_EQ(firstArrivals(sub.payloads(kTopic + "/round")), rounds(1, 15));
-    const QString lost = outage(settingsFor(broker), "lost", "");
+    const QString lost = outage(settingsFor(broker, kTopic), "lost", "");
     const QStringList lostLines = told.filter(lost.left(lost.indexOf('(') + 1));
     ASSERT_EQ(lostLines.size(), 1) << told.join('\n').toStdString();
     EXPECT_TRUE(lostLines[0].endsWith(") - rounds are kept on disk until it is back"));
     EXPECT_GT(lostLines[0].size(), lost.size()) << "the cause is named";
-    EXPECT_EQ(told.filter(outage(settingsFor(broker), "not reached", "Connection refused")).size(),
+    EXPECT_EQ(told.filter(outage(settingsFor(broker, kTopic), "not reached", "Connection refused"))
+                  .size(),
               1)
         << told.join('\n').toStdString();
     EXPECT_EQ(told.filter("MQTT broker connection back").size(), 1);
@@ -234,7 +230,7 @@ TEST(MqttPublisher, RoundsOlderThanBufferDaysAreDroppedOldestFirst) {
             left.push_back({now - (21 - 2 * n) * day / 2, kTopic + "/round", round(n)});
         ASSERT_TRUE(q.append(left));
     }
-    MqttSettings s = settingsFor(broker);
+    MqttSettings s = settingsFor(broker, kTopic);
     s.bufferDays = 7;
     MqttPublisher publisher(s, dir.file("queue"), LocaleFormat());
     Told told(publisher);
@@ -263,16 +259,16 @@ TEST(MqttPublisher, AFailedLoginCertificateOrBrokerIsToldOnceAndNothingWaits) {
         MqttSettings settings;
         QString told; // empty: it connects
     };
-    MqttSettings badPassword = settingsFor(plain);
+    MqttSettings badPassword = settingsFor(plain, kTopic);
     badPassword.password = "wrong";
-    MqttSettings goodCa = settingsFor(tls);
+    MqttSettings goodCa = settingsFor(tls, kTopic);
     goodCa.caFile = tls.caFile();
     MqttSettings wrongCa = goodCa;
     wrongCa.caFile = tls.otherCaFile();
-    MqttSettings plainToTls = settingsFor(tls);
-    MqttSettings nobody = settingsFor(plain);
+    MqttSettings plainToTls = settingsFor(tls, kTopic);
+    MqttSettings nobody = settingsFor(plain, kTopic);
     nobody.port = MosquittoBroker::freePort(nobody.host);
-    MqttSettings mute = settingsFor(plain);
+    MqttSettings mute = settingsFor(plain, kTopic);
     mute.host = "127.0.0.84";
     mute.port = silent.serverPort();
     auto notReached = [](const MqttSettings& s, const QString& cause) {
@@ -358,7 +354,7 @@ TEST(MqttPublisher, AStaleDeliveredMarkIsTakenBackAndTheRoundsAfterItAreSent) {
         const QString queue = dir.file("queue");
         ASSERT_TRUE(QDir().mkpath(queue));
         ASSERT_NO_FATAL_FAILURE(r.before(queue));
-        MqttPublisher publisher(settingsFor(broker), queue, LocaleFormat());
+        MqttPublisher publisher(settingsFor(broker, kTopic), queue, LocaleFormat());
         Told told(publisher);
         publisher.setOnline(true);
         for (int n = 1; n <= r.roundsFirst; ++n)

@@ -23,16 +23,6 @@
 namespace {
 const QString kTopic = "corvane/switch";
 
-MqttSettings settingsFor(const MosquittoBroker& b) {
-    MqttSettings s;
-    s.host = b.options().address;
-    s.port = b.port();
-    s.topic = kTopic;
-    s.userName = b.options().user;
-    s.password = b.options().password;
-    return s;
-}
-
 // Round n's date-time field: rounds a second apart from now (older ones would be dropped).
 QString stampOf(int n) {
     static const double start = toDaySerial(QDateTime::currentDateTime());
@@ -110,13 +100,13 @@ TEST_F(RoundPublisherTest, SavedSettingsTakeTheNextRoundsToTheNewBrokerWithNoneL
     MqttSubscriber subB(b.options().address, b.port(), "logger", "b-Pw", kTopic + "/#", "sub-b");
     ASSERT_TRUE(subA.waitSubscribed());
     ASSERT_TRUE(subB.waitSubscribed());
-    ASSERT_TRUE(settingsFor(a).save(app.m.ProgDataDir));
+    ASSERT_TRUE(settingsFor(a, kTopic).save(app.m.ProgDataDir));
 
     publisher.runStarted();
     logRounds(1, 5);
     ASSERT_TRUE(subA.waitFor([](const auto& m) { return arrived(m).size() >= 5; }));
 
-    EXPECT_LT(save(settingsFor(b)), 250) << "the logging run's thread does not wait";
+    EXPECT_LT(save(settingsFor(b, kTopic)), 250) << "the logging run's thread does not wait";
     logRounds(6, 15);
     ASSERT_TRUE(subB.waitFor([](const auto& m) { return arrived(m).endsWith(stampOf(15)); }))
         << arrived(subB.messages()).join(' ').toStdString();
@@ -124,13 +114,14 @@ TEST_F(RoundPublisherTest, SavedSettingsTakeTheNextRoundsToTheNewBrokerWithNoneL
     EXPECT_EQ(status(subB.messages()), "online") << "online at the new broker";
     EXPECT_TRUE(subA.waitFor([](const auto& m) { return status(m) == "offline"; }))
         << "the old broker says the logger is gone from it";
-    EXPECT_EQ(diagnostics("MQTT publishing to the broker\t" + settingsFor(b).broker()).size(), 1);
+    EXPECT_EQ(
+        diagnostics("MQTT publishing to the broker\t" + settingsFor(b, kTopic).broker()).size(), 1);
 
     // The new broker goes away: what is logged meanwhile waits on disk and goes to the
     // broker the settings name next.
     b.stop();
     logRounds(16, 20);
-    EXPECT_LT(save(settingsFor(a)), 250);
+    EXPECT_LT(save(settingsFor(a, kTopic)), 250);
     logRounds(21, 25);
     ASSERT_TRUE(subA.waitFor([](const auto& m) { return arrived(m).endsWith(stampOf(25)); }))
         << arrived(subA.messages()).join(' ').toStdString();
@@ -155,7 +146,7 @@ TEST_F(RoundPublisherTest, PublishingTurnedOnAndOffWhileLoggingTakesEffectAtOnce
 
     publisher.runStarted();
     logRounds(1, 3); // off: nothing goes anywhere
-    save(settingsFor(a));
+    save(settingsFor(a, kTopic));
     logRounds(4, 8);
     ASSERT_TRUE(sub.waitFor([](const auto& m) { return arrived(m).size() >= 5; }));
     EXPECT_EQ(status(sub.messages()), "online");
@@ -163,7 +154,7 @@ TEST_F(RoundPublisherTest, PublishingTurnedOnAndOffWhileLoggingTakesEffectAtOnce
     save(off);
     EXPECT_TRUE(sub.waitFor([](const auto& m) { return status(m) == "offline"; }));
     logRounds(9, 10);
-    save(settingsFor(a));
+    save(settingsFor(a, kTopic));
     logRounds(11, 12);
     ASSERT_TRUE(sub.waitFor([](const auto& m) { return arrived(m).size() >= 7; }));
     EXPECT_TRUE(sub.waitFor([](const auto& m) { return status(m) == "online"; })) << "online again";

@@ -272,7 +272,7 @@ TEST_F(ChartFormTest, TheLiveGraphKeepsTheLatest3000Lines) {
     EXPECT_EQ(chart.Reader.Xvals.front(), loggedTime(2001));
 
     // Live points follow them; no series holds more than 3000.
-    chart.AddAPoint("A", roundTime(5001), 5001);
+    chart.AddAPoint(0, "A", roundTime(5001), 5001);
     EXPECT_EQ(chart.Reader.PointCount, 3001);
     EXPECT_EQ((*chart.Reader.Yrecs[0].YVals)[3000], 5001);
     ASSERT_EQ(points(0).size(), 3000u);
@@ -288,7 +288,7 @@ TEST_F(ChartFormTest, AMissingLiveReadingAddsNothing) {
     chart.DrawGraph("A");
     const QCPRange x = plot().xAxis->range();
     const QCPRange y = plot().yAxis->range();
-    chart.AddAPoint("A", roundTime(4), NoValue);
+    chart.AddAPoint(0, "A", roundTime(4), NoValue);
     EXPECT_EQ(points(0).size(), 2u);
     EXPECT_EQ(plot().graph(1)->data()->size(), 2);
     EXPECT_EQ(chart.Plot.axisRange(true).hi, 150);
@@ -296,12 +296,12 @@ TEST_F(ChartFormTest, AMissingLiveReadingAddsNothing) {
     EXPECT_EQ(plot().yAxis->range(), y);
     EXPECT_EQ(chart.Plot.time.hi, loggedTime(3));
 
-    chart.AddAPoint("A", roundTime(5), 170);
+    chart.AddAPoint(0, "A", roundTime(5), 170);
     EXPECT_EQ(values(points(0)), (std::vector<double>{12, 13, 170}));
     EXPECT_EQ(plot().graph(1)->data()->size(), 3);
     EXPECT_EQ(chart.Plot.axisRange(true).hi, 170);
     // An unknown label is a counted error.
-    chart.AddAPoint("Z", roundTime(5), 1);
+    chart.AddAPoint(0, "Z", roundTime(5), 1);
     EXPECT_EQ(app.m.ErrorCount, 11);
 }
 
@@ -313,7 +313,7 @@ TEST_F(ChartFormTest, TheTimeAxisFollowsTheNewestReadingWhileItIsInView) {
     ASSERT_TRUE(chart.LastPointInView);
     const double width = plot().xAxis->range().size();
     for (int l = 11; l <= 14; ++l)
-        chart.AddAPoint("A", roundTime(l), 20);
+        chart.AddAPoint(0, "A", roundTime(l), 20);
     EXPECT_GE(daySerialToAxisSeconds(roundTime(14)), plot().xAxis->range().lower);
     EXPECT_LE(daySerialToAxisSeconds(roundTime(14)), plot().xAxis->range().upper);
     EXPECT_DOUBLE_EQ(plot().xAxis->range().size(), width);
@@ -325,14 +325,14 @@ TEST_F(ChartFormTest, TheTimeAxisFollowsTheNewestReadingWhileItIsInView) {
          area.topLeft() + QPoint(60, 60));
     EXPECT_FALSE(chart.LastPointInView);
     const QCPRange zoomed = plot().xAxis->range();
-    chart.AddAPoint("A", roundTime(15), 20);
+    chart.AddAPoint(0, "A", roundTime(15), 20);
     EXPECT_EQ(plot().xAxis->range(), zoomed);
 
     // Auto-Scale takes in the newest reading and the following starts again.
     chart.AutoScaleClick(true);
     EXPECT_TRUE(chart.LastPointInView);
     const double upper = plot().xAxis->range().upper;
-    chart.AddAPoint("A", roundTime(40), 20);
+    chart.AddAPoint(0, "A", roundTime(40), 20);
     EXPECT_GT(plot().xAxis->range().upper, upper);
 }
 
@@ -743,7 +743,7 @@ TEST_F(ChartFormTest, TheLiveGraphShowsTheRunSoFarUntilTheUserChangesTheView) {
     open();
     chart.DrawGraph("A");
     for (int l = 2; l <= 6; ++l)
-        chart.AddAPoint("A", roundTime(l), 20 + 10 * l);
+        chart.AddAPoint(0, "A", roundTime(l), 20 + 10 * l);
     const QCPRange x = plot().xAxis->range();
     EXPECT_LE(x.lower, daySerialToAxisSeconds(roundTime(1)));
     EXPECT_GE(x.upper, daySerialToAxisSeconds(roundTime(6)));
@@ -753,7 +753,7 @@ TEST_F(ChartFormTest, TheLiveGraphShowsTheRunSoFarUntilTheUserChangesTheView) {
     plot().replot();
     chart.DoubleXClick();
     const double width = plot().xAxis->range().size();
-    chart.AddAPoint("A", roundTime(40), 20);
+    chart.AddAPoint(0, "A", roundTime(40), 20);
     EXPECT_DOUBLE_EQ(plot().xAxis->range().size(), width);
 }
 

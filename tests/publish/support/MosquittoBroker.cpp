@@ -142,3 +142,13 @@ void MosquittoBroker::stop() {
         process_.waitForFinished();
     }
 }
+
+MqttSettings settingsFor(const MosquittoBroker& broker, const QString& topic) {
+    MqttSettings s;
+    s.host = broker.options().address;
+    s.port = broker.port();
+    s.topic = topic;
+    s.userName = broker.options().user;
+    s.password = broker.options().password;
+    return s;
+}

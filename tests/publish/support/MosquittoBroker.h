@@ -4,6 +4,8 @@
 // persistence in its own folder so a restart keeps sessions and retained messages. Ready once
 // its port takes connections (polled, never slept for); stopped with SIGTERM.
 
+#include "publish/MqttSettings.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -46,3 +48,6 @@ private:
     quint16 port_ = 0;
     QByteArray output_;
 };
+
+// Settings that publish to this broker under topic, with its login.
+MqttSettings settingsFor(const MosquittoBroker& broker, const QString& topic);
