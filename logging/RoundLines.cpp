@@ -30,20 +30,24 @@ QString usageLine(const Model& m, const RoundRecord& round) {
     return line;
 }
 
-QStringList flowExportLines(const Model& m, const RoundRecord& round) {
+namespace {
+// One export line for each meter that has this field in the round.
+QStringList exportLines(const Model& m, const RoundRecord& round,
+                        std::optional<double> MeterReading::*field,
+                        QString (*format)(const LocaleFormat&, double)) {
     QStringList lines;
     for (size_t i = 0; i < round.meters.size(); ++i) {
-        if (const auto& v = round.meters[i].value)
-            lines << exportLine(round.at.serial, m.AdMeters[i].MLabel, formatLogValue(m.FS, *v));
+        if (const auto& v = round.meters[i].*field)
+            lines << exportLine(round.at.serial, m.AdMeters[i].MLabel, format(m.FS, *v));
     }
     return lines;
 }
+} // namespace
+
+QStringList flowExportLines(const Model& m, const RoundRecord& round) {
+    return exportLines(m, round, &MeterReading::value, formatLogValue);
+}
 
 QStringList usageExportLines(const Model& m, const RoundRecord& round) {
-    QStringList lines;
-    for (size_t i = 0; i < round.meters.size(); ++i) {
-        if (const auto& v = round.meters[i].cumulative)
-            lines << exportLine(round.at.serial, m.AdMeters[i].MLabel, formatUsageValue(m.FS, *v));
-    }
-    return lines;
+    return exportLines(m, round, &MeterReading::cumulative, formatUsageValue);
 }

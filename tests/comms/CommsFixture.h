@@ -39,12 +39,7 @@ protected:
     }
     // A new request record.
     TDevice_Value& ask(int device, int fn, int reg, int count, const QString& format = "F") {
-        request = TDevice_Value{};
-        request.Device = device;
-        request.FnCode = fn;
-        request.Reg1 = reg;
-        request.RegCount = count;
-        request.NumFormat = format;
+        request = readingRequest(device, reg, count, format, fn);
         return request;
     }
     // Reads what the last ask asks through the adapter.

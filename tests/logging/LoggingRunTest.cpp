@@ -454,6 +454,29 @@ TEST_F(LoggingRunTest, AnUnpluggedSerialAdapterIsCountedOnceAndLoggedAgainWhenBa
     EXPECT_FALSE(fields(lines[3])[1].isEmpty()) << "the network adapter carries on";
 }
 
+TEST_F(LoggingRunTest, EachRoundsExportFilesHoldTheValuesAndTotalsAsLogged) {
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    m.WriteOracle = true;
+    sim->command(QString("gone COM1")); // the serial meters give nothing: no line of theirs
+    logRounds(2);
+    const QStringList lines = combined();
+    ASSERT_EQ(lines.size(), 3);
+    const QDir exports(user.file("Export"));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString stamp = fields(lines[round])[0];
+        const QStringList flows = user.lines("Export/" + exportFileName("FD", stamp));
+        const QStringList f = fields(lines[round]);
+        EXPECT_EQ(flows, (QStringList{exportLine(stamp.toDouble(), "Flow1", f[1]),
+                                      exportLine(stamp.toDouble(), "Flow2", f[2]),
+                                      exportLine(stamp.toDouble(), "Press3", f[3])}));
+        const QStringList usage = user.lines("Export/" + exportFileName("UD", stamp));
+        const QStringList u = fields(user.lines(UsageLogName)[round]);
+        EXPECT_EQ(usage, (QStringList{exportLine(stamp.toDouble(), "Flow1", u[1]),
+                                      exportLine(stamp.toDouble(), "Flow2", u[2])}));
+    }
+}
+
 TEST_F(LoggingRunTest, ADeadAdapterCostsItsTimeoutsAndOneOutage) {
     ASSERT_TRUE(GoOnline(ctx, comms, controls));
     logRounds(4, [&](int r) {
