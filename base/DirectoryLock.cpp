@@ -24,10 +24,6 @@ bool DirectoryLock::take(const QString& directory, qint64* holder) {
     return true;
 }
 
-bool DirectoryLock::held() const {
-    return lock_ && lock_->isLocked();
-}
-
 QString alreadyRunningText(qint64 holder) {
     return QStringLiteral("Corvane is already running for this user directory (process %1)")
         .arg(holder);

@@ -18,7 +18,6 @@ public:
     // holder's process id, when another running program holds it; the lock held before
     // is kept then.
     bool take(const QString& directory, qint64* holder = nullptr);
-    bool held() const;
 
     static QString fileName() { return QStringLiteral("Corvane.lock"); }
 
