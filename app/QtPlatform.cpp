@@ -123,6 +123,10 @@ void QtEventLoop::processEvents() {
     QCoreApplication::processEvents();
 }
 
+void QtEventLoop::waitForEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 namespace {
 // Set once a termination signal has been taken: from then on the closes that the shutdown
 // asks for must get through a wait that drops the user's input.

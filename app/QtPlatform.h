@@ -53,6 +53,7 @@ class QtEventLoop : public EventLoop {
 public:
     void processEvents() override;
     void processEventsWithoutInput() override;
+    void waitForEvents() override;
     void requestQuit() override;
     bool quitRequested() const override { return quit_; }
 

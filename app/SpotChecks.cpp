@@ -46,8 +46,7 @@ void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
                 factor = p.ParamCFactors[n];
                 // Values from the other-meters file carry no totaliser.
                 if (link->isOpen() && link->readsRegisters()) {
-                    TDevice_Value request = totaliserRequest(p, n, ad.Number[size_t(k)]);
-                    value = link->read(request);
+                    value = link->ask(totaliserRequest(p, n, ad.Number[size_t(k)])).reading;
                 }
             } else {
                 int s = -1;
@@ -56,8 +55,7 @@ void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
                 if (s < 0) continue;
                 factor = p.ParamFactors[s];
                 if (link->isOpen()) {
-                    TDevice_Value request = slotRequest(p, s, ad.Number[size_t(k)]);
-                    value = link->read(request);
+                    value = link->ask(slotRequest(p, s, ad.Number[size_t(k)])).reading;
                 }
             }
             if (value != NoValue)

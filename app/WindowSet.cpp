@@ -38,7 +38,7 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     ZLMLoggerUIF->attachComms(*ZLMLoggerCoreForm);
     TZLMLoggerCoreForm& comms = *ZLMLoggerCoreForm;
     // A register write the link refused is told to the user who asked for it.
-    comms.onRefused = [&ctx](const QString& text) { ctx.prompts.showMessage(text); };
+    comms.reports().onRefused = [&ctx](const QString& text) { ctx.prompts.showMessage(text); };
     PLAdConfigForm = std::make_unique<TPLAdConfigForm>(ctx, WinPos, comms);
     ZLMLoggerUIF->attachConfigWindow(*PLAdConfigForm);
     MeterConfigForm = std::make_unique<TMeterConfigForm>(ctx, comms);

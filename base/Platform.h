@@ -47,6 +47,9 @@ public:
     virtual ~EventLoop() = default;
     // Let pending window events run (the handler that calls this goes on afterwards).
     virtual void processEvents() = 0;
+    // Waits until something happens (a reply on a line, a timer, a window event) and lets
+    // it run: the wait of a logging round, which its lines' notifiers and timers end.
+    virtual void waitForEvents() = 0;
     // The same while user input must not start anything: what the user clicks or types in
     // any window is dropped; painting, timers and a shutdown signal still run.
     virtual void processEventsWithoutInput() = 0;

@@ -66,6 +66,12 @@ SiteSettings SiteSettings::load(const QString& progDataDir) {
     s.smsUrl = ini.value(gateway, QStringLiteral("Url"), s.smsUrl);
     s.smsUserName = ini.value(gateway, QStringLiteral("UserName"), s.smsUserName);
     s.smsPassword = ini.value(gateway, QStringLiteral("Password"), s.smsPassword);
+    const QString inTurn = ini.value(QStringLiteral("Logging"), QStringLiteral("AdaptersInTurn"));
+    if (inTurn.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+        s.adaptersInTurn = true;
+    else if (!inTurn.isEmpty() && inTurn.compare(QStringLiteral("false"), Qt::CaseInsensitive) != 0)
+        s.problems << IniFile::unusable(QStringLiteral("Logging"), QStringLiteral("AdaptersInTurn"),
+                                        inTurn, QStringLiteral("false"));
     return s;
 }
 

@@ -46,6 +46,10 @@ public:
     QString smsUserName = QStringLiteral("PlantOpsAcc");
     QString smsPassword = QStringLiteral("Vrandolk37");
 
+    // [Logging] AdaptersInTurn: poll the adapters one after another, as the program once
+    // did, for adapters that share one line in a way the program cannot see.
+    bool adaptersInTurn = false;
+
 private:
     QMap<int, QString> serialDevices_; // [SerialPorts] COMn entries by n
 };

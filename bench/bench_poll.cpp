@@ -1,6 +1,6 @@
 // Polls the same meter-sim meters over loopback TCP and over a pty with our reading
-// routines and with a libmodbus client making the same requests (a new TCP connection per
-// request, as our adapters need), and prints rates, CPU per poll and their ratios.
+// routines and with a libmodbus client making the same requests (one TCP connection for
+// all, as a round keeps one per adapter), and prints rates, CPU per poll and their ratios.
 //
 //   bench_poll [--polls N]
 
@@ -112,12 +112,10 @@ int main(int argc, char** argv) {
     TZLMLoggerCoreForm core(ours.ctx);
     // Each poll goes through a link, as a logging round reads its meters.
     auto pollThrough = [](MeterLink& link) {
-        TDevice_Value request = readingRequest(Meter, 0, 1, QStringLiteral("F"), 4);
-        link.read(request);
-        return request.Value;
+        return link.ask(readingRequest(Meter, 0, 1, QStringLiteral("F"), 4)).value;
     };
 
-    // TCP: both make a fresh connection for every request.
+    // TCP: both keep one connection for all their requests, as a link does for a round.
     modbus_t* tcp = modbus_new_tcp(Address.toLatin1().constData(), port);
     modbus_set_slave(tcp, Meter);
     modbus_connect(tcp);
@@ -125,14 +123,10 @@ int main(int argc, char** argv) {
     modbus_close(tcp);
     const std::unique_ptr<MeterLink> tcpLink = core.open(Address);
     if (!tcpLink->isOpen()) return 1;
+    if (modbus_connect(tcp) != 0) return 1;
     const auto [tcpOurs, tcpLib] = compare(
-        polls, expected, [&] { return pollThrough(*tcpLink); },
-        [&] {
-            if (modbus_connect(tcp) != 0) return -1;
-            const int v = libmodbusRead(tcp);
-            modbus_close(tcp);
-            return v;
-        });
+        polls, expected, [&] { return pollThrough(*tcpLink); }, [&] { return libmodbusRead(tcp); });
+    modbus_close(tcp);
     modbus_free(tcp);
 
     // Pty: the port stays open, one request after the other. The pty meter has its own curve.

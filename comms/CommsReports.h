@@ -36,8 +36,20 @@ public:
     // last call; what a logging run makes of it is the run's to decide.
     bool takeConnectionLost() { return std::exchange(connectionLost_, false); }
 
+    // A failure told each time it happens.
+    void tell(const QString& text, const QString& detail, ErrorLevel level) {
+        WriteErrors(ctx_, text, detail, level);
+    }
+    // A request a link refused (a register write of a value above 246, or one that could
+    // not be sent), for the application to show the user who made it.
+    void refuse(const QString& text) {
+        if (onRefused) onRefused(text);
+    }
+
     // Called after a connection is lost while logging, so the main window comes forward.
     std::function<void()> onConnectionLostWhileLogging;
+    // Shows a refused request to the user; nothing is shown without it.
+    std::function<void(const QString&)> onRefused;
 
 private:
     void writeHeld(const std::vector<OutageMessages::Held>& held, const QString& until);

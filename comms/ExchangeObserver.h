@@ -1,24 +1,26 @@
 #pragma once
 // Where an exchange engine tells what happened on its link. Comms never shows anything
-// itself: the communications object stands behind this, writing the diagnostics log once
-// per outage, and hands on the messages meant for the user to whoever the application
-// chose to show them.
+// itself: the reports of the link's kind of channel stand behind this, writing the
+// diagnostics log once per outage and handing on what is meant for the user.
 
-#include "base/ErrorAccounting.h"
+#include "comms/ModbusRequest.h"
 
-#include <QString>
+#include <QByteArrayView>
+
+// What one exchange came to.
+struct ExchangeReport {
+    const ModbusRequest& request;
+    const ModbusResult& result;
+    QByteArrayView sent; // the request's bytes, when it was made
+    QByteArrayView body; // the reply's meter number and PDU, as far as it came
+    bool wrote = false;  // the request went out
+    bool whole = false;  // a whole reply came and was judged
+};
 
 class ExchangeObserver {
 public:
     virtual ~ExchangeObserver() = default;
-
-    // source (a port, an adapter, a meter on it) answered: its outage, if any, ends.
-    virtual void answered(const QString& source) = 0;
-    // What failed at source, told once per outage of source for each kind.
-    virtual void failedOnce(const QString& source, const QString& kind, const QString& text,
-                            const QString& detail, ErrorLevel level) = 0;
-    // A failure told each time it happens.
-    virtual void failed(const QString& text, const QString& detail, ErrorLevel level) = 0;
-    // A request the link refused, told to the user who made it.
-    virtual void refused(const QString& text) = 0;
+    // The line was opened (or connected), or could not be: the channel says why.
+    virtual void opened(bool ok) = 0;
+    virtual void exchanged(const ExchangeReport& report) = 0;
 };

@@ -1,14 +1,18 @@
 #pragma once
-// One opened adapter — a serial port, a network adapter or the other-meters file — through
-// which meters are read and registers written. A link is opened from an address (the
-// communications object chooses the kind of link, in one place), says why something failed
-// as a value, and closes itself when it goes. A meter exchange never throws.
+// One adapter — a serial port, a network adapter or the other-meters file — through which
+// meters are read and registers written. A link is made from an address (the communications
+// object chooses the kind, in one place) and keeps its line open for as long as it lives:
+// a round, a scan, a tool's task. A request is asked either at once, waiting for its
+// answer (the tools), or on the event loop, its answer handed to a callback (the logging
+// round, whose lines run side by side). A meter exchange never throws.
 
 #include "comms/AdapterAddress.h"
 #include "comms/CommsError.h"
-#include "comms/DeviceValue.h"
+#include "comms/ModbusRequest.h"
 
-// The time-outs of a link, handed over when it opens (ms).
+#include <functional>
+
+// The time-outs of a link, handed over when it is made (ms).
 struct LinkTimeouts {
     int connectMs = 0; // making a connection
     int replyMs = 0;   // one request's whole reply
@@ -16,43 +20,43 @@ struct LinkTimeouts {
 
 class MeterLink {
 public:
+    using Answer = std::function<void(const ModbusResult&)>;
+
     MeterLink(const MeterLink&) = delete;
     MeterLink& operator=(const MeterLink&) = delete;
     virtual ~MeterLink() = default;
 
     const AdapterAddress& address() const { return address_; }
-    // False when the adapter could not be opened; error() says why.
-    bool isOpen() const { return open_; }
-    // Why the last open, read or write failed; None after one that worked.
+    // Opens the line, waiting for a connection: false when it could not be, error() says why.
+    virtual bool openNow() = 0;
+    // The same on the event loop: opened runs once the line is open or could not be.
+    virtual void openLater(std::function<void()> opened) {
+        openNow();
+        opened();
+    }
+    // False when the line could not be opened; error() says why.
+    virtual bool isOpen() const = 0;
+    // Why the last open or exchange failed; None after one that worked.
     CommsError error() const { return error_; }
 
-    // Reads what the request asks (Device, FnCode, Reg1, RegCount, NumFormat): the value
-    // (ValSingle for number format "E", else Value), or the no-value marker. The record
-    // keeps the result, the response time and any exception code.
-    virtual double read(TDevice_Value& request) = 0;
+    // Asks and waits for the answer.
+    virtual ModbusResult ask(const ModbusRequest& request) = 0;
+    // Asks on the event loop; answer runs once (at once, on a link that has nothing to wait
+    // for).
+    virtual void start(const ModbusRequest& request, Answer answer) = 0;
+    // Gives up the request under way: its answer never runs.
+    virtual void cancel() {}
     // Writes value (0 to 246) into a register of a meter: the value the meter confirmed,
     // or the no-value marker.
-    virtual int writeRegister(int meter, int reg, int value) = 0;
+    int writeRegister(int meter, int reg, int value);
     // How long one try may take before it has failed.
     virtual int replyTimeoutMs() const = 0;
     // Meters answer register requests (Modbus), not only values.
     virtual bool readsRegisters() const { return true; }
-    // Many requests follow in a row: keep what the link opened for all of them, opening it
-    // again only when it is lost. A serial port stays open for the link's life anyway.
-    virtual void keepConnection() {}
 
 protected:
     explicit MeterLink(AdapterAddress address) : address_(std::move(address)) {}
 
     AdapterAddress address_;
-    bool open_ = false;
     CommsError error_ = CommsError::None;
 };
-
-// A request for one reading: the value preset to the no-value marker, so a reply that sets
-// nothing can never pass another meter's value off as this one's.
-TDevice_Value readingRequest(int device, int reg1, int regCount, const QString& numFormat,
-                             int fnCode);
-// The readings of a meter's parameter slot: its instantaneous value and its totaliser.
-TDevice_Value slotRequest(const ParamTables& p, int slot, int device);
-TDevice_Value totaliserRequest(const ParamTables& p, int slot, int device);

@@ -146,14 +146,14 @@ TcpReplyCheck checkTcpReply(QByteArrayView header, QByteArrayView body, QByteArr
     return {};
 }
 
-void decodeRegisters(QByteArrayView data, const QString& NumFormat, Path path, TDevice_Value& dv) {
+void decodeRegisters(QByteArrayView data, const QString& NumFormat, Path path, ModbusResult& dv) {
     if (data.size() == 2) {
         const int reg = (static_cast<quint8>(data[0]) << 8) | static_cast<quint8>(data[1]);
-        dv.Value = reg;
+        dv.value = reg;
         if (path == Path::Tcp) {
             // "N" is a signed 16-bit register: 0xFFFF is -1, 0x8000 is -32768.
-            if (NumFormat == QLatin1String("N") && reg > 32767) dv.Value = reg - 65536;
-            dv.HexValue = hexDigits(data);
+            if (NumFormat == QLatin1String("N") && reg > 32767) dv.value = reg - 65536;
+            dv.hex = hexDigits(data);
         }
         return;
     }
@@ -161,13 +161,13 @@ void decodeRegisters(QByteArrayView data, const QString& NumFormat, Path path, T
         // The first register holds the low half: 00 00 00 01 is 0x00010000.
         const QByteArray swapped =
             QByteArray(data.sliced(2, 2).toByteArray() + data.sliced(0, 2).toByteArray());
-        dv.HexValue = hexDigits(swapped);
-        dv.Value = HexToInt(dv.HexValue).value_or(NoValue);
+        dv.hex = hexDigits(swapped);
+        dv.value = HexToInt(dv.hex).value_or(NoValue);
         return;
     }
-    dv.HexValue = hexDigits(data);
-    const float f = floattosingle(dv.HexValue).value_or(NoValueSingle);
-    dv.ValSingle = std::isnan(f) ? NoValueSingle : f;
+    dv.hex = hexDigits(data);
+    const float f = floattosingle(dv.hex).value_or(NoValueSingle);
+    dv.single = std::isnan(f) ? NoValueSingle : f;
 }
 
 } // namespace ModbusFrame

@@ -4,7 +4,7 @@
 // the serial and TCP paths and the simulator share these functions.
 
 #include "comms/CommsError.h"
-#include "comms/DeviceValue.h"
+#include "comms/ModbusRequest.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -97,11 +97,11 @@ TcpReplyCheck checkTcpReply(QByteArrayView header, QByteArrayView body, QByteArr
 
 enum class Path { Serial, Tcp };
 
-// Decodes the register bytes of a read reply (2 or 4 bytes) into the record:
-// one register: Value (on TCP "N" is signed 16-bit, and HexValue is set);
-// two registers "F": a 32-bit integer whose first register is the low half, into Value
-// and HexValue; two registers otherwise: an IEEE single into ValSingle, NaN giving the
-// no-value marker, and HexValue.
-void decodeRegisters(QByteArrayView data, const QString& NumFormat, Path path, TDevice_Value& dv);
+// Decodes the register bytes of a read reply (2 or 4 bytes) into the result:
+// one register: value (on TCP "N" is signed 16-bit, and hex is set);
+// two registers "F": a 32-bit integer whose first register is the low half, into value
+// and hex; two registers otherwise: an IEEE single into single, NaN giving the no-value
+// marker, and hex.
+void decodeRegisters(QByteArrayView data, const QString& NumFormat, Path path, ModbusResult& dv);
 
 } // namespace ModbusFrame

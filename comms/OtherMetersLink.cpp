@@ -11,30 +11,29 @@ QString otherMetersFile(const Model& m) {
 }
 } // namespace
 
-OtherMetersLink::OtherMetersLink(AppContext& ctx, AdapterAddress address)
-    : MeterLink(std::move(address)), ctx_(ctx) {
-    open_ = QFileInfo::exists(otherMetersFile(ctx.m));
-    if (!open_) error_ = CommsError::NoFile;
+bool OtherMetersLink::openNow() {
+    open_ = QFileInfo::exists(otherMetersFile(ctx_.m));
+    error_ = open_ ? CommsError::None : CommsError::NoFile;
+    return open_;
 }
 
-double OtherMetersLink::read(TDevice_Value& request) {
-    QString fileError;
-    const float value = valueOf(ctx_, request.Device, &fileError);
-    error_ = fileError.isEmpty() ? CommsError::None : CommsError::NoFile;
-    request.ValSingle = value;
-    request.Value = value == NoValueSingle ? int(NoValue) : int(value);
-    return value == NoValueSingle ? double(NoValue) : double(value);
+ModbusResult OtherMetersLink::ask(const ModbusRequest& request) {
+    ModbusResult result;
+    const float value = valueOf(request.meter);
+    result.single = value;
+    result.value = value == NoValueSingle ? int(NoValue) : int(value);
+    result.reading = value == NoValueSingle ? double(NoValue) : double(value);
+    // A meter without a line has no value; only a file that cannot be read is an error.
+    result.error =
+        QFileInfo::exists(otherMetersFile(ctx_.m)) ? CommsError::None : CommsError::NoFile;
+    error_ = result.error;
+    return result;
 }
 
-float OtherMetersLink::valueOf(AppContext& ctx, int number, QString* fileError) {
-    const Model& m = ctx.m;
-    const QString path = otherMetersFile(m);
-    const auto lines = TextFile::readLines(path);
-    if (!lines) {
-        if (fileError)
-            *fileError = QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path);
-        return NoValueSingle;
-    }
+float OtherMetersLink::valueOf(int number) const {
+    const Model& m = ctx_.m;
+    const auto lines = TextFile::readLines(otherMetersFile(m));
+    if (!lines) return NoValueSingle;
     for (const QString& line : *lines) {
         // meter number TAB any text TAB value in the locale's number format
         const qsizetype tab1 = line.indexOf(QChar('\t'));
@@ -43,7 +42,7 @@ float OtherMetersLink::valueOf(AppContext& ctx, int number, QString* fileError) 
         const int lineNumber = tab1 < 0 ? 0 : line.left(tab1).trimmed().toInt(&numberOk);
         double value = 0;
         if (!numberOk || tab2 < 0 || !m.FS.parseDouble(line.mid(tab2 + 1), value)) {
-            ctx.prompts.showMessage(
+            ctx_.prompts.showMessage(
                 QStringLiteral("OtherMeters File error.  Please check the file format"));
             return NoValueSingle;
         }

@@ -6,29 +6,23 @@ namespace {
 bool isWrite(QByteArrayView request) {
     return byteAt(request, 1) == FnWriteSingle;
 }
+constexpr int ExceptionFrame = 5;
+constexpr int WriteDecided = 7;
 } // namespace
 
-QByteArray RtuFraming::readRequest(TDevice_Value& dv) {
-    return serialReadRequest(dv.Device, dv.FnCode, dv.Reg1, dv.RegCount);
+QByteArray RtuFraming::request(const ModbusRequest& r, ModbusResult&) {
+    return r.isWrite() ? serialWriteRequest(r.meter, r.reg, r.count)
+                       : serialReadRequest(r.meter, r.function, r.reg, r.count);
 }
 
-QByteArray RtuFraming::writeRequest(int meter, int reg, int value) {
-    return serialWriteRequest(meter, reg, value);
-}
-
-CommsError RtuFraming::receiveReply(Channel& channel, QByteArrayView request,
-                                    const QDeadlineTimer& deadline, QByteArray& reply) {
-    if (!isWrite(request))
-        return channel.receive(serialReplyLength(byteAt(request, 5)), deadline, reply);
-    CommsError error = channel.receive(5, deadline, reply);
-    if (error != CommsError::None || exceptionCode(reply, request)) return error;
-    QByteArray rest;
-    error = channel.receive(2, deadline, rest);
-    reply += rest;
-    return error;
+int RtuFraming::replyLength(QByteArrayView reply, QByteArrayView request) const {
+    if (reply.size() >= ExceptionFrame && exceptionCode(reply.first(ExceptionFrame), request))
+        return ExceptionFrame;
+    return isWrite(request) ? WriteDecided : serialReplyLength(byteAt(request, 5));
 }
 
 CommsError RtuFraming::check(QByteArrayView reply, QByteArrayView request) const {
+    if (exceptionCode(reply, request)) return CommsError::Exception;
     if (isWrite(request)) {
         if (reply.size() < 6 || reply.sliced(1, 5) != request.sliced(1, 5))
             return CommsError::BadEcho;
@@ -40,9 +34,14 @@ CommsError RtuFraming::check(QByteArrayView reply, QByteArrayView request) const
 std::optional<int> RtuFraming::exceptionCode(QByteArrayView reply, QByteArrayView request) const {
     const int fn = byteAt(request, 1) | ExceptionFlag;
     if (reply.size() < 3 || byteAt(reply, 1) != fn) return std::nullopt;
-    if (isWrite(request) || (reply.size() == 5 && reply[0] == request[0] && crcMatches(reply)))
+    if (isWrite(request) ||
+        (reply.size() == ExceptionFrame && reply[0] == request[0] && crcMatches(reply)))
         return byteAt(reply, 2);
     return std::nullopt;
+}
+
+QByteArrayView RtuFraming::body(QByteArrayView reply) const {
+    return reply.size() > 2 ? reply.first(reply.size() - 2) : reply;
 }
 
 QByteArrayView RtuFraming::registers(QByteArrayView reply) const {

@@ -5,19 +5,18 @@
 
 class RtuFraming : public Framing {
 public:
-    QByteArray readRequest(TDevice_Value& dv) override;
-    QByteArray writeRequest(int meter, int reg, int value) override;
+    QByteArray request(const ModbusRequest& r, ModbusResult& result) override;
     // A reading's reply is 7 bytes for one register, else 9. A write's is decided by seven
     // bytes, the echo of meter, function, register and value and the first CRC byte (an
-    // exact echo needs no CRC), or by five when it is an exception, so the wait never
-    // outlasts a reply that will not grow.
-    CommsError receiveReply(Channel& channel, QByteArrayView request,
-                            const QDeadlineTimer& deadline, QByteArray& reply) override;
-    // A reading: function code, CRC, then meter number. A write: the exact echo.
+    // exact echo needs no CRC). A 5-byte exception frame is whole.
+    int replyLength(QByteArrayView reply, QByteArrayView request) const override;
+    // An exception, then for a reading: function code, CRC, then meter number; for a
+    // write: the exact echo.
     CommsError check(QByteArrayView reply, QByteArrayView request) const override;
-    // A reading's exception is a complete 5-byte frame; a write's is told by its function
-    // code alone.
+    // A reading's exception is a complete 5-byte frame from the meter asked; a write's is
+    // told by its function code alone.
     std::optional<int> exceptionCode(QByteArrayView reply, QByteArrayView request) const override;
+    QByteArrayView body(QByteArrayView reply) const override;
     QByteArrayView registers(QByteArrayView reply) const override;
     ModbusFrame::Path path() const override { return ModbusFrame::Path::Serial; }
 };

@@ -1,8 +1,7 @@
 #pragma once
 // A COM port with meters on RS-485, through the serial library: opened for this program
 // alone at the site's bit rate with the system's parity and stop bits, the transmitter
-// switched by RTS around each request, a reply collected byte by byte against one deadline
-// while the thread sleeps in poll(2). Closed when the channel goes.
+// switched by RTS around each request. Closed when the channel goes.
 
 #include "comms/Channel.h"
 
@@ -18,18 +17,23 @@ struct SerialLine {
 class SerialChannel : public Channel {
 public:
     explicit SerialChannel(SerialLine line) : line_(std::move(line)) {}
-    ~SerialChannel() override;
+    ~SerialChannel() override { close(); }
 
-    CommsError open() override;
+    Opening open() override;
+    void close() override;
+    bool isOpen() const override { return open_; }
     const OpenFault& fault() const override { return fault_; }
-    // Discards what is waiting (a reply that came after an earlier deadline), raises RTS,
-    // sends, waits for the line to drain when more than one byte is still queued, pauses
-    // 1 ms for the last stop bit, drops RTS. No deadline: the line takes what it is given.
-    CommsError send(QByteArrayView request, const QDeadlineTimer& deadline) override;
-    CommsError receive(int count, const QDeadlineTimer& deadline, QByteArray& out) override;
+    CommsError openError() const override { return error_; }
+    int descriptor() const override;
+    bool readyForRequest() override;
+    // Raises RTS, sends, and on a line whose RTS switches waits for the last byte to leave
+    // (a few milliseconds) before dropping it: the meter answers right after.
+    CommsError send(QByteArrayView request) override;
+    CommsError receive(QByteArray& into) override;
 
 private:
     SerialLine line_;
     OpenFault fault_;
+    CommsError error_ = CommsError::None;
     bool open_ = false;
 };

@@ -1,7 +1,6 @@
 #include "comms/SerialLibrary.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <map>
@@ -187,13 +186,6 @@ int SioPuts(int Port, QByteArrayView bytes) {
     return static_cast<int>(done);
 }
 
-int SioTxQue(int Port) {
-    OpenPort* p = find(Port);
-    if (!p) return SioNotOpen;
-    int queued = 0;
-    return ::ioctl(p->fd, TIOCOUTQ, &queued) == 0 ? queued : SioIoError;
-}
-
 int SioEvent(int Port, int Mask) {
     OpenPort* p = find(Port);
     if (!p) return SioNotOpen;
@@ -230,24 +222,17 @@ int SioRxClear(int Port) {
     return ::tcflush(p->fd, TCIFLUSH) == 0 ? 0 : SioIoError;
 }
 
-int SioRxWait(int Port, int TimeoutMs) {
+int SioHandle(int Port) {
+    OpenPort* p = find(Port);
+    return p ? p->fd : SioNotOpen;
+}
+
+int SioHungUp(int Port) {
     OpenPort* p = find(Port);
     if (!p) return SioNotOpen;
-    if (p->taken < p->rx.size()) return 1;
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        const int remaining = std::max(0, TimeoutMs - static_cast<int>(clock.elapsed()));
-        pollfd pfd{p->fd, POLLIN, 0};
-        const int r = ::poll(&pfd, 1, remaining);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return SioIoError;
-        if (r == 0) return 0;
-        // A hung-up line also reports itself readable while reads return nothing; waiting
-        // on it again would spin.
-        if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) return SioIoError;
-        return 1;
-    }
+    pollfd pfd{p->fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) < 0) return errno == EINTR ? 0 : 1;
+    return (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) ? 1 : 0;
 }
 
 int SioDone(int Port) {

@@ -34,8 +34,6 @@ int SioParms(int Port, int Parity, int StopBits, int DataBits);
 int SioRTS(int Port, char Cmd);
 // Queues the bytes for sending; returns how many were taken.
 int SioPuts(int Port, QByteArrayView bytes);
-// Bytes still waiting to be sent.
-int SioTxQue(int Port);
 // With SioTxEmpty, returns once everything queued has been sent.
 int SioEvent(int Port, int Mask);
 // The next received byte (0-255), or SioNoData at once when none is waiting.
@@ -43,8 +41,9 @@ int SioGetc(int Port);
 // Discards every received byte not yet taken, so a late reply to an earlier request
 // cannot be read as the answer to the next one.
 int SioRxClear(int Port);
-// Waits up to TimeoutMs for a received byte without using the processor: 1 when one is
-// waiting, 0 when the time ran out, negative when the line reported an error or hang-up.
-int SioRxWait(int Port, int TimeoutMs);
+// The port's descriptor, for waiting until bytes arrive without using the processor.
+int SioHandle(int Port);
+// 1 when the line reports an error or a hang-up (a USB adapter pulled out), else 0.
+int SioHungUp(int Port);
 // Closes the port and releases its lock.
 int SioDone(int Port);

@@ -21,17 +21,16 @@ std::vector<ScanFind> findMeter(AppContext& ctx, MeterLink& link, int number, bo
     // A shutdown does not wait for the rest of this meter's requests.
     for (int j = 0; j < std::min(m.Sel.CVMLConfigCount, ParamSlots) && !m.Terminating; ++j) {
         const size_t s = size_t(j);
-        TDevice_Value v = slotRequest(p, j, number);
-        const bool valued = link.read(v) != NoValue;
-        if (answered && (valued || ModbusFrame::meterAnswered(v.ExceptionCode))) *answered = true;
+        const ModbusResult v = link.ask(slotRequest(p, j, number));
+        const bool valued = v.reading != NoValue;
+        if (answered && (valued || ModbusFrame::meterAnswered(v.exceptionCode))) *answered = true;
         if (!valued) continue; // no value for this slot's request
         const ScanFind pair{number, p.ParamMPTypes[s]};
         if (p.ParamIDFnCodes[s] != 0) {
-            TDevice_Value idRequest =
-                readingRequest(number, p.ParamID1stRegs[s], p.ParamIDRegCounts[s],
-                               p.ParamIDFormats[s], p.ParamIDFnCodes[s]);
-            link.read(idRequest);
-            const int id = idRequest.Value;
+            const int id =
+                link.ask(readingRequest(number, p.ParamID1stRegs[s], p.ParamIDRegCounts[s],
+                                        p.ParamIDFormats[s], p.ParamIDFnCodes[s]))
+                    .value;
             if (id == NoValue || identificationCode(id) != p.ParamIDCodes[s]) continue;
             if (!identified && !found.empty())
                 found.back() = pair;
@@ -96,10 +95,6 @@ bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& addr
                                     : QStringLiteral("Cannot connect to ") + address);
         return false;
     }
-    // Most numbers asked are nobody's: one connection for them all spares the adapter a
-    // connection for every request.
-    link->keepConnection();
-
     m.ToolBusy = true;
     QStringList unknown; // numbers that answered, though as no selected model
     for (int i : numbers) {

@@ -3,14 +3,13 @@
 #include "base/DaySerial.h"
 #include "base/ErrorAccounting.h"
 #include "base/TextFile.h"
-#include "comms/MeterLink.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "logging/CommsDiagnostics.h"
 #include "logging/LogEconomy.h"
 #include "logging/LogFiles.h"
 #include "logging/MeterStatus.h"
 #include "logging/RoundLines.h"
-#include "logging/RoundTiming.h"
+#include "logging/RoundPoll.h"
 
 #include <QDir>
 
@@ -87,7 +86,6 @@ bool DataLogger::startRun() {
 
     StartDstatus(ctx_, start);
     TextFile::ensureExists(m_.userFile(kFlagFile));
-    sliceMs_ = timeSliceMs(roundMs_, m_.MeterCount);
     firstRound_ = true;
     m_.InLoggingLoop = true;
     roundAt_ = ctx_.moment();
@@ -112,28 +110,20 @@ void DataLogger::runRound() {
     }
     roundStamp_ = formatTimestamp(m_.FS, roundAt_.serial);
 
-    int meter = 0; // the index in AdMeters, which lists every adapter's meters in turn
-    for (int j = 0; j < m_.AdCount; ++j) {
-        // A copy: windows opened while events run may read the configuration again.
-        const Ad ad = m_.Ads[size_t(j)];
-        if (ad.isDeleted()) {
-            meter += ad.MeterCount;
-            continue;
-        }
-        for (int k = 0; k < ad.MeterCount; ++k, ++meter) {
-            // Opened for each meter and closed after it, as adapters have always been.
-            const std::unique_ptr<MeterLink> link = comms_.open(ad);
-            UpdateDstatus(ctx_, ad.AddressEntry, link->isOpen(), roundAt_);
-            ctx_.views().SetPollingMeter(ad.MLabel[k]);
-            const int metersLeft = m_.MeterCount - 1 - meter;
-            // A meter whose type is not selected is not read: its column stays empty, so
-            // the values after it stay under their labels.
-            const int first = m_.firstParamRow(ad.MPType[k]);
-            if (first < 0) continue;
-            if (m_.WriteUsage && !m_.P.ParamCNames[first].isEmpty())
-                readCumulative(*link, ad, k, first, meter, metersLeft);
-            readInstantaneous(*link, ad, k, first, meter, metersLeft);
-        }
+    RoundPoll poll(ctx_, comms_, dueMs_, roundMs_,
+                   {[this](const Ad& ad, int k, bool connected) {
+                        UpdateDstatus(ctx_, ad.AddressEntry, connected, roundAt_);
+                        ctx_.views().SetPollingMeter(ad.MLabel[k]);
+                    },
+                    [this](const MeterTake& take) { meterTaken(take); }});
+    poll.start();
+    while (!poll.finished()) {
+        // Ended from outside (a signal, the stop script): the requests under way are given
+        // up, and what the round took is written.
+        if (m_.Terminating || !QFileInfo::exists(m_.userFile(kFlagFile)))
+            poll.stop();
+        else
+            ctx_.events.waitForEvents();
     }
 
     combinedLine_ = combinedLine(m_, round_);
@@ -204,87 +194,38 @@ void DataLogger::warnOfChanges() {
     if (!pending.isEmpty()) ctx_.displayEvent(QStringLiteral("  ") + pending);
 }
 
-void DataLogger::readCumulative(MeterLink& link, const Ad& ad, int k, int row, int meter,
-                                int metersLeft) {
+void DataLogger::meterTaken(const MeterTake& take) {
     const ParamTables& p = m_.P;
-    const double factor = p.ParamCFactors[row];
-    double value = -1;
-    // Values from the other-meters file carry no totaliser: the usage field stays empty.
-    if (link.isOpen() && link.readsRegisters()) {
-        value = readRetrying(link, metersLeft, true, [&] {
-            TDevice_Value request = totaliserRequest(p, row, ad.Number[size_t(k)]);
-            return link.read(request);
-        });
-    } else {
-        ctx_.events.processEvents();
+    const int row = take.row;
+    const QString& label = take.ad.MLabel[take.k];
+    MeterReading& reading = round_.meters[size_t(take.meter)];
+    const QDateTime at = fromDaySerial(roundAt_.serial);
+    if (take.cumulativeAsked) {
+        const double value = take.cumulative;
+        const double factor = p.ParamCFactors[row];
+        if (controls_.logToScreen()) {
+            if (value >= 0)
+                DisplayValues(ctx_, at, label, p.ParamCNames[row] + QStringLiteral("  "),
+                              float(value * factor));
+            else
+                DisplayValues(ctx_, at, label, QStringLiteral("  "), float(value));
+        }
+        if (value >= 0) reading.cumulative = value * factor;
     }
-    const QString& label = ad.MLabel[k];
-    if (controls_.logToScreen()) {
-        if (value >= 0)
-            DisplayValues(ctx_, fromDaySerial(roundAt_.serial), label,
-                          p.ParamCNames[row] + QStringLiteral("  "), float(value * factor));
-        else
-            DisplayValues(ctx_, fromDaySerial(roundAt_.serial), label, QStringLiteral("  "),
-                          float(value));
-    }
-    if (value >= 0) round_.meters[size_t(meter)].cumulative = value * factor;
-}
-
-void DataLogger::readInstantaneous(MeterLink& link, const Ad& ad, int k, int row, int meter,
-                                   int metersLeft) {
-    const ParamTables& p = m_.P;
-    const bool connected = link.isOpen();
-    double value = NoValue;
-    auto readOnce = [&] {
-        TDevice_Value request = slotRequest(p, row, ad.Number[size_t(k)]);
-        return link.read(request);
-    };
-    if (connected && !link.readsRegisters()) {
-        value = readOnce(); // a file: asking again gives the same answer
-    } else if (connected) {
-        value = readRetrying(link, metersLeft, false, readOnce);
-    } else {
-        ctx_.events.processEvents();
-    }
-    const QString& label = ad.MLabel[k];
-    if (connected) UpdateDstatus(ctx_, label, value != NoValue, roundAt_);
+    const double value = take.value;
+    if (take.connected) UpdateDstatus(ctx_, label, value != NoValue, roundAt_);
     const bool valid = value != NoValue;
     const double scaled = valid ? loggedValue(value * p.ParamFactors[row]) : double(NoValue);
     if (controls_.logToScreen()) {
-        DisplayValues(ctx_, fromDaySerial(roundAt_.serial), label,
+        DisplayValues(ctx_, at, label,
                       valid ? p.ParamNames[row] + QStringLiteral("  ") : QStringLiteral("  "),
                       float(scaled));
     }
-    MeterReading& reading = round_.meters[size_t(meter)];
     if (valid) {
-        current_[size_t(meter)] = float(value);
+        current_[size_t(take.meter)] = float(value);
         reading.value = scaled;
     }
-    reading.state = SetStatus(ctx_, meter, reading.value);
-}
-
-double DataLogger::readRetrying(const MeterLink& link, int metersLeft, bool cumulative,
-                                const std::function<double()>& readOnce) {
-    const qint64 timeout = link.replyTimeoutMs();
-    for (;;) {
-        const qint64 started = ctx_.steadyMs();
-        const double value = readOnce();
-        if (cumulative ? value >= 0 : value != NoValue) return value;
-        // A try that failed sooner than its time-out (an exception reply, a connection
-        // closed at once) costs its full time-out, so a failing meter gets the retries the
-        // round can afford, not thousands back to back.
-        const qint64 tried = ctx_.steadyMs();
-        const qint64 pad = std::max<qint64>(0, timeout - (tried - started));
-        const qint64 remaining = dueMs_ - tried - pad;
-        const bool retry = cumulative ? mayRetryCumulative(remaining, metersLeft, sliceMs_)
-                                      : mayRetryInstantaneous(remaining, metersLeft, sliceMs_);
-        if (!retry) return value;
-        const qint64 resume = tried + pad;
-        for (qint64 now = tried; now < resume; now = ctx_.steadyMs()) {
-            ctx_.clock.sleepMs(int(std::clamp<qint64>(resume - now, 1, 10)));
-            ctx_.events.processEvents();
-        }
-    }
+    reading.state = SetStatus(ctx_, take.meter, reading.value);
 }
 
 void DataLogger::writeCombinedLine() {

@@ -1,19 +1,19 @@
 #pragma once
-// The logging run: every interval each configured meter is polled, failed reads retried
-// while the round has time left, values judged against their limits and shown, and one
-// line per round written to the logs (the combined one subject to the log economy). The
-// run lives inside the Start Log handler and pumps events while it waits.
+// The logging run: every interval each configured meter is polled (the adapter lines side
+// by side, failed reads retried while the round has time left), values judged against their
+// limits and shown, and one line per round written to the logs (the combined one subject to
+// the log economy). The run lives inside the Start Log handler, which waits on the event
+// loop for each round's answers and for the next round.
 
 #include "base/AppContext.h"
 #include "base/RoundRecord.h"
 #include "logging/LoggerControls.h"
+#include "logging/RoundPoll.h"
 #include "publish/RoundPublisher.h"
 #include "warnings/WarningHoldOff.h"
 
-#include <functional>
 #include <vector>
 
-class MeterLink;
 class TZLMLoggerCoreForm;
 
 class DataLogger {
@@ -31,14 +31,8 @@ public:
 private:
     bool startRun();
     void runRound();
-    // Each reads meter k of the adapter (index `meter` in AdMeters) into the round's record.
-    void readCumulative(MeterLink& link, const Ad& ad, int k, int row, int meter, int metersLeft);
-    void readInstantaneous(MeterLink& link, const Ad& ad, int k, int row, int meter,
-                           int metersLeft);
-    // Reads with readOnce until a value comes or the round has no room for another try
-    // (a cumulative reading fails below zero, an instantaneous one as the no-value marker).
-    double readRetrying(const MeterLink& link, int metersLeft, bool cumulative,
-                        const std::function<double()>& readOnce);
+    // Records what the round took from a meter: shown, judged and kept for the log line.
+    void meterTaken(const MeterTake& take);
     void writeCombinedLine();
     // After a round: warns of the changed counts whose change has lasted, and shows the
     // changes still waiting.
@@ -67,7 +61,6 @@ private:
     qint64 dueMs_ = 0;         // steady ms at which the current round is due to end
     qint64 newFilesDueMs_ = 0; // steady ms at which new log files are due
     Moment roundAt_;           // when the current round started
-    qint64 sliceMs_ = 0;
     std::vector<float> current_, lastLogged_;
     RoundRecord round_;         // the current round's readings and states
     RoundRecord previousRound_; // the round of previousLine_, which the log economy may hold

@@ -79,8 +79,7 @@ MeterCheck checkMeters(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControl
             const int number = ad.Number[size_t(k)];
             for (int n = 0; n < m.Sel.CVMLConfigCount && n < ParamSlots; ++n) {
                 if (m.P.ParamMPTypes[n] != ad.MPType[k]) continue;
-                TDevice_Value request = slotRequest(m.P, n, number);
-                double value = link->read(request);
+                double value = link->ask(slotRequest(m.P, n, number)).reading;
                 if (value == NoValue) {
                     allOk = false;
                     ctx.displayEvent(QStringLiteral(" No value returned from ") + label);

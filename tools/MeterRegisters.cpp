@@ -25,7 +25,7 @@ std::unique_ptr<MeterLink> openOrTell(AppContext& ctx, TZLMLoggerCoreForm& comms
     return nullptr;
 }
 
-TDevice_Value inputRegisters(int meter, int reg, int count) {
+ModbusRequest inputRegisters(int meter, int reg, int count) {
     return readingRequest(meter, reg, count, QStringLiteral("F"), ModbusFrame::FnReadInput);
 }
 } // namespace
@@ -39,8 +39,7 @@ int pingMeter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& address
                                 link->address().triedHint(ctx.site));
         return -1;
     }
-    TDevice_Value request = inputRegisters(number, 0, 1);
-    return link->read(request) != NoValue ? 1 : 0;
+    return link->ask(inputRegisters(number, 0, 1)).reading != NoValue ? 1 : 0;
 }
 
 std::optional<int> writeRegisterAt(AppContext& ctx, TZLMLoggerCoreForm& comms,
@@ -61,19 +60,15 @@ std::optional<int> writeMeterNumber(AppContext& ctx, TZLMLoggerCoreForm& comms,
     // The port is opened afresh for the reading back, as the meter may still be answering.
     link.reset();
     link = comms.open(address);
-    TDevice_Value request = readingRequest(RenumberAddress, MeterNumberRegister, 1,
-                                           QStringLiteral("F"), ModbusFrame::FnReadHolding);
-    return link->read(request) != NoValue ? request.Value : int(NoValue);
+    const ModbusResult r = link->ask(readingRequest(
+        RenumberAddress, MeterNumberRegister, 1, QStringLiteral("F"), ModbusFrame::FnReadHolding));
+    return r.reading != NoValue ? r.value : int(NoValue);
 }
 
 int readRawFlow(MeterLink& link, int meter) {
-    TDevice_Value request = inputRegisters(meter, 0, 1);
-    link.read(request);
-    return request.Value;
+    return link.ask(inputRegisters(meter, 0, 1)).value;
 }
 
 qint64 readRawUsage(MeterLink& link, int meter) {
-    TDevice_Value request = inputRegisters(meter, 1, 2);
-    link.read(request);
-    return request.Value;
+    return link.ask(inputRegisters(meter, 1, 2)).value;
 }

@@ -35,11 +35,11 @@ qint64 recommendedMinLogInt(const MeterCounts& c, int COMRTO, int TCPRTO, bool W
 }
 
 int sampleResponseTime(MeterLink& link, const Model& m, int number, const QString& MPType,
-                       TDevice_Value& previous) {
+                       ModbusRequest& previous) {
     const int slot = m.firstParamRow(MPType);
-    TDevice_Value request = slot >= 0 ? slotRequest(m.P, slot, number) : previous;
-    request.Device = number;
-    request.Value = NoValue;
+    ModbusRequest request = slot >= 0 ? slotRequest(m.P, slot, number) : previous;
+    request.meter = number;
     previous = request;
-    return link.read(request) != NoValue ? request.ResponseTime : -1;
+    const ModbusResult r = link.ask(request);
+    return r.reading != NoValue ? r.responseMs : -1;
 }

@@ -4,7 +4,7 @@
 // time-outs.
 
 #include "base/Model.h"
-#include "comms/DeviceValue.h"
+#include "comms/ModbusRequest.h"
 
 #include <QStringList>
 
@@ -31,4 +31,4 @@ class MeterLink;
 // meter): the response time in milliseconds, or -1 when no value came. `previous` holds the
 // request sent.
 int sampleResponseTime(MeterLink& link, const Model& m, int number, const QString& MPType,
-                       TDevice_Value& previous);
+                       ModbusRequest& previous);

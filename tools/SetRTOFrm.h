@@ -73,5 +73,5 @@ private:
     Model& m_;
     TZLMLoggerCoreForm& comms_;
     QString Old;             // the recommended interval as last shown
-    TDevice_Value previous_; // the last request sent
+    ModbusRequest previous_; // the last request sent
 };

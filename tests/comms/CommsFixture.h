@@ -18,11 +18,12 @@ protected:
     TestApp app{dir.path()};
     TZLMLoggerCoreForm core{app.ctx};
     std::unique_ptr<MeterLink> adapter; // what a test reads and writes through
-    TDevice_Value request;              // the record of the last ask
+    ModbusRequest request;              // the last ask
+    ModbusResult result;                // what came of it
     QStringList refused;                // what the links asked to tell the user
 
     CommsFixture() {
-        core.onRefused = [this](const QString& text) { refused << text; };
+        core.reports().onRefused = [this](const QString& text) { refused << text; };
     }
 
     // Writes Corvane.ini with these lines and makes it the site settings.
@@ -37,13 +38,16 @@ protected:
         adapter = core.open(address);
         return adapter->isOpen();
     }
-    // A new request record.
-    TDevice_Value& ask(int device, int fn, int reg, int count, const QString& format = "F") {
+    // A new request.
+    ModbusRequest& ask(int device, int fn, int reg, int count, const QString& format = "F") {
         request = readingRequest(device, reg, count, format, fn);
         return request;
     }
     // Reads what the last ask asks through the adapter.
-    double read() { return adapter->read(request); }
+    double read() {
+        result = adapter->ask(request);
+        return result.reading;
+    }
     // Text and detail of every diagnostics log entry, timestamps left off. Entries end with
     // CR LF; a message's own line breaks (LF CR) stay inside its entry.
     QStringList logged() const {

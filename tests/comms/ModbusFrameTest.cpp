@@ -95,16 +95,16 @@ TEST(ModbusFrameTest, DecodesRegistersByCountFormatAndPath) {
         {"7F800000", "E", Path::Tcp, 12345, INFINITY, "7F800000"},
     };
     for (const Case& c : cases) {
-        TDevice_Value dv;
-        dv.Value = 12345;
-        dv.ValSingle = 0.5f;
-        dv.HexValue = "old";
+        ModbusResult dv;
+        dv.value = 12345;
+        dv.single = 0.5f;
+        dv.hex = "old";
         decodeRegisters(QByteArray::fromHex(c.data), c.format, c.path, dv);
         const QString what =
             QString("%1 %2 %3").arg(c.data, c.format, c.path == Path::Tcp ? "tcp" : "serial");
-        EXPECT_EQ(dv.Value, c.value) << what.toStdString();
-        EXPECT_EQ(dv.ValSingle, c.single) << what.toStdString();
-        EXPECT_EQ(dv.HexValue, c.hexValue) << what.toStdString();
+        EXPECT_EQ(dv.value, c.value) << what.toStdString();
+        EXPECT_EQ(dv.single, c.single) << what.toStdString();
+        EXPECT_EQ(dv.hex, c.hexValue) << what.toStdString();
     }
 }
 

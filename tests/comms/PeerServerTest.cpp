@@ -36,8 +36,7 @@ protected:
         ASSERT_TRUE(link->isOpen()) << toString(link->error()).toStdString();
     }
     double read(int unit, int fn, int reg, int count, const QString& format) {
-        TDevice_Value request = readingRequest(unit, reg, count, format, fn);
-        return link->read(request);
+        return link->ask(readingRequest(unit, reg, count, format, fn)).reading;
     }
     std::unique_ptr<MeterLink> link;
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -24,12 +26,6 @@ SiteSettings siteWith(const TempDir& dir, const QStringList& lines) {
 // Opens port n on the device Corvane.ini names for it, with its bit rate for code 5.
 int reset(const SiteSettings& s, int n) {
     return SioReset(s.serialDevice(n + 1), n, 1024, 1024, s.baud);
-}
-
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 termios attributesOf(const QString& path) {
@@ -122,47 +118,49 @@ TEST_F(SerialLibraryTest, BaudComesFromCorvaneIni) {
     EXPECT_EQ(cfgetospeed(&usual), B9600);
 }
 
+// Waits up to ms for bytes on port 2, as the exchange engine waits on the port's descriptor.
+int waitReadable(int ms) {
+    pollfd pfd{SioHandle(2), POLLIN, 0};
+    return ::poll(&pfd, 1, ms);
+}
+
 TEST_F(SerialLibraryTest, BytesTravelAndReadingNeverBlocks) {
     ASSERT_EQ(reset(site, 2), 0);
     RawLine peer(pair.b());
     EXPECT_EQ(SioRTS(2, 'S'), 0) << "a pty has no RTS line: nothing switched, no error";
     EXPECT_EQ(SioPuts(2, QByteArray::fromHex("010400030001C1CA")), 8);
-    EXPECT_GE(SioTxQue(2), 0);
     EXPECT_EQ(SioEvent(2, SioTxEmpty), SioTxEmpty);
     EXPECT_EQ(SioRTS(2, 'C'), 0);
     EXPECT_EQ(peer.read(8, 5000), QByteArray::fromHex("010400030001C1CA"));
 
     EXPECT_EQ(SioGetc(2), SioNoData);
     peer.write(QByteArray::fromHex("0A0BFF"));
-    ASSERT_EQ(SioRxWait(2, 5000), 1);
+    ASSERT_EQ(waitReadable(5000), 1);
     QByteArray got;
     while (got.size() < 3) {
         const int c = SioGetc(2);
         if (c >= 0)
             got.append(static_cast<char>(c));
         else
-            ASSERT_EQ(SioRxWait(2, 5000), 1);
+            ASSERT_EQ(waitReadable(5000), 1);
     }
     EXPECT_EQ(got, QByteArray::fromHex("0A0BFF"));
 
     peer.write("stale");
-    ASSERT_EQ(SioRxWait(2, 5000), 1);
+    ASSERT_EQ(waitReadable(5000), 1);
     EXPECT_EQ(SioRxClear(2), 0);
     EXPECT_EQ(SioGetc(2), SioNoData);
 }
 
-TEST_F(SerialLibraryTest, WaitingSleepsAndAHangUpEndsItAtOnce) {
+TEST_F(SerialLibraryTest, AHangUpIsToldAndEndsAWaitAtOnce) {
     ASSERT_EQ(reset(site, 2), 0);
+    EXPECT_EQ(SioHungUp(2), 0);
+    EXPECT_EQ(SioHandle(3), SioNotOpen);
+    pair.stop();
     QElapsedTimer wall;
     wall.start();
-    const double cpu0 = cpuSeconds();
-    EXPECT_EQ(SioRxWait(2, 300), 0);
-    EXPECT_GE(wall.elapsed(), 290);
-    EXPECT_LT(cpuSeconds() - cpu0, 0.05) << "waiting must not spin";
-
-    pair.stop();
-    wall.restart();
-    EXPECT_LT(SioRxWait(2, 3000), 0);
+    EXPECT_EQ(waitReadable(3000), 1) << "a hung-up line wakes the wait";
     EXPECT_LT(wall.elapsed(), 1000);
+    EXPECT_EQ(SioHungUp(2), 1);
 }
 } // namespace

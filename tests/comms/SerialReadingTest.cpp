@@ -16,6 +16,7 @@
 
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,21 +47,21 @@ protected:
 };
 
 TEST_F(SerialReadingTest, ReadsWhatTheMetersHold) {
-    ask(5, 4, 0, 1).ResponseTime = -5; // no reading leaves a negative time
+    ask(5, 4, 0, 1);
     EXPECT_EQ(read(), held(5, 4, 0));
-    EXPECT_EQ(request.Value, held(5, 4, 0));
-    EXPECT_GE(request.ResponseTime, 0) << "set by the reading (preset to -5)";
-    EXPECT_LT(request.ResponseTime, Rto);
+    EXPECT_EQ(result.value, held(5, 4, 0));
+    EXPECT_GE(result.responseMs, 0) << "set by the reading";
+    EXPECT_LT(result.responseMs, Rto);
 
     ask(5, 4, 1, 2, "F"); // usage, low half first
     EXPECT_EQ(read(), held(5, 4, 2) * 65536 + held(5, 4, 1));
-    EXPECT_EQ(request.Value, held(5, 4, 2) * 65536 + held(5, 4, 1));
+    EXPECT_EQ(result.value, held(5, 4, 2) * 65536 + held(5, 4, 1));
 
     ask(6, 3, 10, 2, "E");
     EXPECT_FLOAT_EQ(read(), static_cast<float>(held(6, 4, 0)) / 10.0f);
-    EXPECT_FLOAT_EQ(request.ValSingle, static_cast<float>(held(6, 4, 0)) / 10.0f);
+    EXPECT_FLOAT_EQ(result.single, static_cast<float>(held(6, 4, 0)) / 10.0f);
 
-    EXPECT_EQ(app.events.pumped, 3) << "window messages run after every exchange";
+    EXPECT_EQ(app.events.pumped, 0) << "an exchange waits on its line alone";
     EXPECT_TRUE(logged().isEmpty()) << "serial readings report nothing";
 }
 
@@ -69,27 +70,25 @@ TEST_F(SerialReadingTest, EveryFaultGivesNoValueWithinTheTimeOut) {
         const char* fault;
         int reg, count;
         const char* format;
-        bool responseTimeSet; // the reply came in time but was refused
+        bool responseTimeSet; // a whole reply came in time but was refused
     };
     const Case cases[] = {
         {"noreply", 0, 1, "F", false},   {"badcrc", 0, 1, "F", true},
-        {"wrongfn", 0, 1, "F", true},    {"exception 2", 0, 1, "F", false},
+        {"wrongfn", 0, 1, "F", true},    {"exception 2", 0, 1, "F", true},
         {"wrongunit", 0, 1, "F", true},  {"garbage", 0, 1, "F", true},
         {"short", 1, 2, "F", false},     {"cut", 0, 1, "F", false},
         {"delay 400", 0, 1, "F", false}, // last: its reply comes after the loop
     };
     for (const Case& c : cases) {
         ASSERT_EQ(sim->command(QString("fault COM1 5 %1").arg(c.fault)), "ok");
-        TDevice_Value& dv = ask(5, 4, c.reg, c.count, c.format);
-        dv.Value = 42;
-        dv.ResponseTime = -5;
+        ask(5, 4, c.reg, c.count, c.format);
         QElapsedTimer t;
         t.start();
         EXPECT_EQ(read(), NoValue) << c.fault;
         EXPECT_LT(t.elapsed(), Rto + 150) << c.fault;
-        EXPECT_EQ(request.Value, NoValue) << c.fault;
-        EXPECT_EQ(request.ValSingle, NoValueSingle) << c.fault;
-        EXPECT_EQ(request.ResponseTime != -5, c.responseTimeSet) << c.fault;
+        EXPECT_EQ(result.value, NoValue) << c.fault;
+        EXPECT_EQ(result.single, NoValueSingle) << c.fault;
+        EXPECT_EQ(result.responseMs >= 0, c.responseTimeSet) << c.fault;
     }
     EXPECT_TRUE(logged().isEmpty());
 }
@@ -101,7 +100,7 @@ TEST_F(SerialReadingTest, AStaleFrameFromAnotherMeterIsRefused) {
     ASSERT_EQ(sim->command("fault COM1 5 stale"), "ok");
     ask(5, 4, 0, 1);
     EXPECT_EQ(read(), NoValue);
-    EXPECT_EQ(request.Value, NoValue);
+    EXPECT_EQ(result.value, NoValue);
 }
 
 TEST_F(SerialReadingTest, WaitingForASilentMeterCostsNoProcessorTime) {
@@ -135,12 +134,11 @@ TEST_F(SerialReadingTest, ALinkKeepsTheTimeOutItWasOpenedWith) {
 
 TEST_F(SerialReadingTest, NanFloatLeavesNoValueInTheSingleOnly) {
     ASSERT_EQ(sim->command("fault COM1 6 nan"), "ok");
-    TDevice_Value& dv = ask(6, 3, 10, 2, "E");
-    dv.Value = 42;
-    EXPECT_EQ(read(), NoValueSingle);
-    EXPECT_EQ(request.ValSingle, NoValueSingle);
-    EXPECT_EQ(request.Value, 42);
-    EXPECT_EQ(request.HexValue, "7FC00000");
+    ask(6, 3, 10, 2, "E");
+    EXPECT_EQ(read(), NoValue);
+    EXPECT_EQ(result.single, NoValueSingle);
+    EXPECT_EQ(result.value, NoValue);
+    EXPECT_EQ(result.hex, "7FC00000");
 }
 
 TEST_F(SerialReadingTest, ALateReplyIsNotTakenAsTheNextAnswer) {
@@ -148,7 +146,8 @@ TEST_F(SerialReadingTest, ALateReplyIsNotTakenAsTheNextAnswer) {
     ask(5, 4, 0, 1);
     const int before = held(5, 4, 0);
     EXPECT_EQ(read(), NoValue);
-    ASSERT_EQ(SioRxWait(0, 5000), 1) << "the late reply arrives after the deadline";
+    pollfd line{SioHandle(0), POLLIN, 0};
+    ASSERT_EQ(::poll(&line, 1, 5000), 1) << "the late reply arrives after the deadline";
 
     // The meter's flow changes; the late reply still carries the old one.
     ASSERT_EQ(sim->command("fault COM1 5 none"), "ok");
@@ -160,7 +159,7 @@ TEST_F(SerialReadingTest, DelayWithinTheTimeOutIsStillAnAnswer) {
     ASSERT_EQ(sim->command("fault COM1 5 delay 60"), "ok");
     ask(5, 4, 0, 1);
     EXPECT_EQ(read(), held(5, 4, 0));
-    EXPECT_GE(request.ResponseTime, 55);
+    EXPECT_GE(result.responseMs, 55);
 }
 
 TEST_F(SerialReadingTest, AdapterGoingAwayEndsTheWaitAtOnce) {
@@ -307,11 +306,10 @@ TEST_F(ScriptedSerialTest, ReadRepliesJudgedByFunctionCrcAndMeter) {
     };
     for (const Case& c : cases) {
         ScriptedMeter meter(pair.b(), {c.reply});
-        TDevice_Value& dv = ask(5, 4, 0, 1);
-        dv.ResponseTime = -5;
+        ask(5, 4, 0, 1);
         EXPECT_EQ(read(), c.result) << c.what;
         if (c.result == NoValue && c.reply.delayMs > 0) {
-            EXPECT_EQ(request.ResponseTime, -5) << c.what;
+            EXPECT_EQ(result.responseMs, -1) << c.what;
         }
     }
 }
@@ -368,8 +366,8 @@ TEST_F(CommsFixture, AStableDeviceNameServesAsComNAndFollowsANewLineBehindIt) {
     // Each reading opens COM3 anew, as a logging round does.
     auto readCom3 = [&] {
         const std::unique_ptr<MeterLink> link = core.open(QString("COM3"));
-        TDevice_Value dv = readingRequest(5, 0, 1, "F", ModbusFrame::FnReadInput);
-        return link->isOpen() ? link->read(dv) : NoValue;
+        const ModbusRequest dv = readingRequest(5, 0, 1, "F", ModbusFrame::FnReadInput);
+        return link->isOpen() ? link->ask(dv).reading : NoValue;
     };
     auto readMeter5 = [&](const QString& peer, const char* reply) {
         ScriptedMeter meter(peer, {{frame(reply)}});

@@ -46,42 +46,41 @@ protected:
 };
 
 TEST_F(TcpReadingTest, ReadsAndWritesThroughTheAdapter) {
-    TDevice_Value& flow = ask(5, 4, 0, 1);
-    flow.ResponseTime = -5; // no reading leaves a negative time
+    ask(5, 4, 0, 1);
     read();
-    EXPECT_EQ(flow.Value, held(5, 4, 0));
-    EXPECT_EQ(flow.HexValue, QString("%1").arg(held(5, 4, 0), 4, 16, QChar('0')).toUpper());
-    EXPECT_EQ(flow.MessageNumber, 0);
-    EXPECT_GE(flow.ResponseTime, 0);
+    EXPECT_EQ(result.value, held(5, 4, 0));
+    EXPECT_EQ(result.hex, QString("%1").arg(held(5, 4, 0), 4, 16, QChar('0')).toUpper());
+    EXPECT_EQ(result.transaction, 0);
+    EXPECT_GE(result.responseMs, 0);
 
-    TDevice_Value& usage = ask(5, 4, 1, 2, "F");
+    ask(5, 4, 1, 2, "F");
     read();
-    EXPECT_EQ(usage.Value, held(5, 4, 2) * 65536 + held(5, 4, 1));
-    EXPECT_EQ(usage.MessageNumber, 1);
+    EXPECT_EQ(result.value, held(5, 4, 2) * 65536 + held(5, 4, 1));
+    EXPECT_EQ(result.transaction, 1);
 
-    TDevice_Value& pressure = ask(6, 3, 10, 2, "E");
+    ask(6, 3, 10, 2, "E");
     read();
-    EXPECT_FLOAT_EQ(pressure.ValSingle, static_cast<float>(held(6, 4, 0)) / 10.0f);
-    EXPECT_EQ(pressure.Value, NoValue);
+    EXPECT_FLOAT_EQ(result.single, static_cast<float>(held(6, 4, 0)) / 10.0f);
+    EXPECT_EQ(result.value, NoValue);
 
     EXPECT_EQ(adapter->writeRegister(6, 124, 2), 2);
     EXPECT_EQ(held(6, 3, 124), 2);
 
-    EXPECT_EQ(core.MessageNo, 4);
-    EXPECT_EQ(core.MessageNoReturned, 3);
+    EXPECT_EQ(core.transactions().next, 4);
+    EXPECT_EQ(core.transactions().returned, 3);
     EXPECT_TRUE(logged().isEmpty());
 }
 
 TEST_F(TcpReadingTest, SignedRegistersAndTheValue64000) {
     ASSERT_EQ(sim->command(QString("set %1 5 4 0 0xFFFF").arg(Adapter)), "ok");
-    TDevice_Value& dv = ask(5, 4, 0, 1, "N");
+    ask(5, 4, 0, 1, "N");
     read();
-    EXPECT_EQ(dv.Value, -1);
+    EXPECT_EQ(result.value, -1);
 
     ASSERT_EQ(sim->command(QString("set %1 5 4 0 64000").arg(Adapter)), "ok");
     ask(5, 4, 0, 1);
     read();
-    EXPECT_EQ(request.Value, 64000) << "the value is still kept";
+    EXPECT_EQ(result.value, 64000) << "the value is still kept";
     EXPECT_EQ(
         logged(),
         QStringList(
@@ -149,7 +148,13 @@ TEST_F(TcpReadingTest, EveryFaultGivesNoValueAndItsMessage) {
         {"short", 1, 2, "F", {"Meter: 5   Bytes expected: 7   Bytes returned: 5\t "}, true},
         {"wrongfn", 0, 1, "F", {}, true},
         {"wrongunit", 0, 1, "F", {}, true},
-        {"stale", 0, 1, "F", {}, true},
+        // A reply to the request before is passed over on the round's one connection.
+        {"stale",
+         0,
+         1,
+         "F",
+         {readError.arg("Read timed out"), "No Write error -  Sent:  %S\t "},
+         false},
         {"nan", 1, 2, "E", {}, true},
     };
     for (const Case& c : cases) {
@@ -157,20 +162,18 @@ TEST_F(TcpReadingTest, EveryFaultGivesNoValueAndItsMessage) {
         ASSERT_EQ(sim->command(QString("fault %1 5 none").arg(Adapter)), "ok");
         ask(5, 4, 0, 1);
         read();
-        ASSERT_NE(request.Value, NoValue);
+        ASSERT_NE(result.value, NoValue);
         QFile::remove(dir.file("PLDiagnostic.txt"));
         ASSERT_EQ(sim->command(QString("fault %1 5 %2").arg(Adapter, c.fault)), "ok");
-        TDevice_Value& dv = ask(5, 4, c.reg, c.count, c.format);
-        dv.Value = 42;
-        dv.ResponseTime = -5;
-        const QString asked = sent(core.MessageNo, 5, 4, c.reg, c.count);
+        ask(5, 4, c.reg, c.count, c.format);
+        const QString asked = sent(core.transactions().next, 5, 4, c.reg, c.count);
         QElapsedTimer t;
         t.start();
         EXPECT_EQ(read(), NoValue) << c.fault;
         EXPECT_LT(t.elapsed(), ConnectTo + Rtoli + 150) << c.fault;
-        EXPECT_EQ(request.Value, NoValue) << c.fault;
-        EXPECT_EQ(request.ValSingle, NoValueSingle) << c.fault;
-        EXPECT_EQ(request.ResponseTime != -5, c.responseTimeSet) << c.fault;
+        EXPECT_EQ(result.value, NoValue) << c.fault;
+        EXPECT_EQ(result.single, NoValueSingle) << c.fault;
+        EXPECT_EQ(result.responseMs >= 0, c.responseTimeSet) << c.fault;
         QStringList expected;
         for (const QString& line : c.log)
             expected << QString(line).replace("%S", asked);
@@ -200,7 +203,7 @@ TEST_F(TcpReadingTest, AFailingMeterIsToldOncePerOutageWithItsRepeatsCounted) {
         for (int meter : {5, 6}) {
             ask(meter, 4, 0, 1);
             read();
-            ASSERT_EQ(request.Value, NoValue);
+            ASSERT_EQ(result.value, NoValue);
         }
     }
     EXPECT_EQ(logged().filter("No response from Meter 5").size(), 1);
@@ -211,7 +214,7 @@ TEST_F(TcpReadingTest, AFailingMeterIsToldOncePerOutageWithItsRepeatsCounted) {
     ASSERT_EQ(sim->command(QString("fault %1 5 none").arg(Adapter)), "ok");
     ask(5, 4, 0, 1);
     read();
-    ASSERT_NE(request.Value, NoValue);
+    ASSERT_NE(result.value, NoValue);
     const QStringList afterwards = logged().mid(4);
     EXPECT_EQ(afterwards,
               QStringList({Adapter + " meter 5: Bytes expected 5 returned 3\trepeated 4 more times "
@@ -230,25 +233,25 @@ TEST_F(TcpReadingTest, AFailingMeterIsToldOncePerOutageWithItsRepeatsCounted) {
     EXPECT_EQ(logged().filter("No response from Meter 5").size(), 2);
 }
 
-TEST_F(TcpReadingTest, AMismatchedReplyToAWriteKeepsThePreset) {
+TEST_F(TcpReadingTest, AWriteAnsweredOnlyByAStaleReplyIsNotConfirmed) {
     ASSERT_EQ(sim->command(QString("fault %1 6 stale").arg(Adapter)), "ok");
-    EXPECT_EQ(adapter->writeRegister(6, 124, 2), 2);
-    EXPECT_EQ(core.MessageNoReturned, 255) << "the stale reply echoes the number before 0";
+    EXPECT_EQ(adapter->writeRegister(6, 124, 2), NoValue);
+    EXPECT_EQ(core.transactions().returned, 255) << "the stale reply echoes the number before 0";
 }
 
 TEST_F(TcpReadingTest, TransactionNumberWrapsAfter255) {
-    core.MessageNo = 255;
+    core.transactions().next = 255;
     ask(5, 4, 0, 1);
     read();
-    EXPECT_EQ(request.Value, held(5, 4, 0));
-    EXPECT_EQ(core.MessageNo, 0);
+    EXPECT_EQ(result.value, held(5, 4, 0));
+    EXPECT_EQ(core.transactions().next, 0);
     read();
-    EXPECT_EQ(request.MessageNumber, 0);
-    EXPECT_EQ(core.MessageNoReturned, 0);
-    EXPECT_EQ(request.Value, held(5, 4, 0)) << "a reply echoing 0 matches";
+    EXPECT_EQ(result.transaction, 0);
+    EXPECT_EQ(core.transactions().returned, 0);
+    EXPECT_EQ(result.value, held(5, 4, 0)) << "a reply echoing 0 matches";
     for (int i = 0; i < 255; ++i)
         read();
-    EXPECT_EQ(core.MessageNo, 0) << "256 exchanges later";
+    EXPECT_EQ(core.transactions().next, 0) << "256 exchanges later";
 }
 
 TEST_F(TcpReadingTest, UnitCheckOverTcp) {
@@ -269,7 +272,7 @@ TEST_F(TcpReadingTest, LostAdapterWhileLoggingStopsTheLoggingLoop) {
     t.start();
     read();
     EXPECT_LT(t.elapsed(), ConnectTo + Rtoli + 150);
-    EXPECT_EQ(request.Value, NoValue);
+    EXPECT_EQ(result.value, NoValue);
     EXPECT_TRUE(core.reports().takeConnectionLost());
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(logged(),
@@ -283,7 +286,7 @@ TEST_F(TcpReadingTest, LostAdapterWhileLoggingStopsTheLoggingLoop) {
 
     ASSERT_EQ(sim->command("back " + Adapter), "ok");
     read();
-    EXPECT_EQ(request.Value, held(5, 4, 0)) << "the next request reconnects by itself";
+    EXPECT_EQ(result.value, held(5, 4, 0)) << "the next request reconnects by itself";
 }
 
 TEST_F(CommsFixture, ConnectingToNoAdapterWhileNotLogging) {
@@ -308,6 +311,6 @@ TEST_F(TcpReadingTest, TheOneAddressOnTheOtherPort) {
     ASSERT_TRUE(openAdapter(Adapter));
     ask(5, 4, 0, 1);
     read();
-    EXPECT_EQ(request.Value, held(5, 4, 0));
+    EXPECT_EQ(result.value, held(5, 4, 0));
 }
 } // namespace

@@ -630,8 +630,7 @@ TEST_F(LoggingRunTest, FailuresBeforeGoingOnlineAreNoOutagesOfTheRun) {
     {
         const std::unique_ptr<MeterLink> link = comms.open(kTcp);
         for (int number : {1, 1, 4, 4}) {
-            TDevice_Value request = slotRequest(m.P, 0, number);
-            EXPECT_EQ(link->read(request), NoValue) << number;
+            EXPECT_EQ(link->ask(slotRequest(m.P, 0, number)).reading, NoValue) << number;
         }
     }
     sim->command(QString("fault %1 1 none").arg(kTcp));

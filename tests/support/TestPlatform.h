@@ -10,7 +10,9 @@
 
 #include <QStringList>
 
+#include <QCoreApplication>
 #include <deque>
+
 #include <functional>
 
 class TestPrompts : public Prompts {
@@ -75,6 +77,15 @@ public:
         ++pumped;
         if (onPump) onPump();
         if (pass) pass->processEvents();
+    }
+    // Sockets and timers run as in the program, in the test's QCoreApplication.
+    void waitForEvents() override {
+        ++pumped;
+        if (onPump) onPump();
+        if (pass)
+            pass->waitForEvents();
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     void processEventsWithoutInput() override {
         ++pumpedWithoutInput;
