@@ -35,6 +35,10 @@ Faults, per meter (--fault ADAPTER:METER:KIND[:ARG], or the control command "fau
   flaky [S]       answer for S clock steps, stay silent for the next S, and so on (default 30)
 The adapter going away is the control command "gone ADAPTER" ("back ADAPTER" restores
 it): a pty hangs up and its link disappears, a TCP adapter stops listening.
+With --one-request-at-a-time a network adapter carries one request at a time, as the one
+RS-485 line behind a serial-to-Ethernet adapter does: a reply, on whichever connection, goes
+out only after the reply before it on that adapter, plus its own delay (a request nobody
+answers holds no line). Without it, each request is answered as if it had a line of its own.
 
 Control socket (--control PATH): one command per line, each answered by one line that
 starts "ok" or "error":
@@ -84,6 +88,9 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
                                    "entry");
     const QCommandLineOption tcpPort(
         "tcp-port", "Modbus/TCP port of every network adapter (0: a free one). Default 502.", "n");
+    const QCommandLineOption oneRequest(
+        "one-request-at-a-time",
+        "Each network adapter answers one request at a time, the next after the last reply.");
     const QCommandLineOption ptyLink(
         "pty-link", "Link the pty of adapter COMn at PREFIX followed by n.", "prefix");
     const QCommandLineOption telnetPort(
@@ -106,9 +113,9 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
     const QCommandLineOption stepMs(
         "step-ms", "Milliseconds per step of the simulated clock (0: frozen). Default 1000.", "ms");
     const QCommandLineOption startStep("start-step", "Step the clock starts at. Default 0.", "k");
-    p.addOptions({help, library, config, meter, fault, tcpPort, ptyLink, telnetPort, telnetVersion,
-                  telnetIdle, telnetLog, smsPort, smsAddress, smsLog, control, seed, stepMs,
-                  startStep});
+    p.addOptions({help, library, config, meter, fault, tcpPort, oneRequest, ptyLink, telnetPort,
+                  telnetVersion, telnetIdle, telnetLog, smsPort, smsAddress, smsLog, control, seed,
+                  stepMs, startStep});
     *helpShown = false;
     if (!p.parse(QStringList{QStringLiteral("meter-sim")} + arguments)) {
         *message = p.errorText();
@@ -125,6 +132,7 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
     o.meters = p.values(meter);
     o.faults = p.values(fault);
     o.ptyLink = p.value(ptyLink);
+    o.oneRequestAtATime = p.isSet(oneRequest);
     o.telnetVersion = p.isSet(telnetVersion) ? p.value(telnetVersion) : o.telnetVersion;
     o.telnetLog = p.value(telnetLog);
     o.smsAddress = p.isSet(smsAddress) ? p.value(smsAddress) : o.smsAddress;

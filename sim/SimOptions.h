@@ -12,7 +12,8 @@ struct SimOptions {
     QStringList meters; // ADAPTER:NUMBER[:MPID]
     QStringList faults; // ADAPTER:METER:KIND[:ARG]
     int tcpPort = 502;
-    QString ptyLink; // PREFIX: "COMn" is linked at PREFIX + n
+    bool oneRequestAtATime = false; // each network adapter: one request on its line at a time
+    QString ptyLink;                // PREFIX: "COMn" is linked at PREFIX + n
     int telnetPort = 9999;
     QString telnetVersion = QStringLiteral("3.3");
     int telnetIdleMs = 1000;

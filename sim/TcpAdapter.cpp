@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr int HeaderSize = 6;
 
@@ -11,9 +13,10 @@ int word(const QByteArray& b, int i) {
 }
 } // namespace
 
-TcpAdapter::TcpAdapter(SimNetwork& network, QString address)
-    : network_(network), address_(std::move(address)) {
+TcpAdapter::TcpAdapter(SimNetwork& network, QString address, bool oneRequestAtATime)
+    : network_(network), address_(std::move(address)), oneLine_(oneRequestAtATime) {
     connect(&server_, &QTcpServer::newConnection, this, &TcpAdapter::accept);
+    line_.start();
 }
 
 bool TcpAdapter::listen(quint16 port, QString* error) {
@@ -86,9 +89,17 @@ void TcpAdapter::answer(QTcpSocket* socket, int transaction, const SimRequest& r
         ++meter->replies;
         if (close) target->disconnectFromHost();
     };
-    if (a.delayMs <= 0) {
+    const qint64 after = takeLine(a.delayMs);
+    if (after <= 0) {
         send();
         return;
     }
-    QTimer::singleShot(a.delayMs, this, send);
+    QTimer::singleShot(std::chrono::milliseconds(after), Qt::PreciseTimer, this, send);
+}
+
+qint64 TcpAdapter::takeLine(int delayMs) {
+    if (!oneLine_) return delayMs;
+    const qint64 now = line_.elapsed();
+    lineFreeAtMs_ = std::max(now, lineFreeAtMs_) + std::max(delayMs, 0);
+    return lineFreeAtMs_ - now;
 }

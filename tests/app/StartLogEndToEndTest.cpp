@@ -5,6 +5,7 @@
 #include "app/DirectorySelection.h"
 #include "base/Version.h"
 #include "sim/support/MeterSimProcess.h"
+#include "support/LogStamps.h"
 #include "support/PrivateMount.h"
 #include "support/ProgramProcess.h"
 #include "support/SoundServer.h"
@@ -54,10 +55,9 @@ protected:
                         home.file("COM"), "--telnet-port", "-1"} +
             simArgs);
         ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
-        home.write("all/Zelmark/Corvane/CVDirectory.txt", {user.path() + '/'});
-        home.write("all/Zelmark/Corvane/Corvane.ini",
-                   {"[SerialPorts]", "COM1=" + home.file("COM1"), "[ModbusTcp]",
-                    "Port=" + QString::number(sim->tcpPort(kTcp))});
+        setProgramData(home, user.path(),
+                       {"[SerialPorts]", "COM1=" + home.file("COM1"), "[ModbusTcp]",
+                        "Port=" + QString::number(sim->tcpPort(kTcp))});
 
         setUnattended(corvane, home);
     }
@@ -72,12 +72,7 @@ protected:
         return waitFor([&] { return user.lines(log).size() >= lines; }, ms);
     }
     template <typename Condition> bool waitFor(Condition done, int ms = 20000) {
-        const QDeadlineTimer deadline(ms);
-        while (!done()) {
-            if (deadline.hasExpired() || corvane.state() == QProcess::NotRunning) return false;
-            corvane.waitForFinished(50);
-        }
-        return true;
+        return waitWhileRunning(corvane, done, ms);
     }
     void signal(int sig) { ::kill(static_cast<pid_t>(corvane.processId()), sig); }
     // Warnings go to meter-sim's gateway stand-in (started with --sms-port) as the
@@ -601,16 +596,6 @@ TEST_F(StartLogEndToEnd, ADamagedFileIsToldInTheDiagnosticsLogAndLoggingBeginsWh
         expectCleanEnd();
         EXPECT_EQ(toldLines(), 1);
     }
-}
-
-// Seconds between the stamps of consecutive log lines.
-std::vector<double> stampGaps(const QStringList& lines) {
-    std::vector<double> gaps;
-    for (int i = 2; i < lines.size(); ++i)
-        gaps.push_back((lines[i].section('\t', 0, 0).toDouble() -
-                        lines[i - 1].section('\t', 0, 0).toDouble()) *
-                       86400.0);
-    return gaps;
 }
 
 TEST_F(StartLogEndToEnd, TheClocksGoingBackNeitherStallsTheRoundsNorTheStop) {

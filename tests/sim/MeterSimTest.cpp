@@ -4,6 +4,7 @@
 #include "sim/SimNetwork.h"
 
 #include "sim/NetworkLoader.h"
+#include "sim/SimProtocol.h"
 #include "sim/support/MeterSimProcess.h"
 #include "sim/support/SampleNetwork.h"
 #include "support/TempDir.h"
@@ -13,13 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpSocket>
 
 #include <modbus/modbus.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <tuple>
 
 namespace {
 constexpr quint32 Seed = 7;
@@ -125,6 +129,68 @@ TEST_F(MeterSimTest, ServesTheNetworkOfAConfiguration) {
     EXPECT_TRUE(sim.command("get OTHERMETERS 12 4 0").startsWith("error"));
 }
 
+// Asks meter 5 and 6 of adapter `one` on a connection each and meter 5 of adapter `two`, all
+// at once; returns the ms until each reply came (-1: none within 5 s).
+std::vector<qint64> askAtOnce(const MeterSimProcess& sim, const QString& one, const QString& two) {
+    struct Asker {
+        QString adapter;
+        int meter = 0;
+        QTcpSocket socket;
+        qint64 answeredMs = -1;
+    } askers[3];
+    const std::pair<QString, int> asked[] = {{one, 5}, {one, 6}, {two, 5}};
+    for (int i = 0; i < 3; ++i) {
+        Asker& a = askers[i];
+        std::tie(a.adapter, a.meter) = asked[i];
+        a.socket.connectToHost(a.adapter, sim.tcpPort(a.adapter));
+        if (!a.socket.waitForConnected(5000)) return {};
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (Asker& a : askers) {
+        a.socket.write(SimProtocol::tcpFrame(a.meter, a.meter, QByteArray::fromHex("0400000001")));
+        a.socket.flush();
+    }
+    for (int left = 3; left > 0 && clock.elapsed() < 5000;) {
+        for (Asker& a : askers) {
+            if (a.answeredMs >= 0 || !a.socket.waitForReadyRead(5)) continue;
+            a.answeredMs = clock.elapsed();
+            --left;
+        }
+    }
+    return {askers[0].answeredMs, askers[1].answeredMs, askers[2].answeredMs};
+}
+
+TEST_F(MeterSimTest, WithOneRequestAtATimeANetworkAdapterAnswersOneAfterAnother) {
+    // Every meter answers 150 ms after it is asked. On one line, adapter one carries the
+    // second reply only after the first, plus its own 150 ms; without, both come at once.
+    // Adapter two, asked at the same moment, has a line of its own either way.
+    const QString one = loopbackForThisTest(0), two = loopbackForThisTest(1);
+    for (const bool oneLine : {true, false}) {
+        SCOPED_TRACE(oneLine ? "one request at a time" : "each request a line of its own");
+        QStringList args = common() + QStringList{"--tcp-port", "0", "--telnet-port", "-1"};
+        if (oneLine) args << "--one-request-at-a-time";
+        for (const QString& entry : {one + ":5:1", one + ":6:1", two + ":5:1"})
+            args << "--meter" << entry << "--fault" << entry.section(':', 0, 1) + ":delay:150";
+        MeterSimProcess sim(args);
+        ASSERT_TRUE(sim.ready()) << sim.diagnostics().toStdString();
+        const std::vector<qint64> ms = askAtOnce(sim, one, two);
+        ASSERT_EQ(ms.size(), 3u);
+        // Which of the two on adapter one the simulator takes first is its own affair.
+        const auto [first, second] = std::minmax(ms[0], ms[1]);
+        ASSERT_GE(first, 0);
+        EXPECT_GE(first, 150 - 5);
+        if (oneLine) {
+            EXPECT_GE(second, first + 150 - 5) << "after the first reply, plus its own delay";
+            EXPECT_LT(second, first + 150 + 100);
+        } else {
+            EXPECT_LT(second, first + 50);
+        }
+        EXPECT_GE(ms[2], 150 - 5);
+        EXPECT_LT(ms[2], first + 50) << "the other adapter's line is free";
+    }
+}
+
 TEST_F(MeterSimTest, TelnetSetUpDialogueIsRecorded) {
     MeterSimProcess sim(common() + QStringList{"--meter", "127.0.0.53:5:1", "--tcp-port", "0",
                                                "--telnet-port", "0", "--telnet-version", "2.5",
@@ -207,12 +273,31 @@ TEST_F(MeterSimTest, HelpAndBadArguments) {
     ASSERT_TRUE(help.waitForFinished(10000));
     EXPECT_EQ(help.exitCode(), 0);
     const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
-    for (const char* item : {"--library",  "--config", "--meter",      "--tcp-port",
-                             "--pty-link", "--fault",  "--control",    "--telnet-port",
-                             "--sms-port", "--seed",   "--step-ms",    "delay MS",
-                             "noreply",    "badcrc",   "wrongfn",      "exception",
-                             "wrongunit",  "stale",    "nan",          "garbage",
-                             "short",      "cut",      "gone ADAPTER", "button ADAPTER METER",
+    for (const char* item : {"--library",
+                             "--config",
+                             "--meter",
+                             "--tcp-port",
+                             "--pty-link",
+                             "--fault",
+                             "--control",
+                             "--telnet-port",
+                             "--sms-port",
+                             "--seed",
+                             "--step-ms",
+                             "delay MS",
+                             "--one-request-at-a-time",
+                             "noreply",
+                             "badcrc",
+                             "wrongfn",
+                             "exception",
+                             "wrongunit",
+                             "stale",
+                             "nan",
+                             "garbage",
+                             "short",
+                             "cut",
+                             "gone ADAPTER",
+                             "button ADAPTER METER",
                              "SIGTERM"})
         EXPECT_TRUE(text.contains(item)) << item;
 
