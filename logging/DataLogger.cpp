@@ -94,6 +94,7 @@ bool DataLogger::startRun() {
 }
 
 void DataLogger::runRound() {
+    if (endIfStoppedFromOutside()) return; // between rounds: no round is begun
     dueMs_ += roundMs_;
     roundAt_ = ctx_.moment();
     round_ = RoundRecord{roundAt_, std::vector<MeterReading>(m_.AdMeters.size())};
@@ -120,7 +121,7 @@ void DataLogger::runRound() {
     while (!poll.finished()) {
         // Ended from outside (a signal, the stop script): the requests under way are given
         // up, and what the round took is written.
-        if (m_.Terminating || !QFileInfo::exists(m_.userFile(kFlagFile)))
+        if (stoppedFromOutside())
             poll.stop();
         else
             ctx_.events.waitForEvents();
@@ -157,12 +158,7 @@ void DataLogger::runRound() {
     ctx_.views().SetPollingMeter(QStringLiteral("(none)"));
     waitForNextRound();
 
-    if (m_.Logging && !QFileInfo::exists(m_.userFile(kFlagFile))) {
-        // Stopped from outside (the stop script, a signal): warned of as a stop from the
-        // window is, since nobody may be watching.
-        m_.Logging = false;
-        ctx_.views().LoggingStartStop(false);
-    }
+    endIfStoppedFromOutside();
     ctx_.views().SetPollingMeter(QStringLiteral("(none)"));
     ctx_.views().RefreshStatusGrid();
     warnOfChanges();
@@ -172,6 +168,18 @@ void DataLogger::runRound() {
         m_.NewLogFileInProgress = true;
         m_.Logging = false;
     }
+}
+
+bool DataLogger::stoppedFromOutside() const {
+    return m_.Terminating || !QFileInfo::exists(m_.userFile(kFlagFile));
+}
+
+bool DataLogger::endIfStoppedFromOutside() {
+    if (!m_.Logging || !stoppedFromOutside()) return false;
+    // Warned of as a stop from the window is, since nobody may be watching.
+    m_.Logging = false;
+    ctx_.views().LoggingStartStop(false);
+    return true;
 }
 
 void DataLogger::warnOfChanges() {
@@ -289,7 +297,7 @@ void DataLogger::waitForNextRound() {
         ctx_.clock.sleepMs(int(std::clamp<qint64>(remaining, 1, 10)));
         ctx_.views().SetTimeToNextRound(QString::number((remaining + 500) / 1000));
         ctx_.events.processEvents();
-        if (!m_.Logging) {
+        if (!m_.Logging || stoppedFromOutside()) {
             ctx_.views().SetTimeToNextRound(QStringLiteral("0"));
             break;
         }

@@ -38,6 +38,10 @@ private:
     // changes still waiting.
     void warnOfChanges();
     void waitForNextRound();
+    // A signal or the stop script (the flag file deleted) has ended the run.
+    bool stoppedFromOutside() const;
+    // Ends the run when it was stopped from outside: true if it was.
+    bool endIfStoppedFromOutside();
     void endRun();
     // A line for the combined log, published as its round's message, then written.
     void logCombined(const QString& line, const RoundRecord& round, const QString& error);

@@ -116,10 +116,12 @@ void LineQueue::ask(const ModbusRequest& request, bool cumulative,
         // closed at once) costs its full time-out, so a failing meter gets the retries the
         // round can afford, not thousands back to back.
         const qint64 tried = now();
-        const qint64 pad = std::max<qint64>(0, link_->replyTimeoutMs() - (tried - started));
+        const qint64 timeout = link_->replyTimeoutMs();
+        const qint64 pad = std::max<qint64>(0, timeout - (tried - started));
         const qint64 remaining = dueMs_ - tried - pad;
-        const bool retry = cumulative ? mayRetryCumulative(remaining, metersLeft(), sliceMs_)
-                                      : mayRetryInstantaneous(remaining, metersLeft(), sliceMs_);
+        const bool retry = cumulative
+                               ? mayRetryCumulative(remaining, metersLeft(), sliceMs_, timeout)
+                               : mayRetryInstantaneous(remaining, metersLeft(), sliceMs_, timeout);
         if (!retry) {
             then(value);
             return;

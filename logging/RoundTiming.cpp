@@ -7,12 +7,13 @@ qint64 timeSliceMs(qint64 roundMs, int meterCount) {
     return meterCount > 0 ? roundMs / (qint64(meterCount) * 2) : 0;
 }
 
-bool mayRetryCumulative(qint64 remainingMs, int metersLeft, qint64 sliceMs) {
-    return (2 * qint64(metersLeft) + 1) * sliceMs <= remainingMs;
+bool mayRetryCumulative(qint64 remainingMs, int metersLeft, qint64 sliceMs, qint64 timeoutMs) {
+    return timeoutMs + (2 * qint64(metersLeft) + 1) * sliceMs <= remainingMs;
 }
 
-bool mayRetryInstantaneous(qint64 remainingMs, int metersLeft, qint64 sliceMs) {
-    return (2 * qint64(metersLeft) + 2) * sliceMs <= remainingMs;
+bool mayRetryInstantaneous(qint64 remainingMs, int metersLeft, qint64 sliceMs, qint64 timeoutMs) {
+    return (2 * qint64(metersLeft) + 2) * sliceMs <= remainingMs &&
+           timeoutMs + 2 * qint64(metersLeft) * sliceMs <= remainingMs;
 }
 
 namespace {

@@ -29,6 +29,9 @@ TEST(SiteSettings, UnusableValuesFallBackToTheDefaultAndAreNamed) {
          "[Security] Addend=70000 is not a usable value - 22719 used"},
         {{"[ModbusTcp]", "Port=1502", "[SerialPorts]", "Baud=19200", "COM2=/dev/ttyUSB0"}, ""},
         {{"[Security]", "SettingsKey=0x1234"}, ""},
+        {{"[Logging]", "AdaptersInTurn=yes"},
+         "[Logging] AdaptersInTurn=yes is not a usable value - false used"},
+        {{"[Logging]", "AdaptersInTurn=False"}, ""},
         {{}, ""},
     };
     for (const Row& r : rows) {
@@ -41,6 +44,9 @@ TEST(SiteSettings, UnusableValuesFallBackToTheDefaultAndAreNamed) {
     EXPECT_EQ(bad.modbusTcpPort, 502);
     EXPECT_EQ(bad.baud, 9600);
     EXPECT_EQ(bad.serialDevice(1), "/dev/ttyS0");
+    EXPECT_FALSE(bad.adaptersInTurn);
+    EXPECT_FALSE(load(dir, {"[Logging]", "AdaptersInTurn=yes"}).adaptersInTurn);
+    EXPECT_TRUE(load(dir, {"[Logging]", "AdaptersInTurn=TRUE"}).adaptersInTurn);
     const SiteSettings good = load(dir, {"[ModbusTcp]", "Port=1502", "[SerialPorts]", "Baud=19200",
                                          "COM2=/dev/ttyUSB0", "[Security]", "SettingsKey=0x1234"});
     EXPECT_EQ(good.modbusTcpPort, 1502);

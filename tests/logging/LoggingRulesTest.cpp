@@ -29,11 +29,19 @@ TEST(RoundTiming, RetriesOnlyWhileTheRestOfTheRoundCoversTheMetersLeft) {
     EXPECT_EQ(slice, 3000);
     EXPECT_EQ(timeSliceMs(60000, 0), 0);
     // Three meters to go: cumulative needs 7 slices, instantaneous 8.
-    EXPECT_TRUE(mayRetryCumulative(21000, 3, slice));
-    EXPECT_FALSE(mayRetryCumulative(20999, 3, slice));
-    EXPECT_TRUE(mayRetryInstantaneous(24000, 3, slice));
-    EXPECT_FALSE(mayRetryInstantaneous(23999, 3, slice));
-    EXPECT_FALSE(mayRetryInstantaneous(-5, 0, slice)); // past the due time
+    EXPECT_TRUE(mayRetryCumulative(21000, 3, slice, 0));
+    EXPECT_FALSE(mayRetryCumulative(20999, 3, slice, 0));
+    EXPECT_TRUE(mayRetryInstantaneous(24000, 3, slice, 0));
+    EXPECT_FALSE(mayRetryInstantaneous(23999, 3, slice, 0));
+    EXPECT_FALSE(mayRetryInstantaneous(-5, 0, slice, 0)); // past the due time
+    // The retry's own time-out must end before the reads after it need their slices: the
+    // last meter's value with 5 s left, a try taking up to 6 s, would make the round late.
+    EXPECT_TRUE(mayRetryInstantaneous(6000, 0, slice, 6000));
+    EXPECT_FALSE(mayRetryInstantaneous(5999, 0, slice, 6000));
+    EXPECT_TRUE(mayRetryInstantaneous(24000, 3, slice, 6000)); // 6 slices after it
+    EXPECT_FALSE(mayRetryInstantaneous(23999, 3, slice, 6000));
+    EXPECT_TRUE(mayRetryCumulative(27000, 3, slice, 6000)); // 7 slices after it
+    EXPECT_FALSE(mayRetryCumulative(26999, 3, slice, 6000));
 }
 
 TEST(RoundTiming, OnlineTimeoutsFromTheInterval) {

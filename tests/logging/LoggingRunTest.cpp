@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -330,10 +331,10 @@ TEST_F(LoggingRunTest, DeletingTheFlagFileEndsTheRunAndTheProgram) {
         if (r > 5) logger.StopLogClick(); // a safety net only
     };
     logger.StartLogClick();
-    // Deleted after round 2 had finished: round 3 still completes, then the program ends.
-    EXPECT_EQ(hook.rounds, 3);
+    // Deleted after round 2 had finished: no round is begun after it, and the program ends.
+    EXPECT_EQ(hook.rounds, 2);
     EXPECT_TRUE(events.quit);
-    EXPECT_EQ(combined().size(), 4);
+    EXPECT_EQ(combined().size(), 3);
     EXPECT_TRUE(memo.lines.last().endsWith(" Current logging round finished"));
 }
 
@@ -493,6 +494,92 @@ TEST_F(LoggingRunTest, ADeadAdapterCostsItsTimeoutsAndOneOutage) {
     ASSERT_EQ(outages.size(), 1);
     EXPECT_TRUE(outages[0].contains("\t" + QString(20, ' ') + "\t")); // still out at the end
     EXPECT_EQ(m.MeterStatusArray[2], StatusCyan);
+}
+
+TEST_F(LoggingRunTest, TheAdapterLinesArePolledSideBySideUnlessTheSiteAsksForThemInTurn) {
+    writeConfig("0", "-3000");
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    for (const char* meter : {"A 1", "A 2", "A 3", "B 5", "B 6"}) {
+        const QString adapter = QString(meter).startsWith('A') ? kTcp : "COM1";
+        sim->command(QString("fault %1 %2 delay 100").arg(adapter, QString(meter).mid(2)));
+    }
+    // One round: from its start to its record, each meter's requests 100 ms apiece.
+    auto roundMs = [&] {
+        QElapsedTimer took;
+        hook.afterRound = [&](int) { logger.StopLogClick(); };
+        hook.records.clear();
+        qint64 taken = 0;
+        const std::function<void()> none;
+        events.onPump = [&] {
+            if (taken == 0 && !hook.records.empty()) taken = took.elapsed();
+        };
+        took.start();
+        logger.StartLogClick();
+        events.onPump = none;
+        EXPECT_EQ(hook.records.size(), 1u);
+        return taken > 0 ? taken : took.elapsed();
+    };
+    const qint64 sideBySide = roundMs();
+    progData.write("Corvane.ini", {"[SerialPorts]", "COM1=" + links.file("COM1"), "[ModbusTcp]",
+                                   "Port=" + QString::number(sim->tcpPort(kTcp)), "[Logging]",
+                                   "AdaptersInTurn=true"});
+    ctx.site = SiteSettings::load(progData.path());
+    const qint64 inTurn = roundMs();
+    // The network line asks at least 3 meters and the serial line 2: in turn at least 500 ms,
+    // side by side as long as the network line alone.
+    EXPECT_GE(inTurn, 500);
+    EXPECT_LT(sideBySide, inTurn - 150) << sideBySide << " ms against " << inTurn << " ms in turn";
+    const QStringList lines = combined();
+    ASSERT_EQ(lines.size(), 3);
+    for (const QString& line : lines.mid(1))
+        EXPECT_FALSE(fields(line).mid(1, 5).contains("")) << line.toStdString();
+}
+
+TEST_F(LoggingRunTest, ASilentLastMeterOnALineIsNotRetriedPastTheRoundsEnd) {
+    writeConfig("0", "-1000");
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    // A try takes longer than the two slices the line's last meter keeps for its retries.
+    m.RTOLI = 600;
+    sim->command(QString("fault %1 3 noreply").arg(kTcp));
+    logRounds(4);
+    ASSERT_EQ(hook.records.size(), 4u);
+    for (size_t i = 1; i < hook.records.size(); ++i)
+        EXPECT_NEAR(hook.records[i].at.ms - hook.records[i - 1].at.ms, 1000, 80) << i;
+    for (const QString& line : combined().mid(1)) {
+        const QStringList f = fields(line);
+        EXPECT_EQ(f[3], "") << line.toStdString();
+        EXPECT_FALSE(f[1].isEmpty() || f[2].isEmpty() || f[4].isEmpty() || f[5].isEmpty())
+            << line.toStdString();
+    }
+}
+
+TEST_F(LoggingRunTest, AStopFromOutsideGivesUpTheRequestsUnderWayAndWritesWhatTheRoundTook) {
+    m.RTOLI = 3000;
+    writeConfig("0", "-10000");
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    m.RTOLI = 3000; // going online shares the interval out; a long wait for the silent meter
+    sim->command(QString("fault %1 2 noreply").arg(kTcp));
+    QElapsedTimer sinceStop;
+    // Well into the first round: the serial line is done, the network line waits on meter 2.
+    QTimer::singleShot(400, [&] {
+        sinceStop.start();
+        QFile::remove(user.file("LoggerIsRunning.txt"));
+        m.Terminating = true; // as the signal handler has it
+    });
+    hook.afterRound = [&](int r) {
+        if (r > 3) logger.StopLogClick(); // a safety net only
+    };
+    logger.StartLogClick();
+    EXPECT_LT(sinceStop.elapsed(), 500) << "the silent meter's time-out is not waited out";
+    EXPECT_TRUE(events.quit);
+    const QStringList lines = combined();
+    ASSERT_EQ(lines.size(), 2);
+    const QStringList f = fields(lines[1]);
+    EXPECT_FALSE(f[1].isEmpty()) << "meter 1 was taken before the stop";
+    EXPECT_EQ(f[2], "") << "meter 2 was under way";
+    EXPECT_EQ(f[3], "") << "meter 3 was not asked";
+    EXPECT_FALSE(f[4].isEmpty());
+    EXPECT_FALSE(f[5].isEmpty());
 }
 
 TEST_F(LoggingRunTest, AStopAfterALostConnectionIsNotHeldUpForItsRound) {
