@@ -42,11 +42,16 @@ float OtherMetersLink::valueOf(int number) const {
         const int lineNumber = tab1 < 0 ? 0 : line.left(tab1).trimmed().toInt(&numberOk);
         double value = 0;
         if (!numberOk || tab2 < 0 || !m.FS.parseDouble(line.mid(tab2 + 1), value)) {
-            ctx_.prompts.showMessage(
-                QStringLiteral("OtherMeters File error.  Please check the file format"));
+            const QString text =
+                QStringLiteral("OtherMeters File error.  Please check the file format");
+            reports_.once(address_.text(), text, text, QString(), ErrorLevel::Shown);
             return NoValueSingle;
         }
-        if (lineNumber == number) return static_cast<float>(value);
+        if (lineNumber == number) {
+            reports_.answered(address_.text());
+            return static_cast<float>(value);
+        }
     }
+    reports_.answered(address_.text());
     return NoValueSingle;
 }

@@ -5,17 +5,18 @@
 // waits for nothing, so a request is answered at once.
 
 #include "base/AppContext.h"
+#include "comms/CommsReports.h"
 #include "comms/MeterLink.h"
 
 class OtherMetersLink : public MeterLink {
 public:
-    OtherMetersLink(AppContext& ctx, AdapterAddress address)
-        : MeterLink(std::move(address)), ctx_(ctx) {}
+    OtherMetersLink(AppContext& ctx, CommsReports& reports, AdapterAddress address)
+        : MeterLink(std::move(address)), ctx_(ctx), reports_(reports) {}
 
     bool openNow() override;
     bool isOpen() const override { return open_; }
     // The value of meter request.meter from the file (value and single), or NoFile. A line
-    // the program cannot read is told and ends the search.
+    // the program cannot read ends the search and is told once until the file reads again.
     ModbusResult ask(const ModbusRequest& request) override;
     void start(const ModbusRequest& request, Answer answer) override { answer(ask(request)); }
     int replyTimeoutMs() const override { return 0; }
@@ -26,5 +27,6 @@ private:
     float valueOf(int number) const;
 
     AppContext& ctx_;
+    CommsReports& reports_;
     bool open_ = false;
 };

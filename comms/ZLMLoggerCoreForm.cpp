@@ -51,7 +51,7 @@ std::unique_ptr<MeterLink> TZLMLoggerCoreForm::link(const AdapterAddress& addres
             LinkTimeouts{m.ConnectTO, m.RTOLI},
             std::make_unique<NetworkReports>(ctx_, reports_, address, m.RTOLI));
     case AdapterKind::OtherMeters:
-        return std::make_unique<OtherMetersLink>(ctx_, address);
+        return std::make_unique<OtherMetersLink>(ctx_, reports_, address);
     case AdapterKind::Unknown:
         break;
     }

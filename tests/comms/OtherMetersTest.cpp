@@ -35,18 +35,19 @@ TEST_F(OtherMetersTest, ValuesUseTheLocaleDecimalSeparator) {
     EXPECT_EQ(valueOf(0), 3.5f);
 }
 
-TEST_F(OtherMetersTest, ABadLineStopsTheSearchWithADialog) {
+TEST_F(OtherMetersTest, ABadLineStopsTheSearchAndIsToldOncePerOutageWithoutADialog) {
+    const QString told = "OtherMeters File error.  Please check the file format";
     for (const char* bad : {"x\tBoiler\t1", "13\tno value\tabc", "13 Boiler 1", ""}) {
-        app.prompts.messages.clear();
         dir.write("OtherMeters.txt", {"14\tFirst\t2", bad, "12\tBoiler\t3.5"});
+        const qsizetype before = logged().filter(told).size();
         EXPECT_EQ(valueOf(0), NoValue) << bad;
-        EXPECT_EQ(app.prompts.messages,
-                  QStringList{"OtherMeters File error.  Please check the file format"})
-            << bad;
+        EXPECT_EQ(valueOf(0), NoValue) << bad;
+        EXPECT_EQ(logged().filter(told).size(), before + 1) << bad;
+        // A match before the bad line: the file reads again, and the next fault is told.
+        EXPECT_EQ(valueOf(2), 2.0f) << bad;
     }
-    app.prompts.messages.clear();
-    EXPECT_EQ(valueOf(2), 2.0f) << "a match before the bad line";
-    EXPECT_TRUE(app.prompts.messages.isEmpty());
+    EXPECT_TRUE(app.prompts.messages.isEmpty()) << "nothing waits for the user";
+    EXPECT_EQ(app.memo.lines.filter(told).size(), 4);
 }
 
 TEST_F(OtherMetersTest, AMissingFileIsTheCallersError) {
