@@ -98,6 +98,22 @@ QString QtPrompts::chooseOpenFile(const QString& startDir, const QString& filter
     return cancelled_ ? QString() : file;
 }
 
+void QtPrompts::chooseSaveFile(const QString& startPath, const QString& filter,
+                               std::function<void(const QString&)> chosen) {
+    if (cancelled_ || logged(QStringLiteral("savefile"), startPath)) {
+        chosen({});
+        return;
+    }
+    // Opened with open(): no event loop of its own, so rounds go on while it is up.
+    auto* dialog = new QFileDialog(owner(), QStringLiteral("Save As"), startPath, filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [chosen](const QString& file) { chosen(file); });
+    dialog->open();
+}
+
 void QtPrompts::cancelAll() {
     cancelled_ = true;
     // A snapshot: rejecting a dialog may delete it or open nothing new, but never changes

@@ -26,6 +26,8 @@ public:
     bool askYesNo(const QString& text) override;
     QString chooseDirectory(const QString& startDir) override;
     QString chooseOpenFile(const QString& startDir, const QString& filter) override;
+    void chooseSaveFile(const QString& startPath, const QString& filter,
+                        std::function<void(const QString&)> chosen) override;
 
     // The program is being shut down: every open dialog closes as if cancelled, and later
     // prompts are not shown at all (messages dropped, questions answered Cancel / No).

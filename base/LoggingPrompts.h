@@ -22,6 +22,10 @@ public:
     QString chooseOpenFile(const QString& startDir, const QString& filter) override {
         return shown_.chooseOpenFile(startDir, filter);
     }
+    void chooseSaveFile(const QString& startPath, const QString& filter,
+                        std::function<void(const QString&)> chosen) override {
+        shown_.chooseSaveFile(startPath, filter, std::move(chosen));
+    }
 
 private:
     AppContext& ctx_;

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // Modal questions and messages to the user.
 class Prompts {
 public:
@@ -18,6 +20,10 @@ public:
     // Empty result: the user cancelled.
     virtual QString chooseDirectory(const QString& startDir) = 0;
     virtual QString chooseOpenFile(const QString& startDir, const QString& filter) = 0;
+    // A file name to save under, chosen without waiting: chosen gets it later (empty: the
+    // user cancelled), so a round under way goes on meanwhile.
+    virtual void chooseSaveFile(const QString& startPath, const QString& filter,
+                                std::function<void(const QString&)> chosen) = 0;
 };
 
 // Local wall-clock time, a steady clock and sleeping, so tests can let hours pass at once

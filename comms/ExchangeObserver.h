@@ -11,10 +11,12 @@
 struct ExchangeReport {
     const ModbusRequest& request;
     const ModbusResult& result;
-    QByteArrayView sent; // the request's bytes, when it was made
-    QByteArrayView body; // the reply's meter number and PDU, as far as it came
-    bool wrote = false;  // the request went out
-    bool whole = false;  // a whole reply came and was judged
+    QByteArrayView sent;  // the request's bytes, when it was made
+    QByteArrayView body;  // the reply's meter number and PDU, as far as it came
+    bool wrote = false;   // the request went out
+    bool whole = false;   // a whole reply came and was judged
+    QByteArrayView reply; // the reply's bytes as they came, framing and all
+    int waitedMs = -1;    // from the request going out to the end of the exchange
 };
 
 class ExchangeObserver {

@@ -251,6 +251,6 @@ void ModbusLink::finish(CommsError error) {
     const bool whole = result_.responseMs >= 0;
     observer_->exchanged({request_, result_, sent_,
                           whole || !reply_.isEmpty() ? framing_->body(reply_) : QByteArrayView(),
-                          wrote_, whole});
+                          wrote_, whole, reply_, wrote_ ? int(sentAt_.elapsed()) : -1});
     if (Answer answer = std::exchange(answer_, nullptr)) answer(result_);
 }

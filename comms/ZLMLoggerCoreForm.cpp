@@ -34,6 +34,11 @@ public:
 
 std::unique_ptr<MeterLink> TZLMLoggerCoreForm::link(const AdapterAddress& address) {
     const Model& m = ctx_.m;
+    // The kind's own reports, with every exchange also told to the monitor.
+    auto watched = [this, &address](std::unique_ptr<ExchangeObserver> reports) {
+        return std::make_unique<MonitoredReports>(monitor_, ctx_.clock, address.text(),
+                                                  std::move(reports));
+    };
     switch (address.kind) {
     case AdapterKind::Serial: {
         auto channel = std::make_unique<SerialChannel>(SerialLine{
@@ -42,14 +47,14 @@ std::unique_ptr<MeterLink> TZLMLoggerCoreForm::link(const AdapterAddress& addres
         auto reports = std::make_unique<SerialReports>(reports_, address, *channel);
         return std::make_unique<ModbusLink>(address, std::make_unique<RtuFraming>(),
                                             std::move(channel), LinkTimeouts{0, m.COMRTO},
-                                            std::move(reports));
+                                            watched(std::move(reports)));
     }
     case AdapterKind::Tcp:
         return std::make_unique<ModbusLink>(
             address, std::make_unique<MbapFraming>(transactions_),
             std::make_unique<TcpChannel>(address.host, address.tcpPort),
             LinkTimeouts{m.ConnectTO, m.RTOLI},
-            std::make_unique<NetworkReports>(ctx_, reports_, address, m.RTOLI));
+            watched(std::make_unique<NetworkReports>(ctx_, reports_, address, m.RTOLI)));
     case AdapterKind::OtherMeters:
         return std::make_unique<OtherMetersLink>(ctx_, reports_, address);
     case AdapterKind::Unknown:

@@ -7,6 +7,7 @@
 #include "base/AppContext.h"
 #include "comms/AdapterAddress.h"
 #include "comms/CommsReports.h"
+#include "comms/LineMonitor.h"
 #include "comms/MbapFraming.h"
 #include "comms/MeterLink.h"
 
@@ -38,6 +39,8 @@ public:
 
     CommsReports& reports() { return reports_; }
     TcpTransactions& transactions() { return transactions_; }
+    // Every exchange of every link made here, counted per meter and kept as frames.
+    LineMonitor& monitor() { return monitor_; }
     // The end of a logging run: how often the messages of outages still open repeated.
     void reportHeldMessages() { reports_.reportHeld(); }
     // The end of a search (the automatic scan), whose requests went to numbers that are no
@@ -48,4 +51,5 @@ private:
     AppContext& ctx_;
     CommsReports reports_;
     TcpTransactions transactions_;
+    LineMonitor monitor_;
 };

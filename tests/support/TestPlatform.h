@@ -23,6 +23,12 @@ public:
     bool askYesNo(const QString& text) override;
     QString chooseDirectory(const QString& startDir) override;
     QString chooseOpenFile(const QString& startDir, const QString& filter) override;
+    // Answers at once with fileAnswer.
+    void chooseSaveFile(const QString& startPath, const QString&,
+                        std::function<void(const QString&)> chosen) override {
+        saveStarts << startPath;
+        chosen(fileAnswer);
+    }
 
     QStringList messages;        // every text shown, in order
     QStringList notices;         // every text shown without waiting, in order
@@ -30,6 +36,7 @@ public:
     std::deque<bool> answers;    // OK/Yes answers in order; true when exhausted
     QString directoryAnswer;     // the directory the user picks (empty: cancel)
     QString fileAnswer;
+    QStringList saveStarts; // where each save choice started
 };
 
 // Time passes (sleeping, advance) on both clocks at once; set and stepWall move the wall
