@@ -13,6 +13,7 @@
 #include "config/PLAdConfigForm.h"
 #include "logging/ConfigReader.h"
 #include "publish/MqttForm.h"
+#include "tools/CommsForm.h"
 #include "tools/MeterConfigForm.h"
 #include "tools/SCBoard.h"
 #include "tools/SetParity.h"
@@ -73,6 +74,13 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     ZLMLoggerUIF->attachMqttWindow(*MqttForm);
     QObject::connect(ZLMLoggerUIF->MqttPublishing, &QAction::triggered, MqttForm.get(),
                      &QWidget::show);
+    CommsForm = std::make_unique<TCommsForm>(ctx, comms.monitor());
+    QObject::connect(ZLMLoggerUIF->Communications, &QAction::triggered, CommsForm.get(),
+                     [w = CommsForm.get()] {
+                         w->show();
+                         w->raise();
+                         w->activateWindow();
+                     });
     // F1 in each window opens its page (the main window's is its Help menu's first item), and
     // each opens wholly on the screen.
     const std::pair<QWidget*, QString> pages[]{
@@ -84,6 +92,7 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
         {AllMeters.get(), HelpPage::Graph + QStringLiteral("#bar-graph")},
         {SMSFrm.get(), HelpPage::Warnings},
         {MqttForm.get(), HelpPage::Mqtt},
+        {CommsForm.get(), HelpPage::Communications},
         {SetRTOFrm.get(), HelpPage::ResponseTimes},
         {SetParity.get(), HelpPage::Parity},
         {MeterConfigForm.get(), HelpPage::Renumbering},

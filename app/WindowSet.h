@@ -28,6 +28,7 @@ class TAllMeters;
 class LoggingWindows;
 class OldLogGraph;
 class TCommandLine;
+class TCommsForm;
 
 class WindowSet {
 public:
@@ -53,6 +54,7 @@ public:
     std::unique_ptr<TMeterLibraryForm> MeterLibraryForm;
     std::unique_ptr<TSMSFrm> SMSFrm;
     std::unique_ptr<TMqttForm> MqttForm;
+    std::unique_ptr<TCommsForm> CommsForm;
     std::unique_ptr<LoggingWindows> Views; // what the logging side calls on the three
     TWinPos WinPos;
     std::unique_ptr<TCommandLine> CommandLine;

@@ -278,6 +278,9 @@ void TZLMLoggerUIF::buildMenu() {
     connect(menuOnLine, &QAction::triggered, this, &TZLMLoggerUIF::menuOnLineClick);
     connect(Line, &QMenu::aboutToShow, this, &TZLMLoggerUIF::LineClick);
     connect(menuOffline, &QAction::triggered, this, &TZLMLoggerUIF::menuOfflineClick);
+    Communications =
+        item(Line, QStringLiteral("&Communications"),
+             QStringLiteral("Watch each meter's requests, replies and errors as they happen"));
     menuExit = item(Line, QStringLiteral("E&xit"), QStringLiteral("Exit Corvane"));
     menuExit->setShortcut(QKeySequence::Quit);
     connect(menuExit, &QAction::triggered, this, &TZLMLoggerUIF::menuExitClick);

@@ -154,6 +154,7 @@ public:
     QAction* menuOnLine;
     QAction* menuOffline;
     QAction* menuExit;
+    QAction* Communications; // Line menu: the communications window
     QMenu* Options;
     QAction* DirectorySelection;
     QAction* DeviceSelection;

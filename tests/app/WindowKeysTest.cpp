@@ -9,6 +9,7 @@
 #include "config/MeterLibraryForm.h"
 #include "config/PLAdConfigForm.h"
 #include "publish/MqttForm.h"
+#include "tools/CommsForm.h"
 #include "tools/MeterConfigForm.h"
 #include "tools/SCBoard.h"
 #include "tools/SetParity.h"
@@ -150,6 +151,7 @@ TEST_F(WindowKeysTest, F1OpensThePageOfTheActiveWindowInTheOneHelpWindow) {
         {"bar graph", of(&WindowSet::AllMeters), "graph.html", "bar-graph"},
         {"warnings", of(&WindowSet::SMSFrm), "warnings.html", ""},
         {"MQTT", of(&WindowSet::MqttForm), "mqtt.html", ""},
+        {"communications", of(&WindowSet::CommsForm), "communications.html", ""},
         {"response times", of(&WindowSet::SetRTOFrm), "response-times.html", ""},
         {"parity", of(&WindowSet::SetParity), "parity.html", ""},
         {"renumbering", of(&WindowSet::MeterConfigForm), "renumbering.html", ""},
