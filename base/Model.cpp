@@ -4,7 +4,10 @@
 
 namespace {
 const std::pair<AdapterKind, const char*> kAdapterTypes[] = {
-    {AdapterKind::Serial, "COM"}, {AdapterKind::Tcp, "TCP"}, {AdapterKind::OtherMeters, "OTH"}};
+    {AdapterKind::Serial, "COM"},
+    {AdapterKind::Tcp, "TCP"},
+    {AdapterKind::RtuTcp, "RTU"},
+    {AdapterKind::OtherMeters, "OTH"}};
 } // namespace
 
 QString adapterType(AdapterKind kind) {

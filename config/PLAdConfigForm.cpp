@@ -757,6 +757,13 @@ void TPLAdConfigForm::SelectAdSelect(int index) {
 
 // ---- the meters grid -------------------------------------------------------------------
 
+AdapterAddress TPLAdConfigForm::whereOf(const QString& entry) {
+    // The adapter as the window holds it: its type may not be saved yet.
+    const Ad* record = recordOf(entry);
+    return record ? AdapterAddress::of(*record, ctx_.site)
+                  : AdapterAddress::parse(Ad::addressOf(entry), ctx_.site);
+}
+
 Ad* TPLAdConfigForm::recordOf(const QString& entry) {
     for (Ad& ad : ed_.CAds) {
         if (ad.AddressEntry == entry) return &ad;
@@ -931,6 +938,7 @@ void TPLAdConfigForm::AutoScanClick() {
     }
     MetersGrid->setEnabled(true);
     ClearScanGrid();
+    const AdapterAddress where = whereOf(entry);
     const std::vector<int> numbers = numbersToScan(ed_.CAds, address, AutoAllrb->isChecked(),
                                                    ScanFrom->value(), ScanTo->value());
     AbortListVal = false;
@@ -955,11 +963,11 @@ void TPLAdConfigForm::AutoScanClick() {
         ++rows;
     };
     ScanProgress progress(numbers, ctx_.clock.steadyMs(),
-                          emptyNumberMs(m_, AdapterAddress::kindOf(address), options.pace));
+                          emptyNumberMs(m_, where.kind, options.pace));
     size_t place = 0;
     std::vector<ScanFind> found;
     const bool scanned = scanAdapter(
-        ctx_, comms_, address, numbers,
+        ctx_, comms_, where, numbers,
         [&](int i) {
             LookingFor->setText(QString::number(i));
             progress.asking(place++, ctx_.clock.steadyMs());
@@ -1015,8 +1023,9 @@ void TPLAdConfigForm::TestConnectionsClick() {
             ctx_.prompts.showMessage(message);
             AllConnectedOK = false;
         };
-        const AdapterAddress where = AdapterAddress::parse(address, ctx_.site);
-        if (where.kind != AdapterKind::Tcp) {
+        const AdapterAddress where =
+            whereOf(AdapterGrid::prefix(r) + QStringLiteral(" : ") + address);
+        if (!isNetwork(where.kind)) {
             if (!comms_.open(where)->isOpen())
                 failed(QStringLiteral("Could not connect to ") + address +
                        where.triedHint(ctx_.site));

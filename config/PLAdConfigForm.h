@@ -5,6 +5,7 @@
 // user saves; with no configuration yet it leads the user through the first-use steps.
 
 #include "base/AppContext.h"
+#include "comms/AdapterAddress.h"
 #include "config/AdConfigEditor.h"
 #include "config/AdapterGrid.h"
 #include "config/MeterLibrary.h"
@@ -183,6 +184,7 @@ private:
     void fillParameters();
     void showShapes(std::initializer_list<QWidget*> shown);
     Ad* recordOf(const QString& entry);
+    AdapterAddress whereOf(const QString& entry);
     QStringList validMPIDs() const;
     QString shownEntry() const;
     // Says so when the grid holds more than one OTHERMETERS adapter.
