@@ -143,6 +143,7 @@ public:
     // Where the meters are, kept in Corvane.ini: each edit is used at once and written.
     QWidget* Locations;
     QTableWidget* ComDevicesGrid; // COM, Device
+    QTableWidget* PausesGrid;     // Adapter, Pause ms
     QComboBox* BaudBox;
     QLineEdit* TcpPortEdit;
     QLineEdit* AltAddressEdit;
@@ -169,6 +170,9 @@ private:
     void buildControls();
     QWidget* buildLocations();
     void ComDeviceChanged(int row, int column);
+    void PauseChanged(int row, int column);
+    // The type column: a choice of TCP or RTU for each network adapter.
+    void showAdapterTypes();
     void TcpPortsExit(QLineEdit* edit);
     // Writes where the meters are into Corvane.ini, telling the user when it cannot.
     void saveLocations();

@@ -380,7 +380,7 @@ TEST_F(MeterScanTest, TheWindowShowsEachMeterAsItIsFoundAndItsProgressWithinItsW
 TEST(MeterScanPeer, APymodbusServersMetersAreFoundByTheSelectedSlots) {
     SocatPair pair;
     ASSERT_TRUE(pair.ready());
-    PeerProcess server("pymodbus", false, pair.b(), "7,12");
+    PeerProcess server("pymodbus", "rtu", pair.b(), "7,12");
     ASSERT_TRUE(server.ready) << server.errors().toStdString();
     TempDir user;
     TestApp app{user.path()};
