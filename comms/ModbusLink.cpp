@@ -70,8 +70,8 @@ void ModbusLink::runHere() {
         Wait w = std::move(*wait_);
         wait_.reset();
         // poll(2) passes over a negative descriptor and only waits out the time.
-        pollfd pfd{w.timeOnly ? -1 : channel_->descriptor(),
-                    short(w.writable ? POLLOUT : POLLIN), 0};
+        pollfd pfd{w.timeOnly ? -1 : channel_->descriptor(), short(w.writable ? POLLOUT : POLLIN),
+                   0};
         bool ready = false;
         while (pfd.fd >= 0 || w.timeOnly) {
             const int r = ::poll(&pfd, 1, msLeft(w.deadline));

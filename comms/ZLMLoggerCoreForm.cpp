@@ -52,13 +52,11 @@ std::unique_ptr<MeterLink> TZLMLoggerCoreForm::link(const AdapterAddress& addres
     case AdapterKind::Tcp:
         return std::make_unique<ModbusLink>(
             address, std::make_unique<MbapFraming>(transactions_),
-            std::make_unique<TcpChannel>(address.host, address.tcpPort), network,
-            networkReports());
+            std::make_unique<TcpChannel>(address.host, address.tcpPort), network, networkReports());
     case AdapterKind::RtuTcp: // a gateway that passes RTU frames through unchanged
         return std::make_unique<ModbusLink>(
             address, std::make_unique<RtuFraming>(),
-            std::make_unique<TcpChannel>(address.host, address.tcpPort), network,
-            networkReports());
+            std::make_unique<TcpChannel>(address.host, address.tcpPort), network, networkReports());
     case AdapterKind::OtherMeters:
         return std::make_unique<OtherMetersLink>(ctx_, reports_, address);
     case AdapterKind::Unknown:

@@ -499,8 +499,7 @@ QWidget* TPLAdConfigForm::buildLocations() {
     network->addRow(QStringLiteral("Modbus/TCP port:"), TcpPortEdit);
     network->addRow(QStringLiteral("Adapter on its own port:"), AltAddressEdit);
     network->addRow(QStringLiteral("Its port:"), AltPortEdit);
-    PausesGrid =
-        grid(box, 0, {QStringLiteral("Adapter"), QStringLiteral("Pause ms")}, {100, 65});
+    PausesGrid = grid(box, 0, {QStringLiteral("Adapter"), QStringLiteral("Pause ms")}, {100, 65});
     PausesGrid->setMaximumHeight(110);
     PausesGrid->setMaximumWidth(190);
     PausesGrid->setToolTip(QStringLiteral(
@@ -607,8 +606,7 @@ void TPLAdConfigForm::showAdapterTypes() {
         auto* choice = qobject_cast<QComboBox*>(AdAddrsGrid->cellWidget(r - 1, 2));
         if (!network) {
             if (choice) AdAddrsGrid->removeCellWidget(r - 1, 2);
-            setCell(AdAddrsGrid, r - 1, 2, ad && !ad->isDeleted() ? ad->AdType : QString(),
-                    false);
+            setCell(AdAddrsGrid, r - 1, 2, ad && !ad->isDeleted() ? ad->AdType : QString(), false);
             continue;
         }
         if (!choice) {

@@ -39,8 +39,7 @@ bool readConfig(const QString& path, const std::map<QString, MeterModel>& models
         return false;
     }
     for (const Ad& ad : reading.contents.Ads) {
-        if ((ad.kind() != AdapterKind::Serial && !isNetwork(ad.kind())) || ad.isDeleted())
-            continue;
+        if ((ad.kind() != AdapterKind::Serial && !isNetwork(ad.kind())) || ad.isDeleted()) continue;
         if (ad.kind() == AdapterKind::RtuTcp) network.passRtuFrames(ad.address().trimmed());
         for (int k = 0; k < ad.MeterCount; ++k) {
             const auto model = models.find(ad.MPType[k]);

@@ -119,9 +119,9 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
     const QCommandLineOption stepMs(
         "step-ms", "Milliseconds per step of the simulated clock (0: frozen). Default 1000.", "ms");
     const QCommandLineOption startStep("start-step", "Step the clock starts at. Default 0.", "k");
-    p.addOptions({help, library, config, meter, fault, tcpPort, rtu, oneRequest, ptyLink, telnetPort,
-                  telnetVersion, telnetIdle, telnetLog, smsPort, smsAddress, smsLog, control, seed,
-                  stepMs, startStep});
+    p.addOptions({help,       library, config,     meter,         fault,      tcpPort,   rtu,
+                  oneRequest, ptyLink, telnetPort, telnetVersion, telnetIdle, telnetLog, smsPort,
+                  smsAddress, smsLog,  control,    seed,          stepMs,     startStep});
     *helpShown = false;
     if (!p.parse(QStringList{QStringLiteral("meter-sim")} + arguments)) {
         *message = p.errorText();

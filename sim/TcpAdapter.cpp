@@ -33,8 +33,7 @@ QByteArray mbapFrame(const SimAnswer& a, int transaction, bool& close) {
 }
 } // namespace
 
-TcpAdapter::TcpAdapter(SimNetwork& network, QString address, bool oneRequestAtATime,
-                       bool rtuFrames)
+TcpAdapter::TcpAdapter(SimNetwork& network, QString address, bool oneRequestAtATime, bool rtuFrames)
     : network_(network), address_(std::move(address)), rtu_(rtuFrames),
       oneLine_(oneRequestAtATime) {
     connect(&server_, &QTcpServer::newConnection, this, &TcpAdapter::accept);
@@ -102,8 +101,7 @@ void TcpAdapter::answer(QTcpSocket* socket, int transaction, const SimRequest& r
     const SimAdapter* ad = network_.adapter(address_);
     bool close = ad && ad->closeAfterReply;
     // A gateway that passes RTU through forwards the meter's frame as it came.
-    const QByteArray frame =
-        rtu_ ? rtuLines_[socket].reply(a) : mbapFrame(a, transaction, close);
+    const QByteArray frame = rtu_ ? rtuLines_[socket].reply(a) : mbapFrame(a, transaction, close);
     if (frame.isEmpty()) return;
     QPointer<QTcpSocket> target(socket);
     auto send = [target, frame, close, meter = a.meter] {

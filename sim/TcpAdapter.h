@@ -1,8 +1,8 @@
 #pragma once
 // A network adapter of the simulated network: Modbus/TCP on one address, answering for
 // the adapter's meters on every connection the program opens; or, as a gateway that passes
-// RTU frames through unchanged, RTU frames with their CRC on those connections. Told to, it carries one
-// request at a time, as a serial-to-Ethernet adapter with one RS-485 line behind it does: a
+// RTU frames through unchanged, RTU frames with their CRC on those connections. Told to, it carries
+// one request at a time, as a serial-to-Ethernet adapter with one RS-485 line behind it does: a
 // reply that takes the line while another is on it goes out only after that one, plus its
 // own delay (a request nobody answers holds no line).
 

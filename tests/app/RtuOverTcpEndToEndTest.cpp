@@ -22,7 +22,9 @@ TEST(RtuOverTcpEndToEnd, AGatewayPassingRtuThroughIsLogged) {
     TempDir home, user;
     // Flow meters with totalisers, the usage log written.
     user.write("CVMLConfig.txt", {"V2.25", "TRUE", "FALSE", "1", "1", "20", "0", "L"});
-    QStringList config{"Ad2.nn", QString::number(-IntervalMs), "0", "200", "200", "1",
+    QStringList config{"Ad2.nn", QString::number(-IntervalMs),
+                       "0",      "200",
+                       "200",    "1",
                        "RTU",    "Local",
                        "TRUE",   " A : " + gateway,
                        "2"};

@@ -86,10 +86,27 @@ protected:
 
     void SetUp() override {
         dir.write("CVML.txt", sampleLibraryLines());
-        sim = std::make_unique<MeterSimProcess>(QStringList{
-            "--library", dir.file("CVML.txt"), "--meter", netA + ":5:1", "--meter", netB + ":5:1",
-            "--meter", netC + ":5:1", "--rtu", netC, "--meter", "COM1:5:1", "--pty-link", dir.file("tty"), "--tcp-port", "0",
-            "--telnet-port", "-1", "--step-ms", "0", "--one-request-at-a-time"});
+        sim = std::make_unique<MeterSimProcess>(QStringList{"--library",
+                                                            dir.file("CVML.txt"),
+                                                            "--meter",
+                                                            netA + ":5:1",
+                                                            "--meter",
+                                                            netB + ":5:1",
+                                                            "--meter",
+                                                            netC + ":5:1",
+                                                            "--rtu",
+                                                            netC,
+                                                            "--meter",
+                                                            "COM1:5:1",
+                                                            "--pty-link",
+                                                            dir.file("tty"),
+                                                            "--tcp-port",
+                                                            "0",
+                                                            "--telnet-port",
+                                                            "-1",
+                                                            "--step-ms",
+                                                            "0",
+                                                            "--one-request-at-a-time"});
         ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
         siteLines = QStringList{"[SerialPorts]", "COM1=" + dir.file("tty1"), "[ModbusTcp]",
                                 QString("Port=%1").arg(sim->tcpPort(netA))};

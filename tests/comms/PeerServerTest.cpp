@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Peers, PeerServerTest,
                                            Peer{"pymodbus", "rtu-tcp"}),
                          [](const auto& info) {
                              const QString kind = info.param.kind;
-                             return std::string(info.param.name) +
-                                    (kind == "tcp" ? "Tcp" : kind == "rtu" ? "Rtu" : "RtuOverTcp");
+                             return std::string(info.param.name) + (kind == "tcp"   ? "Tcp"
+                                                                    : kind == "rtu" ? "Rtu"
+                                                                                    : "RtuOverTcp");
                          });
 } // namespace
