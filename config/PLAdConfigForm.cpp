@@ -152,7 +152,7 @@ void TPLAdConfigForm::buildControls() {
         setCell(AdAddrsGrid, r - 1, 0, AdapterGrid::prefix(r), false);
         setCell(AdAddrsGrid, r - 1, 2, QString(), false);
     }
-    AdAddrsGrid->setMinimumWidth(205);
+    AdAddrsGrid->setMinimumWidth(220);
     AutoConfig485 = new QCheckBox(QStringLiteral("Configure NET485 adapters"), this);
     AutoConfig485->setChecked(true);
     AutoConfig485->setToolTip(QStringLiteral(
@@ -545,7 +545,8 @@ void TPLAdConfigForm::showLocations() {
         const AdapterAddress where = AdapterAddress::parse(cells[size_t(r)].toUpper(), site);
         if (where.kind == AdapterKind::Serial && where.comNumber > 0) coms << where.comNumber;
         if ((where.kind == AdapterKind::Serial && where.comNumber > 0) ||
-            (isNetwork(where.kind) && where.host != QLatin1String("DELETED")))
+            (isNetwork(where.kind) && !where.host.isEmpty() &&
+             where.host != QLatin1String("DELETED")))
             paused << where.text();
     }
     std::sort(coms.begin(), coms.end());

@@ -20,8 +20,9 @@ TEST(RtuOverTcpEndToEnd, AGatewayPassingRtuThroughIsLogged) {
     PeerProcess server("pymodbus", "rtu-tcp", gateway, "5");
     ASSERT_TRUE(server.ready) << server.errors().toStdString();
     TempDir home, user;
-    // Flow meters with totalisers, the usage log written.
-    user.write("CVMLConfig.txt", {"V2.25", "TRUE", "FALSE", "1", "1", "20", "0", "L"});
+    // Flow meters in NM3/min (the units the server's meters report) with totalisers, the
+    // usage log written.
+    user.write("CVMLConfig.txt", {"V2.25", "TRUE", "FALSE", "1", "2", "20", "0", "L"});
     QStringList config{"Ad2.nn", QString::number(-IntervalMs),
                        "0",      "200",
                        "200",    "1",
@@ -29,7 +30,7 @@ TEST(RtuOverTcpEndToEnd, AGatewayPassingRtuThroughIsLogged) {
                        "TRUE",   " A : " + gateway,
                        "2"};
     for (int number : {5, 6})
-        config << "1" << QString::number(number) << "-10000"
+        config << "2" << QString::number(number) << "-10000"
                << "10000" << QString("R%1").arg(number);
     user.write("AdConfig.txt", config);
     setProgramData(home, user.path(), {"[ModbusTcp]", QString("Port=%1").arg(server.port)});
@@ -48,13 +49,13 @@ TEST(RtuOverTcpEndToEnd, AGatewayPassingRtuThroughIsLogged) {
 
     const QStringList combined = user.lines("ZLMCD2009.txt");
     const QStringList usage = user.lines("ZLMUD2009.txt");
-    EXPECT_EQ(combined[0], "CombDateTime\tR5\tR6\t{scfm}\t");
+    EXPECT_EQ(combined[0], "CombDateTime\tR5\tR6\t{NM3Min}\t");
     ASSERT_EQ(usage.size(), combined.size());
     for (qsizetype n = 1; n < combined.size(); ++n) {
         SCOPED_TRACE(combined[n].toStdString());
         // The server's input registers: 0 the flow in tenths, 1-2 the usage (low half first).
-        EXPECT_EQ(combined[n].section('\t', 1), "123.4\t\t");
-        EXPECT_EQ(usage[n].section('\t', 1), "87672\t\t");
+        EXPECT_EQ(combined[n].section('\t', 1), "123.40\t\t");
+        EXPECT_EQ(usage[n].section('\t', 1), "87672.00\t\t");
     }
 }
 } // namespace

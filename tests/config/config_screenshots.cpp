@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     app.m.MainDirectory = sourceFile("data") + '/';
     user.write("CVMLConfig.txt", {"V2.25", "TRUE", "FALSE", "1", "1", "20", "0", "L"});
     QStringList config{"Ad2.nn", "-2000", "0", "200", "200", "3"};
-    for (const QString& type : {"COM", "TCP", "RTU"}) {
+    for (const QString type : {"COM", "TCP", "RTU"}) {
         const QString address = type == "COM" ? "COM3" : type == "TCP" ? "10.0.0.5" : "10.0.0.6";
         const QString letter = type == "COM" ? "A" : type == "TCP" ? "B" : "C";
         config << type << "Local"
