@@ -3,8 +3,10 @@
 #include <QDir>
 
 namespace {
-const std::pair<AdapterKind, const char*> kAdapterTypes[] = {
-    {AdapterKind::Serial, "COM"}, {AdapterKind::Tcp, "TCP"}, {AdapterKind::OtherMeters, "OTH"}};
+const std::pair<AdapterKind, const char*> kAdapterTypes[] = {{AdapterKind::Serial, "COM"},
+                                                             {AdapterKind::Tcp, "TCP"},
+                                                             {AdapterKind::RtuTcp, "RTU"},
+                                                             {AdapterKind::OtherMeters, "OTH"}};
 } // namespace
 
 QString adapterType(AdapterKind kind) {

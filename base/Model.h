@@ -33,16 +33,21 @@ enum StatusColour : unsigned {
 enum class AdapterKind {
     Serial,      // "COM": a COM port
     Tcp,         // "TCP": a network adapter, Modbus/TCP
+    RtuTcp,      // "RTU": a network adapter that passes RTU frames through unchanged
     OtherMeters, // "OTH": values another program writes into OtherMeters.txt
     Unknown,     // any other type: no adapter the program can open
 };
 // The configuration file's word for a kind of adapter, and back.
 QString adapterType(AdapterKind kind);
 AdapterKind adapterKind(const QString& AdType);
+// Reached over a TCP connection: with the network time-outs, reports and Modbus/TCP port.
+inline bool isNetwork(AdapterKind kind) {
+    return kind == AdapterKind::Tcp || kind == AdapterKind::RtuTcp;
+}
 
 // One adapter and its meters, in configuration file order.
 struct Ad {
-    QString AdType;       // "COM", "TCP" or "OTH"
+    QString AdType;       // "COM", "TCP", "RTU" or "OTH"
     QString AddressEntry; // " B : COM4": two-character prefix, " : ", the address
     QString LocalPublic;  // "Local", "Public" or empty
     bool AdConfigured = false;

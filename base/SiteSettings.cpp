@@ -11,6 +11,8 @@ namespace {
 const QString kSerial = QStringLiteral("SerialPorts");
 const QString kTcp = QStringLiteral("ModbusTcp");
 const QString kSecurity = QStringLiteral("Security");
+const QString kPauses = QStringLiteral("Pauses");
+constexpr int kLongestPause = 60000;
 
 // The bit rates the serial layer can set.
 constexpr std::array<int, 8> kBauds{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
@@ -53,6 +55,11 @@ SiteSettings SiteSettings::load(const QString& progDataDir) {
     s.modbusTcpPort = ini.number(kTcp, QStringLiteral("Port"), s.modbusTcpPort, isPort, s.problems);
     s.altPortAddress = ini.value(kTcp, QStringLiteral("AltPortAddress"));
     s.altPort = ini.number(kTcp, QStringLiteral("AltPort"), s.altPort, isPort, s.problems);
+    for (const QString& key : ini.keys(kPauses)) {
+        const int ms = ini.number(
+            kPauses, key, 0, [](qlonglong v) { return v >= 0 && v <= kLongestPause; }, s.problems);
+        s.setPauseAfterReply(key, ms);
+    }
     s.defaultPassword = ini.value(kSecurity, QStringLiteral("DefaultPassword"), s.defaultPassword);
     // Keys are decimal or 0x… hexadecimal.
     auto key16 = [&](const QString& key, quint16 def) {
@@ -96,6 +103,14 @@ void SiteSettings::setSerialDevice(int comNumber, const QString& device) {
         serialDevices_.insert(comNumber, device.trimmed());
 }
 
+void SiteSettings::setPauseAfterReply(const QString& address, int ms) {
+    const QString key = address.trimmed().toUpper();
+    if (ms > 0)
+        pauses_.insert(key, ms);
+    else
+        pauses_.remove(key);
+}
+
 bool SiteSettings::saveMeterLocations(const QString& progDataDir) const {
     const QString path = iniPath(progDataDir);
     IniFile ini = IniFile::load(path);
@@ -112,5 +127,9 @@ bool SiteSettings::saveMeterLocations(const QString& progDataDir) const {
     ini.setValue(kTcp, QStringLiteral("Port"), QString::number(modbusTcpPort));
     ini.setValue(kTcp, QStringLiteral("AltPortAddress"), altPortAddress);
     ini.setValue(kTcp, QStringLiteral("AltPort"), QString::number(altPort));
+    for (const QString& key : ini.keys(kPauses))
+        if (!pauses_.contains(key.toUpper())) ini.remove(kPauses, key);
+    for (auto it = pauses_.begin(); it != pauses_.end(); ++it)
+        ini.setValue(kPauses, it.key(), QString::number(it.value()));
     return QDir().mkpath(progDataDir) && ini.save(path);
 }

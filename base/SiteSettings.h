@@ -30,9 +30,17 @@ public:
     int altPort = 503;       // [ModbusTcp] AltPort
     int tcpPortFor(const QString& address) const;
 
+    // [Pauses] <adapter address>: the quiet time (ms) an adapter needs after each exchange
+    // before the next request, by its address ("COM4", "192.168.1.20"); 0 when not set.
+    int pauseAfterReply(const QString& address) const {
+        return pauses_.value(address.toUpper(), 0);
+    }
+    // An empty or 0 pause removes the adapter's key.
+    void setPauseAfterReply(const QString& address, int ms);
+
     // Writes where the meters are ([SerialPorts] COMn and Baud, [ModbusTcp] Port,
-    // AltPortAddress and AltPort) into Corvane.ini in progDataDir, keeping the file's other
-    // keys; false when the file could not be written.
+    // AltPortAddress and AltPort, [Pauses]) into Corvane.ini in progDataDir, keeping the file's
+    // other keys; false when the file could not be written.
     bool saveMeterLocations(const QString& progDataDir) const;
 
     QString defaultPassword = QStringLiteral("Quintarbel"); // [Security] DefaultPassword
@@ -52,4 +60,5 @@ public:
 
 private:
     QMap<int, QString> serialDevices_; // [SerialPorts] COMn entries by n
+    QMap<QString, int> pauses_;        // [Pauses] by adapter address
 };

@@ -8,7 +8,7 @@ AdapterAddress with(AdapterKind kind, const QString& address, const SiteSettings
     AdapterAddress a;
     a.kind = kind;
     if (kind == AdapterKind::Serial) a.comNumber = address.mid(3, 3).trimmed().toInt();
-    if (kind == AdapterKind::Tcp) {
+    if (isNetwork(kind)) {
         a.host = address;
         a.tcpPort = quint16(site.tcpPortFor(address));
     }
@@ -32,6 +32,7 @@ QString AdapterAddress::tried(const SiteSettings& site) const {
     case AdapterKind::Serial:
         return site.serialDevice(comNumber);
     case AdapterKind::Tcp:
+    case AdapterKind::RtuTcp:
         return host + QChar(':') + QString::number(tcpPort);
     default:
         return text();

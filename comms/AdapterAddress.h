@@ -25,7 +25,7 @@ struct AdapterAddress {
     // The tail of a message about an adapter that could not be reached: what was tried and
     // where it is changed.
     QString triedHint(const SiteSettings& site) const;
-    // The configuration file's adapter type: "COM", "TCP", "OTH"; empty when unknown.
+    // The configuration file's adapter type: "COM", "TCP", "RTU", "OTH"; empty when unknown.
     QString adType() const;
 
     // An address as typed: "COM…" is a serial port, "OTH…" the other-meters file, anything

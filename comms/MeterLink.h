@@ -16,6 +16,7 @@
 struct LinkTimeouts {
     int connectMs = 0; // making a connection
     int replyMs = 0;   // one request's whole reply
+    int pauseMs = 0;   // quiet on the line after an exchange, before the next request
 };
 
 class MeterLink {

@@ -42,7 +42,7 @@ ModbusResult ModbusLink::ask(const ModbusRequest& request) {
     ModbusResult out;
     request_ = request;
     answer_ = [&out](const ModbusResult& r) { out = r; };
-    begin();
+    afterPause();
     runHere();
     return out;
 }
@@ -51,7 +51,7 @@ void ModbusLink::start(const ModbusRequest& request, Answer answer) {
     onEventLoop_ = true;
     request_ = request;
     answer_ = std::move(answer);
-    begin();
+    afterPause();
 }
 
 void ModbusLink::cancel() {
@@ -61,7 +61,7 @@ void ModbusLink::cancel() {
 }
 
 void ModbusLink::waitFor(bool writable, QDeadlineTimer deadline, std::function<void(bool)> then) {
-    wait_ = Wait{writable, deadline, std::move(then)};
+    wait_ = Wait{writable, false, deadline, std::move(then)};
     if (onEventLoop_) arm();
 }
 
@@ -69,9 +69,11 @@ void ModbusLink::runHere() {
     while (wait_) {
         Wait w = std::move(*wait_);
         wait_.reset();
-        pollfd pfd{channel_->descriptor(), short(w.writable ? POLLOUT : POLLIN), 0};
+        // poll(2) passes over a negative descriptor and only waits out the time.
+        pollfd pfd{w.timeOnly ? -1 : channel_->descriptor(), short(w.writable ? POLLOUT : POLLIN),
+                   0};
         bool ready = false;
-        while (pfd.fd >= 0) {
+        while (pfd.fd >= 0 || w.timeOnly) {
             const int r = ::poll(&pfd, 1, msLeft(w.deadline));
             if (r < 0 && errno == EINTR) continue;
             ready = r > 0;
@@ -82,13 +84,6 @@ void ModbusLink::runHere() {
 }
 
 void ModbusLink::arm() {
-    const int fd = channel_->descriptor();
-    const auto type = wait_->writable ? QSocketNotifier::Write : QSocketNotifier::Read;
-    if (notifier_ && (notifier_->socket() != fd || notifier_->type() != type)) {
-        // Never deleted in its own signal: the wait it served may be the one ending now.
-        notifier_->setEnabled(false);
-        notifier_.release()->deleteLater();
-    }
     auto fire = [this](bool ready) {
         if (!wait_) return;
         Wait w = std::move(*wait_);
@@ -96,11 +91,6 @@ void ModbusLink::arm() {
         disarm();
         w.then(ready);
     };
-    if (!notifier_) {
-        notifier_ = std::make_unique<QSocketNotifier>(fd, type);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [fire] { fire(true); });
-    }
-    notifier_->setEnabled(true);
     if (!timer_) {
         timer_ = std::make_unique<QTimer>();
         timer_->setSingleShot(true);
@@ -108,6 +98,22 @@ void ModbusLink::arm() {
         QObject::connect(timer_.get(), &QTimer::timeout, [fire] { fire(false); });
     }
     timer_->start(msLeft(wait_->deadline));
+    if (wait_->timeOnly) {
+        if (notifier_) notifier_->setEnabled(false);
+        return;
+    }
+    const int fd = channel_->descriptor();
+    const auto type = wait_->writable ? QSocketNotifier::Write : QSocketNotifier::Read;
+    if (notifier_ && (notifier_->socket() != fd || notifier_->type() != type)) {
+        // Never deleted in its own signal: the wait it served may be the one ending now.
+        notifier_->setEnabled(false);
+        notifier_.release()->deleteLater();
+    }
+    if (!notifier_) {
+        notifier_ = std::make_unique<QSocketNotifier>(fd, type);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [fire] { fire(true); });
+    }
+    notifier_->setEnabled(true);
 }
 
 void ModbusLink::disarm() {
@@ -141,6 +147,15 @@ void ModbusLink::connect(std::function<void()> then) {
         });
         return;
     }
+}
+
+void ModbusLink::afterPause() {
+    if (quietUntil_.hasExpired()) {
+        begin();
+        return;
+    }
+    wait_ = Wait{false, true, quietUntil_, [this](bool) { begin(); }};
+    if (onEventLoop_) arm();
 }
 
 void ModbusLink::begin() {
@@ -248,6 +263,8 @@ void ModbusLink::finish(CommsError error) {
     result_.error = error;
     if (error != CommsError::None) result_.reading = NoValue;
     error_ = error;
+    // Whatever came of a request that went out, the adapter gets its quiet time.
+    if (wrote_ && timeouts_.pauseMs > 0) quietUntil_ = QDeadlineTimer(timeouts_.pauseMs);
     const bool whole = result_.responseMs >= 0;
     observer_->exchanged({request_, result_, sent_,
                           whole || !reply_.isEmpty() ? framing_->body(reply_) : QByteArrayView(),

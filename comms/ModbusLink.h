@@ -41,6 +41,7 @@ private:
     // (then = 0 events).
     struct Wait {
         bool writable = false;
+        bool timeOnly = false; // the deadline alone: the descriptor is not watched
         QDeadlineTimer deadline;
         std::function<void(bool ready)> then;
     };
@@ -52,6 +53,8 @@ private:
     void disarm();
 
     void connect(std::function<void()> then);
+    // Begins the exchange once the adapter's pause after the last one is over.
+    void afterPause();
     void begin();
     void send();
     void received(bool ready);
@@ -73,6 +76,7 @@ private:
     bool wrote_ = false;
     bool reused_ = false; // asked over a connection an earlier request made
     bool resent_ = false;
+    QDeadlineTimer quietUntil_; // the pause after the last exchange (expired: none)
 
     std::optional<Wait> wait_;
     bool onEventLoop_ = false;

@@ -34,10 +34,15 @@ public:
 
 std::unique_ptr<MeterLink> TZLMLoggerCoreForm::link(const AdapterAddress& address) {
     const Model& m = ctx_.m;
+    const int pauseMs = ctx_.site.pauseAfterReply(address.text());
+    const LinkTimeouts network{m.ConnectTO, m.RTOLI, pauseMs};
     // The kind's own reports, with every exchange also told to the monitor.
     auto watched = [this, &address](std::unique_ptr<ExchangeObserver> reports) {
         return std::make_unique<MonitoredReports>(monitor_, ctx_.clock, address.text(),
                                                   std::move(reports));
+    };
+    auto networkReports = [&] {
+        return watched(std::make_unique<NetworkReports>(ctx_, reports_, address, m.RTOLI));
     };
     switch (address.kind) {
     case AdapterKind::Serial: {
@@ -46,21 +51,29 @@ std::unique_ptr<MeterLink> TZLMLoggerCoreForm::link(const AdapterAddress& addres
             m.Parity, m.TempStopBits, address.text() + address.triedHint(ctx_.site)});
         auto reports = std::make_unique<SerialReports>(reports_, address, *channel);
         return std::make_unique<ModbusLink>(address, std::make_unique<RtuFraming>(),
-                                            std::move(channel), LinkTimeouts{0, m.COMRTO},
+                                            std::move(channel), LinkTimeouts{0, m.COMRTO, pauseMs},
                                             watched(std::move(reports)));
     }
     case AdapterKind::Tcp:
         return std::make_unique<ModbusLink>(
             address, std::make_unique<MbapFraming>(transactions_),
-            std::make_unique<TcpChannel>(address.host, address.tcpPort),
-            LinkTimeouts{m.ConnectTO, m.RTOLI},
-            watched(std::make_unique<NetworkReports>(ctx_, reports_, address, m.RTOLI)));
+            std::make_unique<TcpChannel>(address.host, address.tcpPort), network, networkReports());
+    case AdapterKind::RtuTcp: // a gateway that passes RTU frames through unchanged
+        return std::make_unique<ModbusLink>(
+            address, std::make_unique<RtuFraming>(),
+            std::make_unique<TcpChannel>(address.host, address.tcpPort), network, networkReports());
     case AdapterKind::OtherMeters:
         return std::make_unique<OtherMetersLink>(ctx_, reports_, address);
     case AdapterKind::Unknown:
         break;
     }
     return std::make_unique<NoLink>(address);
+}
+
+AdapterAddress TZLMLoggerCoreForm::where(const QString& address) const {
+    for (const Ad& ad : ctx_.m.Ads)
+        if (!ad.isDeleted() && ad.address() == address) return AdapterAddress::of(ad, ctx_.site);
+    return AdapterAddress::parse(address, ctx_.site);
 }
 
 std::unique_ptr<MeterLink> TZLMLoggerCoreForm::open(const AdapterAddress& address) {

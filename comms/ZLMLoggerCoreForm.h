@@ -29,9 +29,10 @@ public:
     std::unique_ptr<MeterLink> open(const Ad& ad) {
         return open(AdapterAddress::of(ad, ctx_.site));
     }
-    std::unique_ptr<MeterLink> open(const QString& address) {
-        return open(AdapterAddress::parse(address, ctx_.site));
-    }
+    std::unique_ptr<MeterLink> open(const QString& address) { return open(where(address)); }
+    // An address as typed: the configured adapter at it, whose type tells a network
+    // adapter's framing; else as the text says.
+    AdapterAddress where(const QString& address) const;
 
     // The flow units a meter on the link reports (input register 3, high byte): 0 to 2, or
     // -1 when it cannot tell.

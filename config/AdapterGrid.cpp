@@ -150,13 +150,30 @@ Commit commit(Cells& cells, const InUse& inUse, std::vector<Ad>& ads, Prompts& p
                 ad.AdConfigured = false;
                 c.ConfigChanged = true;
             }
-            ad.AdType = adapterType(AdapterKind::Tcp);
+            // A new network adapter speaks Modbus/TCP until another type is chosen.
+            if (!isNetwork(ad.kind())) ad.AdType = adapterType(AdapterKind::Tcp);
             c.SelectAdItems << entry;
         }
     }
     if (!c.AdAddrsValid)
         prompts.showMessage(QStringLiteral("All Adapter addresses are not valid - please correct"));
     return c;
+}
+
+QStringList networkTypes() {
+    return {adapterType(AdapterKind::Tcp), adapterType(AdapterKind::RtuTcp)};
+}
+
+const Ad* adapterAt(const std::vector<Ad>& ads, int row) {
+    return recordAt(const_cast<std::vector<Ad>&>(ads), row);
+}
+
+bool chooseNetworkType(std::vector<Ad>& ads, int row, const QString& type) {
+    Ad* ad = recordAt(ads, row);
+    if (!ad || !isNetwork(ad->kind()) || !isNetwork(adapterKind(type)) || ad->AdType == type)
+        return false;
+    ad->AdType = type;
+    return true;
 }
 
 } // namespace AdapterGrid

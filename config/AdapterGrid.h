@@ -36,4 +36,12 @@ struct Commit {
 // deleted after confirmation (Cancel restores it). Cells are normalised in place.
 Commit commit(Cells& cells, const InUse& inUse, std::vector<Ad>& ads, Prompts& prompts);
 
+// The type words a network adapter may have: Modbus/TCP, or RTU frames passed through.
+QStringList networkTypes();
+// The adapter of the row (after bindRows or commit), or none.
+const Ad* adapterAt(const std::vector<Ad>& ads, int row);
+// Makes the row's network adapter of the type chosen ("TCP" or "RTU"): true when that
+// changed it.
+bool chooseNetworkType(std::vector<Ad>& ads, int row, const QString& type);
+
 } // namespace AdapterGrid

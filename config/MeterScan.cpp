@@ -68,6 +68,7 @@ qint64 emptyNumberMs(const Model& m, AdapterKind kind, ScanPace pace) {
     const int slotCount = std::min(m.Sel.CVMLConfigCount, ParamSlots);
     switch (kind) {
     case AdapterKind::Tcp:
+    case AdapterKind::RtuTcp:
         return qint64(slotCount) * scanReadTimeoutMs(m, pace);
     case AdapterKind::Serial:
         return qint64(slotCount) * m.COMRTO;
@@ -76,7 +77,7 @@ qint64 emptyNumberMs(const Model& m, AdapterKind kind, ScanPace pace) {
     }
 }
 
-bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& address,
+bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const AdapterAddress& where,
                  const std::vector<int>& numbers, const std::function<bool(int)>& next,
                  std::vector<ScanFind>& found, const ScanOptions& options) {
     Model& m = ctx.m;
@@ -88,7 +89,8 @@ bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& addr
                 ErrorLevel::Logged);
     found.clear();
 
-    const std::unique_ptr<MeterLink> link = comms.open(address);
+    const QString address = where.text();
+    const std::unique_ptr<MeterLink> link = comms.open(where);
     if (!link->isOpen()) {
         ctx.prompts.showMessage(link->address().kind == AdapterKind::OtherMeters
                                     ? QStringLiteral("OtherMeters.txt not found")

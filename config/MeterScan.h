@@ -4,6 +4,7 @@
 // slots.
 
 #include "base/AppContext.h"
+#include "comms/AdapterAddress.h"
 
 #include <functional>
 #include <vector>
@@ -64,6 +65,6 @@ qint64 emptyNumberMs(const Model& m, AdapterKind kind, ScanPace pace);
 // be opened (the user has been told). Nothing found is told, naming the numbers that
 // answered though as no selected model; what failed during the scan is not kept as an
 // outage.
-bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const QString& address,
+bool scanAdapter(AppContext& ctx, TZLMLoggerCoreForm& comms, const AdapterAddress& where,
                  const std::vector<int>& numbers, const std::function<bool(int)>& next,
                  std::vector<ScanFind>& found, const ScanOptions& options = {});

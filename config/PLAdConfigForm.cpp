@@ -142,14 +142,17 @@ void TPLAdConfigForm::buildControls() {
 
     AdAddrsGrid =
         grid(this, AdapterGrid::Rows,
-             {QStringLiteral("Prefix"), QStringLiteral("AdAddress"), QString()}, {45, 95, 30});
+             {QStringLiteral("Prefix"), QStringLiteral("AdAddress"), QStringLiteral("Type")},
+             {45, 95, 58});
     AdAddrsGrid->setToolTip(
-        QStringLiteral("Add local IP addresses (eg 192.168.1.55)  or COM ports (eg COM4)"));
+        QStringLiteral("Add local IP addresses (eg 192.168.1.55)  or COM ports (eg COM4).  "
+                       "Type of a network adapter: TCP for Modbus/TCP, RTU for a gateway that "
+                       "passes RTU frames through unchanged"));
     for (int r = 1; r <= AdapterGrid::Rows; ++r) {
         setCell(AdAddrsGrid, r - 1, 0, AdapterGrid::prefix(r), false);
         setCell(AdAddrsGrid, r - 1, 2, QString(), false);
     }
-    AdAddrsGrid->setMinimumWidth(175);
+    AdAddrsGrid->setMinimumWidth(220);
     AutoConfig485 = new QCheckBox(QStringLiteral("Configure NET485 adapters"), this);
     AutoConfig485->setChecked(true);
     AutoConfig485->setToolTip(QStringLiteral(
@@ -496,10 +499,16 @@ QWidget* TPLAdConfigForm::buildLocations() {
     network->addRow(QStringLiteral("Modbus/TCP port:"), TcpPortEdit);
     network->addRow(QStringLiteral("Adapter on its own port:"), AltAddressEdit);
     network->addRow(QStringLiteral("Its port:"), AltPortEdit);
+    PausesGrid = grid(box, 0, {QStringLiteral("Adapter"), QStringLiteral("Pause ms")}, {100, 65});
+    PausesGrid->setMaximumHeight(110);
+    PausesGrid->setMaximumWidth(190);
+    PausesGrid->setToolTip(QStringLiteral(
+        "The quiet time an adapter needs after each reply before the next request (0: none)"));
     auto* row = new QHBoxLayout(box);
     row->addWidget(ComDevicesGrid, 1);
     row->addLayout(serial);
     row->addLayout(network);
+    row->addWidget(PausesGrid);
 
     ComPortsForm = new TComPortsForm(this);
     ComPortsForm->onAssign = [this](int com, const QString& device) {
@@ -510,6 +519,7 @@ QWidget* TPLAdConfigForm::buildLocations() {
     };
     connect(detect, &QPushButton::clicked, this, &TPLAdConfigForm::DetectCOMPortsClick);
     connect(ComDevicesGrid, &QTableWidget::cellChanged, this, &TPLAdConfigForm::ComDeviceChanged);
+    connect(PausesGrid, &QTableWidget::cellChanged, this, &TPLAdConfigForm::PauseChanged);
     connect(BaudBox, &QComboBox::activated, this, [this] {
         if (BaudBox->currentText().toInt() == ctx_.site.baud) return;
         ctx_.site.baud = BaudBox->currentText().toInt();
@@ -530,9 +540,14 @@ void TPLAdConfigForm::showLocations() {
     const SiteSettings& site = ctx_.site;
     QList<int> coms = site.mappedSerialDevices().keys();
     const AdapterGrid::Cells cells = adapterCells();
+    QStringList paused; // every adapter that a request goes to
     for (int r = 1; r <= AdapterGrid::Rows; ++r) {
         const AdapterAddress where = AdapterAddress::parse(cells[size_t(r)].toUpper(), site);
         if (where.kind == AdapterKind::Serial && where.comNumber > 0) coms << where.comNumber;
+        if ((where.kind == AdapterKind::Serial && where.comNumber > 0) ||
+            (isNetwork(where.kind) && !where.host.isEmpty() &&
+             where.host != QLatin1String("DELETED")))
+            paused << where.text();
     }
     std::sort(coms.begin(), coms.end());
     coms.erase(std::unique(coms.begin(), coms.end()), coms.end());
@@ -544,7 +559,13 @@ void TPLAdConfigForm::showLocations() {
         if (!site.mappedSerialDevices().contains(coms[r]))
             ComDevicesGrid->item(r, 1)->setForeground(Qt::gray);
     }
+    PausesGrid->setRowCount(int(paused.size()));
+    for (int r = 0; r < paused.size(); ++r) {
+        setCell(PausesGrid, r, 0, paused[r], false);
+        setCell(PausesGrid, r, 1, QString::number(site.pauseAfterReply(paused[r])));
+    }
     filling_ = false;
+    showAdapterTypes();
     BaudBox->setCurrentText(QString::number(site.baud));
     TcpPortEdit->setText(QString::number(site.modbusTcpPort));
     AltAddressEdit->setText(site.altPortAddress);
@@ -560,6 +581,48 @@ void TPLAdConfigForm::ComDeviceChanged(int row, int column) {
     saveLocations();
     // Deferred: the cell's item may not be replaced while its change is being handled.
     QMetaObject::invokeMethod(this, &TPLAdConfigForm::showLocations, Qt::QueuedConnection);
+}
+
+void TPLAdConfigForm::PauseChanged(int row, int column) {
+    if (filling_ || column != 1) return;
+    const QString adapter = cell(PausesGrid, row, 0);
+    bool ok = false;
+    const int ms = cell(PausesGrid, row, 1).trimmed().toInt(&ok);
+    if (!ok || ms < 0 || ms > 60000) {
+        ctx_.prompts.showMessage(QStringLiteral("The pause after each reply must be a whole "
+                                                "number of ms from 0 to 60000, not ") +
+                                 cell(PausesGrid, row, 1));
+    } else if (ms != ctx_.site.pauseAfterReply(adapter)) {
+        ctx_.site.setPauseAfterReply(adapter, ms);
+        saveLocations();
+    }
+    // Deferred: the cell's item may not be replaced while its change is being handled.
+    QMetaObject::invokeMethod(this, &TPLAdConfigForm::showLocations, Qt::QueuedConnection);
+}
+
+void TPLAdConfigForm::showAdapterTypes() {
+    for (int r = 1; r <= AdapterGrid::Rows; ++r) {
+        const Ad* ad = AdapterGrid::adapterAt(ed_.CAds, r);
+        const bool network = ad && !ad->isDeleted() && isNetwork(ad->kind());
+        auto* choice = qobject_cast<QComboBox*>(AdAddrsGrid->cellWidget(r - 1, 2));
+        if (!network) {
+            if (choice) AdAddrsGrid->removeCellWidget(r - 1, 2);
+            setCell(AdAddrsGrid, r - 1, 2, ad && !ad->isDeleted() ? ad->AdType : QString(), false);
+            continue;
+        }
+        if (!choice) {
+            choice = new QComboBox(AdAddrsGrid);
+            choice->addItems(AdapterGrid::networkTypes());
+            choice->setToolTip(QStringLiteral("TCP: a Modbus/TCP adapter.  RTU: a gateway that "
+                                              "passes RTU frames through unchanged"));
+            connect(choice, &QComboBox::activated, this, [this, r, choice] {
+                if (AdapterGrid::chooseNetworkType(ed_.CAds, r, choice->currentText()))
+                    ed_.ConfigChanged = true;
+            });
+            AdAddrsGrid->setCellWidget(r - 1, 2, choice);
+        }
+        choice->setCurrentText(ad->AdType);
+    }
 }
 
 void TPLAdConfigForm::TcpPortsExit(QLineEdit* edit) {
@@ -757,6 +820,13 @@ void TPLAdConfigForm::SelectAdSelect(int index) {
 
 // ---- the meters grid -------------------------------------------------------------------
 
+AdapterAddress TPLAdConfigForm::whereOf(const QString& entry) {
+    // The adapter as the window holds it: its type may not be saved yet.
+    const Ad* record = recordOf(entry);
+    return record ? AdapterAddress::of(*record, ctx_.site)
+                  : AdapterAddress::parse(Ad::addressOf(entry), ctx_.site);
+}
+
 Ad* TPLAdConfigForm::recordOf(const QString& entry) {
     for (Ad& ad : ed_.CAds) {
         if (ad.AddressEntry == entry) return &ad;
@@ -931,6 +1001,7 @@ void TPLAdConfigForm::AutoScanClick() {
     }
     MetersGrid->setEnabled(true);
     ClearScanGrid();
+    const AdapterAddress where = whereOf(entry);
     const std::vector<int> numbers = numbersToScan(ed_.CAds, address, AutoAllrb->isChecked(),
                                                    ScanFrom->value(), ScanTo->value());
     AbortListVal = false;
@@ -955,11 +1026,11 @@ void TPLAdConfigForm::AutoScanClick() {
         ++rows;
     };
     ScanProgress progress(numbers, ctx_.clock.steadyMs(),
-                          emptyNumberMs(m_, AdapterAddress::kindOf(address), options.pace));
+                          emptyNumberMs(m_, where.kind, options.pace));
     size_t place = 0;
     std::vector<ScanFind> found;
     const bool scanned = scanAdapter(
-        ctx_, comms_, address, numbers,
+        ctx_, comms_, where, numbers,
         [&](int i) {
             LookingFor->setText(QString::number(i));
             progress.asking(place++, ctx_.clock.steadyMs());
@@ -1015,8 +1086,9 @@ void TPLAdConfigForm::TestConnectionsClick() {
             ctx_.prompts.showMessage(message);
             AllConnectedOK = false;
         };
-        const AdapterAddress where = AdapterAddress::parse(address, ctx_.site);
-        if (where.kind != AdapterKind::Tcp) {
+        const AdapterAddress where =
+            whereOf(AdapterGrid::prefix(r) + QStringLiteral(" : ") + address);
+        if (!isNetwork(where.kind)) {
             if (!comms_.open(where)->isOpen())
                 failed(QStringLiteral("Could not connect to ") + address +
                        where.triedHint(ctx_.site));

@@ -5,6 +5,7 @@
 // user saves; with no configuration yet it leads the user through the first-use steps.
 
 #include "base/AppContext.h"
+#include "comms/AdapterAddress.h"
 #include "config/AdConfigEditor.h"
 #include "config/AdapterGrid.h"
 #include "config/MeterLibrary.h"
@@ -142,6 +143,7 @@ public:
     // Where the meters are, kept in Corvane.ini: each edit is used at once and written.
     QWidget* Locations;
     QTableWidget* ComDevicesGrid; // COM, Device
+    QTableWidget* PausesGrid;     // Adapter, Pause ms
     QComboBox* BaudBox;
     QLineEdit* TcpPortEdit;
     QLineEdit* AltAddressEdit;
@@ -168,6 +170,9 @@ private:
     void buildControls();
     QWidget* buildLocations();
     void ComDeviceChanged(int row, int column);
+    void PauseChanged(int row, int column);
+    // The type column: a choice of TCP or RTU for each network adapter.
+    void showAdapterTypes();
     void TcpPortsExit(QLineEdit* edit);
     // Writes where the meters are into Corvane.ini, telling the user when it cannot.
     void saveLocations();
@@ -183,6 +188,7 @@ private:
     void fillParameters();
     void showShapes(std::initializer_list<QWidget*> shown);
     Ad* recordOf(const QString& entry);
+    AdapterAddress whereOf(const QString& entry);
     QStringList validMPIDs() const;
     QString shownEntry() const;
     // Says so when the grid holds more than one OTHERMETERS adapter.

@@ -14,6 +14,7 @@ QString lineOf(const Ad& ad, int index, const SiteSettings& site) {
     case AdapterKind::Serial:
         return QStringLiteral("serial ") + site.serialDevice(a.comNumber);
     case AdapterKind::Tcp:
+    case AdapterKind::RtuTcp:
         return QStringLiteral("tcp ") + a.host + QChar(':') + QString::number(a.tcpPort);
     case AdapterKind::OtherMeters:
         return QStringLiteral("other meters");

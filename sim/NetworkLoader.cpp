@@ -39,8 +39,8 @@ bool readConfig(const QString& path, const std::map<QString, MeterModel>& models
         return false;
     }
     for (const Ad& ad : reading.contents.Ads) {
-        if ((ad.kind() != AdapterKind::Serial && ad.kind() != AdapterKind::Tcp) || ad.isDeleted())
-            continue;
+        if ((ad.kind() != AdapterKind::Serial && !isNetwork(ad.kind())) || ad.isDeleted()) continue;
+        if (ad.kind() == AdapterKind::RtuTcp) network.passRtuFrames(ad.address().trimmed());
         for (int k = 0; k < ad.MeterCount; ++k) {
             const auto model = models.find(ad.MPType[k]);
             network.addMeter(ad.address().trimmed(), ad.Number[k],
@@ -90,5 +90,7 @@ bool loadNetwork(SimNetwork& network, const SimOptions& options, QString* error)
         }
         network.addMeter(parts[0], number, model);
     }
+    for (const QString& address : options.rtuAdapters)
+        network.passRtuFrames(address);
     return true;
 }

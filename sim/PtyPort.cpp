@@ -14,12 +14,6 @@
 namespace {
 // Bytes more than this apart belong to different frames: a request arrives in one burst.
 constexpr int FrameGapMs = 20;
-
-QByteArray garbled(QByteArray frame) {
-    for (char& c : frame)
-        c = static_cast<char>(c ^ 0x5A);
-    return frame;
-}
 } // namespace
 
 PtyPort::PtyPort(SimNetwork& network, QString adapter, QString linkPath)
@@ -68,7 +62,7 @@ void PtyPort::close() {
     if (slaveHold_ >= 0) ::close(slaveHold_);
     master_ = slaveHold_ = -1;
     if (!link_.isEmpty() && QFileInfo(link_).isSymLink()) QFile::remove(link_);
-    pending_.clear();
+    line_.clear();
     ++generation_;
 }
 
@@ -76,41 +70,14 @@ void PtyPort::readable() {
     char buf[512];
     const ssize_t n = ::read(master_, buf, sizeof buf);
     if (n <= 0) return;
-    if (sinceLastByte_.restart() > FrameGapMs) pending_.clear();
-    pending_.append(buf, n);
-    while (pending_.size() >= SimProtocol::RtuRequestSize) {
-        const auto request =
-            SimProtocol::parseRtu(QByteArrayView(pending_).first(SimProtocol::RtuRequestSize));
-        if (!request) {
-            pending_.remove(0, 1); // not a frame start: look one byte further
-            continue;
-        }
-        pending_.remove(0, SimProtocol::RtuRequestSize);
-        answer(*request);
-    }
+    if (sinceLastByte_.restart() > FrameGapMs) line_.clear();
+    for (const SimRequest& request : line_.take(QByteArrayView(buf, n)))
+        answer(request);
 }
 
 void PtyPort::answer(const SimRequest& request) {
     const SimAnswer a = network_.answer(adapter_, request);
-    if (a.silent) return;
-    QByteArray frame = SimProtocol::rtuFrame(a.unit, a.pdu);
-    switch (a.framing) {
-    case FaultKind::BadCrc:
-        frame[frame.size() - 1] = static_cast<char>(frame.back() ^ 0xFF);
-        break;
-    case FaultKind::Garbage:
-        frame = garbled(frame);
-        break;
-    case FaultKind::Cut:
-        frame.truncate(frame.size() / 2);
-        break;
-    case FaultKind::Stale:
-        std::swap(frame, lastFrame_);
-        break;
-    default:
-        lastFrame_ = frame;
-        break;
-    }
+    const QByteArray frame = line_.reply(a);
     if (frame.isEmpty()) return;
     const quint64 generation = generation_;
     if (a.delayMs <= 0) {

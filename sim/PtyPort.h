@@ -3,6 +3,7 @@
 // program opens as "COMn" (optionally through a symbolic link), answering Modbus-RTU
 // requests for the adapter's meters.
 
+#include "sim/RtuLine.h"
 #include "sim/SimNetwork.h"
 
 #include <QElapsedTimer>
@@ -37,8 +38,7 @@ private:
     int master_ = -1;
     int slaveHold_ = -1; // kept open so the master never reads a hang-up between clients
     std::unique_ptr<QSocketNotifier> notifier_;
-    QByteArray pending_;
+    RtuLine line_;
     QElapsedTimer sinceLastByte_;
-    QByteArray lastFrame_;
     quint64 generation_ = 0; // replies still due from a closed pty are dropped
 };

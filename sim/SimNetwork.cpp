@@ -54,6 +54,14 @@ void SimNetwork::addMeter(const QString& adapterName, int number, const MeterMod
         std::make_unique<SimMeter>(number, model, curveSeed(seed_, adapterName, number)));
 }
 
+void SimNetwork::passRtuFrames(const QString& adapterName) {
+    if (!adapter(adapterName)) {
+        adapters_.push_back(std::make_unique<SimAdapter>());
+        adapters_.back()->name = adapterName;
+    }
+    adapter(adapterName)->rtuFrames = true;
+}
+
 SimAdapter* SimNetwork::adapter(const QString& name) {
     for (const auto& a : adapters_) {
         if (a->name == name) return a.get();

@@ -24,6 +24,7 @@ struct SimAnswer {
 struct SimAdapter {
     QString name; // "COM3" or "127.0.0.5"
     bool serial = false;
+    bool rtuFrames = false; // a network adapter passing RTU frames through unchanged
     bool gone = false;
     std::vector<std::unique_ptr<SimMeter>> meters;
     std::vector<int> asked;       // the meter numbers asked, present or not, once each, in order
@@ -40,6 +41,8 @@ public:
     SimNetwork(quint32 seed, int stepMs, qint64 startStep);
 
     void addMeter(const QString& adapter, int number, const MeterModel& model);
+    // The network adapter at this address, made if need be, speaks RTU frames.
+    void passRtuFrames(const QString& adapter);
     SimAdapter* adapter(const QString& name);
     const std::vector<std::unique_ptr<SimAdapter>>& adapters() const { return adapters_; }
 

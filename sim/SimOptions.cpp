@@ -23,11 +23,12 @@ Faults, per meter (--fault ADAPTER:METER:KIND[:ARG], or the control command "fau
   none            answer normally
   delay MS        answer after MS ms
   noreply         stay silent
-  badcrc          serial: corrupt CRC; TCP: the adapter drops the reply (silence)
+  badcrc          serial and RTU: corrupt CRC; TCP: the adapter drops the reply (silence)
   wrongfn         reply with function code + 1
   exception [C]   exception reply with code C (default 4)
   wrongunit       reply under meter number + 1
-  stale           TCP: echo the previous transaction number; serial: send the previous frame
+  stale           TCP: echo the previous transaction number; serial and RTU: send the
+                  previous frame
   nan             two-register replies carry the float NaN 7F C0 00 00
   garbage         a reply of the right length whose bytes make no frame
   short           one register fewer than asked for
@@ -88,6 +89,11 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
                                    "entry");
     const QCommandLineOption tcpPort(
         "tcp-port", "Modbus/TCP port of every network adapter (0: a free one). Default 502.", "n");
+    const QCommandLineOption rtu(
+        "rtu",
+        "The network adapter at this address passes RTU frames through unchanged, as adapter "
+        "type RTU in AdConfig.txt does (repeatable).",
+        "address");
     const QCommandLineOption oneRequest(
         "one-request-at-a-time",
         "Each network adapter answers one request at a time, the next after the last reply.");
@@ -113,9 +119,9 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
     const QCommandLineOption stepMs(
         "step-ms", "Milliseconds per step of the simulated clock (0: frozen). Default 1000.", "ms");
     const QCommandLineOption startStep("start-step", "Step the clock starts at. Default 0.", "k");
-    p.addOptions({help, library, config, meter, fault, tcpPort, oneRequest, ptyLink, telnetPort,
-                  telnetVersion, telnetIdle, telnetLog, smsPort, smsAddress, smsLog, control, seed,
-                  stepMs, startStep});
+    p.addOptions({help,       library, config,     meter,         fault,      tcpPort,   rtu,
+                  oneRequest, ptyLink, telnetPort, telnetVersion, telnetIdle, telnetLog, smsPort,
+                  smsAddress, smsLog,  control,    seed,          stepMs,     startStep});
     *helpShown = false;
     if (!p.parse(QStringList{QStringLiteral("meter-sim")} + arguments)) {
         *message = p.errorText();
@@ -133,6 +139,7 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
     o.faults = p.values(fault);
     o.ptyLink = p.value(ptyLink);
     o.oneRequestAtATime = p.isSet(oneRequest);
+    o.rtuAdapters = p.values(rtu);
     o.telnetVersion = p.isSet(telnetVersion) ? p.value(telnetVersion) : o.telnetVersion;
     o.telnetLog = p.value(telnetLog);
     o.smsAddress = p.isSet(smsAddress) ? p.value(smsAddress) : o.smsAddress;

@@ -13,6 +13,7 @@ struct SimOptions {
     QStringList faults; // ADAPTER:METER:KIND[:ARG]
     int tcpPort = 502;
     bool oneRequestAtATime = false; // each network adapter: one request on its line at a time
+    QStringList rtuAdapters;        // network adapters that pass RTU frames through
     QString ptyLink;                // PREFIX: "COMn" is linked at PREFIX + n
     int telnetPort = 9999;
     QString telnetVersion = QStringLiteral("3.3");

@@ -52,8 +52,8 @@ bool Simulator::start(QString* error) {
             ptys_.push_back(std::move(pty));
             continue;
         }
-        auto tcp =
-            std::make_unique<TcpAdapter>(network_, adapter->name, options_.oneRequestAtATime);
+        auto tcp = std::make_unique<TcpAdapter>(network_, adapter->name, options_.oneRequestAtATime,
+                                                adapter->rtuFrames);
         if (!tcp->listen(static_cast<quint16>(tcpPort), error)) return false;
         tcpPort = tcp->port(); // every adapter on the port the first one got
         endpoints_ << QStringLiteral("tcp %1 %2").arg(adapter->name).arg(tcp->port());

@@ -11,10 +11,31 @@ constexpr int HeaderSize = 6;
 int word(const QByteArray& b, int i) {
     return (static_cast<quint8>(b[i]) << 8) | static_cast<quint8>(b[i + 1]);
 }
+
+// The Modbus/TCP reply as the fault leaves it (empty for none); a cut reply also ends the
+// connection.
+QByteArray mbapFrame(const SimAnswer& a, int transaction, bool& close) {
+    // A converter checks the meter's CRC on the serial side and forwards nothing when it
+    // fails, so a bad CRC shows up on TCP as silence.
+    if (a.silent || a.framing == FaultKind::BadCrc) return {};
+    const int echoed =
+        a.framing == FaultKind::Stale ? (transaction + 0xFFFF) & 0xFFFF : transaction;
+    QByteArray frame = SimProtocol::tcpFrame(echoed, a.unit, a.pdu);
+    if (a.framing == FaultKind::Garbage) {
+        for (char& c : frame)
+            c = static_cast<char>(c ^ 0x5A);
+    }
+    if (a.framing == FaultKind::Cut) {
+        frame.truncate(frame.size() / 2 + 1);
+        close = true;
+    }
+    return frame;
+}
 } // namespace
 
-TcpAdapter::TcpAdapter(SimNetwork& network, QString address, bool oneRequestAtATime)
-    : network_(network), address_(std::move(address)), oneLine_(oneRequestAtATime) {
+TcpAdapter::TcpAdapter(SimNetwork& network, QString address, bool oneRequestAtATime, bool rtuFrames)
+    : network_(network), address_(std::move(address)), rtu_(rtuFrames),
+      oneLine_(oneRequestAtATime) {
     connect(&server_, &QTcpServer::newConnection, this, &TcpAdapter::accept);
     line_.start();
 }
@@ -35,6 +56,7 @@ void TcpAdapter::close() {
     server_.close();
     const auto sockets = pending_.keys();
     pending_.clear();
+    rtuLines_.clear();
     for (QTcpSocket* s : sockets)
         s->abort();
 }
@@ -43,9 +65,11 @@ void TcpAdapter::accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         if (SimAdapter* ad = network_.adapter(address_)) ++ad->connections;
         pending_.insert(socket, QByteArray());
+        if (rtu_) rtuLines_.insert(socket, RtuLine());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             pending_.remove(socket);
+            rtuLines_.remove(socket);
             socket->deleteLater();
         });
     }
@@ -56,6 +80,12 @@ void TcpAdapter::readable(QTcpSocket* socket) {
     if (it == pending_.end()) return;
     QByteArray& buf = *it;
     buf.append(socket->readAll());
+    if (rtu_) {
+        for (const SimRequest& request : rtuLines_[socket].take(buf))
+            answer(socket, 0, request);
+        buf.clear();
+        return;
+    }
     while (buf.size() >= HeaderSize && buf.size() >= HeaderSize + word(buf, 4)) {
         const int length = word(buf, 4);
         const int transaction = word(buf, 0);
@@ -68,20 +98,11 @@ void TcpAdapter::readable(QTcpSocket* socket) {
 
 void TcpAdapter::answer(QTcpSocket* socket, int transaction, const SimRequest& request) {
     const SimAnswer a = network_.answer(address_, request);
-    // A converter checks the meter's CRC on the serial side and forwards nothing when it
-    // fails, so a bad CRC shows up on TCP as silence.
-    if (a.silent || a.framing == FaultKind::BadCrc) return;
-    const int echoed =
-        a.framing == FaultKind::Stale ? (transaction + 0xFFFF) & 0xFFFF : transaction;
-    QByteArray frame = SimProtocol::tcpFrame(echoed, a.unit, a.pdu);
-    if (a.framing == FaultKind::Garbage) {
-        for (char& c : frame)
-            c = static_cast<char>(c ^ 0x5A);
-    }
-    const bool cut = a.framing == FaultKind::Cut;
-    if (cut) frame.truncate(frame.size() / 2 + 1);
     const SimAdapter* ad = network_.adapter(address_);
-    const bool close = cut || (ad && ad->closeAfterReply);
+    bool close = ad && ad->closeAfterReply;
+    // A gateway that passes RTU through forwards the meter's frame as it came.
+    const QByteArray frame = rtu_ ? rtuLines_[socket].reply(a) : mbapFrame(a, transaction, close);
+    if (frame.isEmpty()) return;
     QPointer<QTcpSocket> target(socket);
     auto send = [target, frame, close, meter = a.meter] {
         if (!target || target->state() != QAbstractSocket::ConnectedState) return;

@@ -15,6 +15,7 @@ MeterCounts countMeters(const std::vector<Ad>& ads, const Model& m) {
             c.COMFCount += f;
             break;
         case AdapterKind::Tcp:
+        case AdapterKind::RtuTcp: // its time-out is the network one
             c.tcpAddresses << ad.address();
             c.TCPMeters += ad.MeterCount;
             c.TCPFCount += f;

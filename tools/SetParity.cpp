@@ -210,13 +210,13 @@ void TSetParity::MeterParityBtnClick() {
             ++tried;
             const int meter = ad.Number[size_t(k)];
             const AdapterKind kind = ad.kind();
-            if (kind == AdapterKind::Serial || kind == AdapterKind::Tcp) {
+            if (kind == AdapterKind::Serial || isNetwork(kind)) {
                 const std::optional<int> got =
                     writeRegisterAt(ctx_, comms_, ad.address(), meter, ParityRegister, value);
                 if (!got) {
                     // A network adapter that cannot be reached ends the run; a serial port
                     // only that meter.
-                    if (kind == AdapterKind::Tcp) return;
+                    if (isNetwork(kind)) return;
                     continue;
                 }
                 last = *got;

@@ -220,7 +220,7 @@ int TSetRTOFrm::measure(const QString& address, bool serial, QLabel* progress) {
     // A serial port stays open for the whole measurement; a network adapter is opened
     // for each meter.
     std::unique_ptr<MeterLink> link;
-    if (serial) link = comms_.open(address);
+    if (serial) link = comms_.open(*ad);
     if (serial && !link->isOpen()) {
         ctx_.prompts.showMessage(QStringLiteral("Cannot connect to ") + address);
         return -2;
@@ -232,7 +232,7 @@ int TSetRTOFrm::measure(const QString& address, bool serial, QLabel* progress) {
     for (int k = 0; k < n && !m_.Terminating; ++k) {
         const int number = ad->Number[size_t(k)];
         progress->clear();
-        if (!serial) link = comms_.open(address);
+        if (!serial) link = comms_.open(*ad);
         if (!link->isOpen()) {
             ctx_.prompts.showMessage(QStringLiteral("Cannot connect to ") + address);
             m_.ToolBusy = false;

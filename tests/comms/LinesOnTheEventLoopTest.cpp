@@ -1,7 +1,8 @@
 // Links asked on the event loop, as the logging round asks them: the lines of several
 // adapters waiting side by side on one thread, a request given up, a line still connecting
-// beside one that answers, and a late reply on a kept connection. meter-sim serves each
-// network adapter as the one RS-485 line it fronts (one request at a time).
+// beside one that answers, a late reply on a kept connection, and an adapter's pause after
+// each reply. meter-sim serves each network adapter as the one RS-485 line it fronts (one
+// request at a time); netC passes RTU frames through.
 
 #include "CommsFixture.h"
 
@@ -77,17 +78,35 @@ struct Answered {
 
 class LinesOnTheEventLoopTest : public CommsFixture {
 protected:
-    const QString netA = loopbackForThisTest(0), netB = loopbackForThisTest(1);
+    const QString netA = loopbackForThisTest(0), netB = loopbackForThisTest(1),
+                  netC = loopbackForThisTest(3);
     std::unique_ptr<MeterSimProcess> sim;
     QStringList siteLines;
     QElapsedTimer clock;
 
     void SetUp() override {
         dir.write("CVML.txt", sampleLibraryLines());
-        sim = std::make_unique<MeterSimProcess>(QStringList{
-            "--library", dir.file("CVML.txt"), "--meter", netA + ":5:1", "--meter", netB + ":5:1",
-            "--meter", "COM1:5:1", "--pty-link", dir.file("tty"), "--tcp-port", "0",
-            "--telnet-port", "-1", "--step-ms", "0", "--one-request-at-a-time"});
+        sim = std::make_unique<MeterSimProcess>(QStringList{"--library",
+                                                            dir.file("CVML.txt"),
+                                                            "--meter",
+                                                            netA + ":5:1",
+                                                            "--meter",
+                                                            netB + ":5:1",
+                                                            "--meter",
+                                                            netC + ":5:1",
+                                                            "--rtu",
+                                                            netC,
+                                                            "--meter",
+                                                            "COM1:5:1",
+                                                            "--pty-link",
+                                                            dir.file("tty"),
+                                                            "--tcp-port",
+                                                            "0",
+                                                            "--telnet-port",
+                                                            "-1",
+                                                            "--step-ms",
+                                                            "0",
+                                                            "--one-request-at-a-time"});
         ASSERT_TRUE(sim->ready()) << sim->diagnostics().toStdString();
         siteLines = QStringList{"[SerialPorts]", "COM1=" + dir.file("tty1"), "[ModbusTcp]",
                                 QString("Port=%1").arg(sim->tcpPort(netA))};
@@ -100,6 +119,12 @@ protected:
     // An unopened link with the time-outs the model holds now.
     std::unique_ptr<MeterLink> link(const QString& address) {
         return core.link(AdapterAddress::parse(address, app.ctx.site));
+    }
+    // The same for a gateway that passes RTU frames through.
+    std::unique_ptr<MeterLink> rtuLink(const QString& address) {
+        AdapterAddress a = AdapterAddress::parse(address, app.ctx.site);
+        a.kind = AdapterKind::RtuTcp;
+        return core.link(a);
     }
     // Meter 5 on adapter now holds this flow and answers with this fault.
     void meter(const QString& adapter, int flow, const QString& fault) {
@@ -233,5 +258,38 @@ TEST_F(LinesOnTheEventLoopTest, AReplyToARequestGivenUpIsPassedOverOnTheKeptConn
     EXPECT_EQ(second.result.transaction, (first.result.transaction + 1) % 256);
     EXPECT_GE(second.atMs - started, 550) << "answered after the late reply";
     EXPECT_EQ(sim->command("connections " + netA), "ok 1") << "over the one connection";
+}
+
+TEST_F(LinesOnTheEventLoopTest, AnAdaptersPauseSpacesItsRequestsAndHoldsNoOtherLineUp) {
+    constexpr int Pause = 300;
+    site(siteLines + QStringList{"[Pauses]", netC + QString("=%1").arg(Pause)});
+    meter(netC, 5000, "none");
+    meter(netA, 5001, "none");
+
+    // Waiting (the tools): in poll.
+    const std::unique_ptr<MeterLink> waiting = rtuLink(netC);
+    const qint64 started = clock.elapsed();
+    EXPECT_EQ(waiting->ask(Flow).value, 5000);
+    const qint64 firstAt = clock.elapsed();
+    EXPECT_LT(firstAt - started, Pause) << "a pause before the first request";
+    const ModbusResult second = waiting->ask(Flow);
+    EXPECT_EQ(second.error, CommsError::None);
+    EXPECT_EQ(second.value, 5000);
+    EXPECT_GE(clock.elapsed() - firstAt, Pause) << "asked again within the pause";
+
+    // On the event loop (the logging round), beside a line of another adapter.
+    const std::unique_ptr<MeterLink> paused = rtuLink(netC);
+    const std::unique_ptr<MeterLink> other = link(netA);
+    Answered first, next, beside;
+    paused->start(Flow, into(first));
+    ASSERT_TRUE(spin([&] { return first.calls > 0; }, ReplyTo + 1000));
+    paused->start(Flow, into(next));
+    other->start(Flow, into(beside));
+    ASSERT_TRUE(spin([&] { return next.calls > 0 && beside.calls > 0; }, ReplyTo + 2000));
+    EXPECT_EQ(next.result.error, CommsError::None);
+    EXPECT_EQ(next.result.value, 5000);
+    EXPECT_GE(next.atMs - first.atMs, Pause) << "asked again within the pause";
+    EXPECT_EQ(beside.result.value, 5001);
+    EXPECT_LT(beside.atMs - first.atMs, Pause) << "the other adapter's line waited for the pause";
 }
 } // namespace

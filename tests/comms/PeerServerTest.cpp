@@ -1,5 +1,5 @@
-// Our readings against independent Modbus servers: libmodbus and pymodbus, over TCP and
-// over a socat pty pair.
+// Our readings against independent Modbus servers: libmodbus and pymodbus, over TCP, over
+// a socat pty pair, and RTU frames over TCP (pymodbus as a gateway passing RTU through).
 
 #include "CommsFixture.h"
 
@@ -15,11 +15,12 @@ constexpr int Unit = 5;
 
 struct Peer {
     const char* name;
-    bool tcp;
+    const char* kind; // as PeerProcess takes it
+    bool tcp() const { return QString(kind) != "rtu"; }
 };
 
 void PrintTo(const Peer& p, std::ostream* os) {
-    *os << p.name << (p.tcp ? " tcp" : " rtu");
+    *os << p.name << ' ' << p.kind;
 }
 
 class PeerServerTest : public CommsFixture, public ::testing::WithParamInterface<Peer> {
@@ -35,6 +36,14 @@ protected:
         link = core.open(address);
         ASSERT_TRUE(link->isOpen()) << toString(link->error()).toStdString();
     }
+    // The model's configuration holds one adapter of this type at address.
+    void configureAdapter(const QString& type, const QString& address) {
+        Ad ad;
+        ad.AdType = type;
+        ad.AddressEntry = " A : " + address;
+        app.m.Ads = {ad};
+        app.m.AdCount = 1;
+    }
     double read(int unit, int fn, int reg, int count, const QString& format) {
         return link->ask(readingRequest(unit, reg, count, format, fn)).reading;
     }
@@ -46,15 +55,17 @@ TEST_P(PeerServerTest, ReadsAndWritesTheServersRegisters) {
     std::optional<PeerProcess> server;
     std::optional<SocatPair> pair;
     QString address;
-    if (peer.tcp) {
-        server.emplace(peer.name, true, "127.0.0.43", QString::number(Unit));
+    if (peer.tcp()) {
+        server.emplace(peer.name, peer.kind, "127.0.0.43", QString::number(Unit));
         ASSERT_TRUE(server->ready) << server->errors().toStdString();
         site({"[ModbusTcp]", QString("Port=%1").arg(server->port)});
         address = "127.0.0.43";
+        // A gateway passing RTU through is configured as adapter type RTU.
+        if (QString(peer.kind) == "rtu-tcp") configureAdapter("RTU", address);
     } else {
         pair.emplace();
         ASSERT_TRUE(pair->ready());
-        server.emplace(peer.name, false, pair->b(), QString::number(Unit));
+        server.emplace(peer.name, peer.kind, pair->b(), QString::number(Unit));
         ASSERT_TRUE(server->ready) << server->errors().toStdString();
         site({"[SerialPorts]", "COM1=" + pair->a()});
         address = "COM1";
@@ -70,16 +81,20 @@ TEST_P(PeerServerTest, ReadsAndWritesTheServersRegisters) {
     // Last: after a request for another unit, a libmodbus RTU server takes the next frame on
     // the line for that unit's reply and ignores it. A libmodbus TCP server answers whatever
     // unit is asked for.
-    if (!peer.tcp || QString(peer.name) != "libmodbus") {
+    if (QString(peer.kind) != "tcp" || QString(peer.name) != "libmodbus") {
         EXPECT_EQ(read(Unit + 1, 4, 0, 1, "F"), NoValue) << "a unit the server does not have";
         EXPECT_NE(link->error(), CommsError::None);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerServerTest,
-                         ::testing::Values(Peer{"libmodbus", true}, Peer{"libmodbus", false},
-                                           Peer{"pymodbus", true}, Peer{"pymodbus", false}),
+                         ::testing::Values(Peer{"libmodbus", "tcp"}, Peer{"libmodbus", "rtu"},
+                                           Peer{"pymodbus", "tcp"}, Peer{"pymodbus", "rtu"},
+                                           Peer{"pymodbus", "rtu-tcp"}),
                          [](const auto& info) {
-                             return std::string(info.param.name) + (info.param.tcp ? "Tcp" : "Rtu");
+                             const QString kind = info.param.kind;
+                             return std::string(info.param.name) + (kind == "tcp"   ? "Tcp"
+                                                                    : kind == "rtu" ? "Rtu"
+                                                                                    : "RtuOverTcp");
                          });
 } // namespace

@@ -1,4 +1,5 @@
 #include "config/AdConfigFile.h"
+#include "config/AdapterGrid.h"
 #include "config/LineReader.h"
 #include "config/LogIntervalCode.h"
 
@@ -168,5 +169,39 @@ TEST(AdConfigFile, ReadTellsWhatAFileHoldsAndWhatAutomaticStandsFor) {
         EXPECT_EQ(read.contents.TCPRTO, 250);
         ASSERT_EQ(read.contents.Ads.size(), 1u);
         EXPECT_EQ(read.contents.Ads[0].MPType, r.types); // "X" is 7 with NM3Min flow units
+    }
+}
+
+TEST(AdConfigFile, AdapterTypesReadAsTheirKindsAndAreWrittenBackAsTheyWere) {
+    struct Row {
+        const char* type;
+        const char* address;
+        AdapterKind kind;
+    };
+    const std::vector<Row> old{{"COM", "COM1", AdapterKind::Serial},
+                               {"TCP", "192.168.1.20", AdapterKind::Tcp},
+                               {"OTH", "OTHERMETERS", AdapterKind::OtherMeters}};
+    std::vector<Row> withRtu = old;
+    withRtu.insert(withRtu.begin() + 1, Row{"RTU", "192.168.1.21", AdapterKind::RtuTcp});
+    for (const std::vector<Row>& rows : {old, withRtu}) {
+        SCOPED_TRACE(rows.size());
+        QStringList lines{"Ad2.nn", "0", "0", "200", "250", QString::number(rows.size())};
+        for (size_t i = 0; i < rows.size(); ++i)
+            lines << rows[i].type << "Local"
+                  << "TRUE" << AdapterGrid::prefix(int(i) + 1) + " : " + rows[i].address << "1"
+                  << "1" << QString::number(i + 1) << "-10000"
+                  << "10000" << QString("M%1").arg(i + 1);
+        TempDir dir;
+        dir.write("AdConfig.txt", lines);
+        const AdConfigFile::Reading read =
+            AdConfigFile::read(dir.file("AdConfig.txt"), LocaleFormat(), QStringLiteral("scfm"));
+        ASSERT_EQ(read.found, AdConfigFile::Reading::Found::Current);
+        const std::vector<Ad>& ads = read.contents.Ads;
+        ASSERT_EQ(ads.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(ads[i].kind(), rows[i].kind) << rows[i].type;
+            EXPECT_EQ(ads[i].AdType, rows[i].type);
+        }
+        EXPECT_EQ(AdConfigFile::format("0", "0", 200, 250, ads, LocaleFormat()), lines);
     }
 }

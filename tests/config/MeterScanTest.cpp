@@ -129,25 +129,25 @@ TEST_F(MeterScanTest, EachMeterIsFoundWithItsModel) {
         shown << i;
         return true;
     };
-    ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5, 9, 12}, show, found));
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, comms.where(kTcp), {5, 9, 12}, show, found));
     EXPECT_EQ(found, (std::vector<ScanFind>{{5, "1"}, {9, "30"}, {12, "31"}}));
     EXPECT_EQ(shown, QList<int>({5, 9, 12}));
     EXPECT_FALSE(app.m.ToolBusy);
     EXPECT_EQ(app.m.RTOLI, 3000);
 
-    ASSERT_TRUE(scanAdapter(app.ctx, comms, "COM2", upTo(8), always, found));
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, comms.where("COM2"), upTo(8), always, found));
     EXPECT_EQ(found, (std::vector<ScanFind>{{7, "1"}}));
 }
 
 TEST_F(MeterScanTest, OnlyTheNumbersAskedForArePolledAndAnAbortKeepsTheFinds) {
     std::vector<ScanFind> found;
-    ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5}, always, found));
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, comms.where(kTcp), {5}, always, found));
     EXPECT_EQ(found, (std::vector<ScanFind>{{5, "1"}}));
     EXPECT_EQ(requests(kTcp, 9), 0);
     EXPECT_GT(requests(kTcp, 5), 0);
 
     auto abortAt10 = [](int i) { return i < 10; };
-    ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5, 9, 12}, abortAt10, found));
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, comms.where(kTcp), {5, 9, 12}, abortAt10, found));
     EXPECT_EQ(found, (std::vector<ScanFind>{{5, "1"}, {9, "30"}}));
 }
 
@@ -178,7 +178,7 @@ TEST_F(MeterScanTest, AQuickScanWaitsOnlyTheConfiguredReplyTimeOutOverOneConnect
             return true;
         };
         std::vector<ScanFind> found, told;
-        ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5, 12}, watch, found,
+        ASSERT_TRUE(scanAdapter(app.ctx, comms, comms.where(kTcp), {5, 12}, watch, found,
                                 {r.pace, [&](const ScanFind& f) { told.push_back(f); }}));
         EXPECT_EQ(found, r.found);
         EXPECT_EQ(told, r.found) << "each find is told as it is made";
@@ -194,7 +194,7 @@ TEST_F(MeterScanTest, AConnectionTheAdapterEndsIsMadeAgain) {
     ASSERT_EQ(sim->command("close-after-reply " + kTcp + " on"), "ok");
     int before = connections();
     std::vector<ScanFind> found;
-    ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {5, 9, 12}, always, found));
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, comms.where(kTcp), {5, 9, 12}, always, found));
     EXPECT_EQ(found, (std::vector<ScanFind>{{5, "1"}, {9, "30"}, {12, "31"}}));
     const int replies = requests(kTcp, 5) + requests(kTcp, 9) + requests(kTcp, 12);
     EXPECT_EQ(connections() - before, replies);
@@ -204,7 +204,7 @@ TEST_F(MeterScanTest, AConnectionTheAdapterEndsIsMadeAgain) {
     ASSERT_EQ(sim->command("close-after-reply " + kTcp + " off"), "ok");
     ASSERT_EQ(sim->command(QString("fault %1 5 cut").arg(kTcp)), "ok");
     before = connections();
-    ASSERT_TRUE(scanAdapter(app.ctx, comms, kTcp, {9, 5, 12}, always, found));
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, comms.where(kTcp), {9, 5, 12}, always, found));
     EXPECT_EQ(found, (std::vector<ScanFind>{{9, "30"}, {12, "31"}}));
     // The first connection, then one for each of meter 5's three requests (one per selected
     // slot) and its one repeat, on the connection the first one had kept.
@@ -213,14 +213,14 @@ TEST_F(MeterScanTest, AConnectionTheAdapterEndsIsMadeAgain) {
 
 TEST_F(MeterScanTest, AnAdapterWithoutMetersOrConnectionSaysSo) {
     std::vector<ScanFind> found;
-    ASSERT_TRUE(scanAdapter(app.ctx, comms, "COM2", {1, 2}, always, found));
+    ASSERT_TRUE(scanAdapter(app.ctx, comms, comms.where("COM2"), {1, 2}, always, found));
     EXPECT_TRUE(found.empty());
     ASSERT_FALSE(app.prompts.messages.isEmpty());
     EXPECT_TRUE(app.prompts.messages.last().startsWith("COM2 has no meters!\n\rPlease check:"));
     EXPECT_TRUE(user.lines("PLDiagnostic.txt").last().endsWith(" IP Address COM2 has no meters"));
 
     sim->command("gone " + kTcp);
-    EXPECT_FALSE(scanAdapter(app.ctx, comms, kTcp, {5}, always, found));
+    EXPECT_FALSE(scanAdapter(app.ctx, comms, comms.where(kTcp), {5}, always, found));
     EXPECT_EQ(app.prompts.messages.last(), "Cannot connect to " + kTcp);
     EXPECT_FALSE(app.m.ToolBusy);
 }
@@ -257,7 +257,7 @@ TEST_F(MeterScanTest, AMeterAnsweringExceptionsIsThereButOfNoSelectedType) {
                       QString("fault %1 %2 exception %3").arg(r.adapter).arg(r.meter).arg(r.code)),
                   "ok");
         std::vector<ScanFind> found;
-        ASSERT_TRUE(scanAdapter(app.ctx, comms, r.adapter, {r.meter}, always, found));
+        ASSERT_TRUE(scanAdapter(app.ctx, comms, comms.where(r.adapter), {r.meter}, always, found));
         EXPECT_TRUE(found.empty());
         ASSERT_FALSE(app.prompts.messages.isEmpty());
         EXPECT_TRUE(app.prompts.messages.last().startsWith(r.said))
@@ -380,7 +380,7 @@ TEST_F(MeterScanTest, TheWindowShowsEachMeterAsItIsFoundAndItsProgressWithinItsW
 TEST(MeterScanPeer, APymodbusServersMetersAreFoundByTheSelectedSlots) {
     SocatPair pair;
     ASSERT_TRUE(pair.ready());
-    PeerProcess server("pymodbus", false, pair.b(), "7,12");
+    PeerProcess server("pymodbus", "rtu", pair.b(), "7,12");
     ASSERT_TRUE(server.ready) << server.errors().toStdString();
     TempDir user;
     TestApp app{user.path()};
@@ -407,7 +407,7 @@ TEST(MeterScanPeer, APymodbusServersMetersAreFoundByTheSelectedSlots) {
                                          QStringList{"20", "0", "L", "L"});
         ASSERT_TRUE(MeterLibrary(app.ctx).ReadCVMLFiles());
         std::vector<ScanFind> found;
-        ASSERT_TRUE(scanAdapter(app.ctx, comms, "COM3", {6, 7, 8, 12}, always, found));
+        ASSERT_TRUE(scanAdapter(app.ctx, comms, comms.where("COM3"), {6, 7, 8, 12}, always, found));
         EXPECT_EQ(found, c.found) << qPrintable(c.selection.join(','));
     }
 }

@@ -122,6 +122,30 @@ TEST_F(PLAdConfigFormTest, TypedAddressesAndMetersFollowTheRules) {
     EXPECT_EQ(form.LabelsGrid->rowCount(), 4);
 }
 
+TEST_F(PLAdConfigFormTest, ANetworkAdaptersTypeIsChosenAndSaved) {
+    open();
+    EXPECT_EQ(form.AdAddrsGrid->item(1, 2)->text(), "COM");
+    auto* choice = qobject_cast<QComboBox*>(form.AdAddrsGrid->cellWidget(0, 2));
+    ASSERT_TRUE(choice) << "no type to choose for the network adapter";
+    EXPECT_EQ(choice->currentText(), "TCP");
+    choice->setCurrentText("RTU");
+    emit choice->activated(choice->currentIndex());
+    form.SaveandExitbtnClick();
+    EXPECT_EQ(app.prompts.messages, QStringList{"Configuration Updated"});
+    QStringList expected = kConfig;
+    expected[6] = "RTU";
+    EXPECT_EQ(dir.lines("AdConfig.txt"), expected);
+
+    form.show(); // a new opening shows it, and a new address keeps it
+    choice = qobject_cast<QComboBox*>(form.AdAddrsGrid->cellWidget(0, 2));
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->currentText(), "RTU");
+    form.AdAddrsGridEnter();
+    type(form.AdAddrsGrid, 0, 1, "10.0.0.6");
+    form.AdAddrsGridExit();
+    EXPECT_EQ(form.editor().CAds[0].AdType, "RTU");
+}
+
 TEST_F(PLAdConfigFormTest, AFullDiskKeepsTheWindowOpenWithTheEdits) {
     open();
     const QByteArray before = dir.readRaw("AdConfig.txt");
@@ -427,6 +451,29 @@ TEST_F(WhereTheMetersAreTest, EachSettingIsCheckedUsedAtOnceAndKeptInCorvaneIni)
     EXPECT_EQ(kept.altPortAddress, "10.0.0.9");
     EXPECT_EQ(kept.altPort, 1502);
     EXPECT_EQ(kept.multiplier, 3);
+}
+
+TEST_F(WhereTheMetersAreTest, AnAdaptersPauseIsCheckedAndKeptInCorvaneIni) {
+    open();
+    QTableWidget* pauses = form.PausesGrid;
+    ASSERT_EQ(pauses->rowCount(), 2);
+    EXPECT_EQ(pauses->item(0, 0)->text(), "10.0.0.5");
+    EXPECT_EQ(pauses->item(1, 0)->text(), "COM3");
+    EXPECT_EQ(pauses->item(0, 1)->text(), "0");
+    pauses->item(0, 1)->setText("x");
+    EXPECT_EQ(app.prompts.messages,
+              QStringList{"The pause after each reply must be a whole number of ms from 0 to "
+                          "60000, not x"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.PausesGrid->item(0, 1)->text(), "0") << "the pause in use is shown again";
+    form.PausesGrid->item(0, 1)->setText("150");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.ctx.site.pauseAfterReply("10.0.0.5"), 150);
+    const SiteSettings kept = SiteSettings::load(progData.path());
+    EXPECT_EQ(kept.pauseAfterReply("10.0.0.5"), 150);
+    EXPECT_EQ(kept.pauseAfterReply("COM3"), 0);
+    EXPECT_EQ(kept.multiplier, 3);
+    EXPECT_TRUE(progData.lines("Corvane.ini").contains("[Pauses]"));
 }
 
 TEST_F(WhereTheMetersAreTest, AFoundSerialLineIsGivenAComNumber) {

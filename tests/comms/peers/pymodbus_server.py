@@ -3,6 +3,8 @@
 
     pymodbus_server.py tcp ADDRESS UNITS   serves Modbus/TCP on a free port of ADDRESS
     pymodbus_server.py rtu DEVICE UNITS    serves Modbus-RTU on a serial device
+    pymodbus_server.py rtu-tcp ADDRESS UNITS  serves RTU frames over TCP on a free port of
+                                              ADDRESS (a gateway passing RTU through)
 
 UNITS is one unit number or several separated by commas; each holds the same registers.
 Prints "ready [PORT]" once it answers. Only those units answer; others stay silent.
@@ -30,8 +32,9 @@ def context(units):
 
 
 async def main(kind, where, units):
-    if kind == "tcp":
-        server = ModbusTcpServer(context(units), framer=ModbusSocketFramer, address=(where, 0),
+    if kind in ("tcp", "rtu-tcp"):
+        framer = ModbusSocketFramer if kind == "tcp" else ModbusRtuFramer
+        server = ModbusTcpServer(context(units), framer=framer, address=(where, 0),
                                  ignore_missing_slaves=True)
         task = asyncio.create_task(server.serve_forever())
         await server.serving

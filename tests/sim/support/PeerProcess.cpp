@@ -2,11 +2,11 @@
 
 #include "support/TestPaths.h"
 
-PeerProcess::PeerProcess(const QString& peer, bool tcp, const QString& where,
+PeerProcess::PeerProcess(const QString& peer, const QString& kind, const QString& where,
                          const QString& units) {
-    const QStringList args{tcp ? "tcp" : "rtu", where, units};
+    const QStringList args{kind, where, units};
     if (peer == "libmodbus") {
-        process_.start(buildBinary("libmodbus_server"), tcp ? args.mid(0, 2) : args);
+        process_.start(buildBinary("libmodbus_server"), kind == "tcp" ? args.mid(0, 2) : args);
     } else {
         process_.start("/usr/bin/python3",
                        QStringList{sourceFile("tests/comms/peers/pymodbus_server.py")} + args);

@@ -7,9 +7,12 @@
 
 class PeerProcess {
 public:
-    // peer "libmodbus" or "pymodbus"; where: an address for TCP, a device for RTU; units:
-    // the unit numbers that answer, comma-separated (a libmodbus TCP server answers all).
-    PeerProcess(const QString& peer, bool tcp, const QString& where, const QString& units);
+    // peer "libmodbus" or "pymodbus"; kind "tcp" (Modbus/TCP), "rtu" (on a serial device) or
+    // "rtu-tcp" (RTU frames over TCP, pymodbus only); where: an address for TCP, a device for
+    // RTU; units: the unit numbers that answer, comma-separated (a libmodbus TCP server
+    // answers all).
+    PeerProcess(const QString& peer, const QString& kind, const QString& where,
+                const QString& units);
     ~PeerProcess();
     QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
     bool ready = false;
