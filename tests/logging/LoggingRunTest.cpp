@@ -699,7 +699,7 @@ TEST_F(LoggingRunTest, AScanBeforeLoggingLeavesNoOutagesOfNumbersNotConfigured) 
     ctx.site = SiteSettings::load(progData.path());
     std::vector<ScanFind> found;
     ASSERT_TRUE(scanAdapter(
-        ctx, comms, kTcp, {1, 4}, [](int) { return true; }, found));
+        ctx, comms, comms.where(kTcp), {1, 4}, [](int) { return true; }, found));
     ASSERT_EQ(found, (std::vector<ScanFind>{{1, "1"}}));
 
     ASSERT_TRUE(GoOnline(ctx, comms, controls)) << prompts.messages.join('\n').toStdString();
