@@ -3,10 +3,17 @@
 #include "app/CommandLineArgs.h"
 #include "app/ZLMLoggerUIF.h"
 #include "base/ErrorAccounting.h"
+#include "base/JournalStream.h"
 
 #include <algorithm>
 
 using namespace std::chrono_literals;
+
+namespace {
+// Tries at reading a configuration that cannot be read before an unattended start gives
+// up: one saved as the start began reads at the next try, a damaged one never mends itself.
+constexpr int ConfigReadTries = 5;
+} // namespace
 
 void TCommandLine::FormCreate(const QStringList& params) {
     ctx_.m.eTroveFiles = false;
@@ -30,6 +37,7 @@ void TCommandLine::startUnattended() {
     m.UnattendedStart = true;
     QString reported;
     bool selected = false;
+    int unreadable = 0; // tries in a row that could not read the configuration
     for (;;) {
         // A damaged parameter selection is kept for the user to mend, not replaced by the
         // defaults unseen: it is read again at each try.
@@ -51,6 +59,12 @@ void TCommandLine::startUnattended() {
                     "Unattended start could not go online - trying again every log interval: "),
                 reported, ErrorLevel::Logged);
         }
+        // Going online reads AdConfig.txt first: unread, it could not be.
+        unreadable = !selected || !m.ConfigBeenRead ? unreadable + 1 : 0;
+        if (unreadable == ConfigReadTries) {
+            endUnreadable(why);
+            return;
+        }
         if (!pause(std::max(m.Interval.round().value_or(0ms), 1000ms))) {
             m.UnattendedStart = false;
             return;
@@ -59,6 +73,19 @@ void TCommandLine::startUnattended() {
     const bool go = pause(500ms);
     m.UnattendedStart = false;
     if (go) main_.StartLogClick();
+}
+
+void TCommandLine::endUnreadable(const QString& why) {
+    Model& m = ctx_.m;
+    const QString text = QStringLiteral("Unattended start ended - ") + why +
+                         QStringLiteral(" after ") + QString::number(ConfigReadTries) +
+                         QStringLiteral(" tries");
+    ctx_.appendDiagnostics({ctx_.timestamp() + QChar('\t') + text});
+    // Nobody may be there: whoever started the program (a service manager) hears why.
+    writeStderrLine(JournalPriority::Error, QStringLiteral("corvane: ") + text);
+    m.Exit = ExitCode::ConfigUnreadable;
+    m.UnattendedStart = false;
+    ctx_.events.requestQuit();
 }
 
 bool TCommandLine::pause(std::chrono::milliseconds length) {

@@ -19,8 +19,11 @@ public:
 
 private:
     // Reads the files as the first display does and goes online, trying again every log
-    // interval while either fails (each new reason noted once), then starts logging.
+    // interval while either fails (each new reason noted once), then starts logging. A
+    // configuration that cannot be read ends the program after a few tries.
     void startUnattended();
+    // A configuration still unreadable after the tries ends the program with its exit code.
+    void endUnreadable(const QString& why);
     // Lets events run for a while; false when the program was told to end meanwhile.
     bool pause(std::chrono::milliseconds length);
 

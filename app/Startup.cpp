@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/DirectorySelection.h"
+#include "base/JournalStream.h"
 #include "base/TextFile.h"
 #include "base/Version.h"
 #include "tools/ParityFile.h"
@@ -9,8 +10,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
-
-#include <cstdio>
 
 namespace {
 const QString kDirectoryFile = QStringLiteral("CVDirectory.txt");
@@ -65,7 +64,7 @@ namespace {
 void refuseSecondProgram(AppContext& ctx, qint64 holder) {
     const QString text = alreadyRunningText(holder);
     ctx.m.Exit = ExitCode::AlreadyRunning;
-    std::fprintf(stderr, "corvane: %s\n", qPrintable(text));
+    writeStderrLine(JournalPriority::Error, QStringLiteral("corvane: ") + text);
     if (ctx.m.Unattended)
         ctx.appendDiagnostics({ctx.timestamp() +
                                QStringLiteral("\tA second start (/StartLog) "

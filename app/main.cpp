@@ -3,6 +3,7 @@
 #include "app/WindowSet.h"
 #include "app/ZLMLoggerUIF.h"
 #include "base/AppContext.h"
+#include "base/ServiceNotifier.h"
 #include "warnings/SMSFrm.h"
 
 #include <QApplication>
@@ -19,11 +20,19 @@ int main(int argc, char** argv) {
     QtEventLoop events;
     PlainTextArea memo;
     AppContext ctx(model, prompts, clock, events, memo);
+    ServiceNotifier service;
+    ctx.onRoundLogged = [&service, &model](const RoundRecord& round) {
+        service.roundLogged(round, model);
+    };
+    ctx.onLoggingEnded = [&service] { service.stopping(); };
 
     // Before any window exists: an unattended run starts while the windows are created,
     // and the first dialogs open there too. A shutdown closes the dialogs, then stops
     // logging or closes the main window as its user would.
-    installTerminationHandler([&prompts, &events] { endOnSignal(prompts, events); });
+    installTerminationHandler([&prompts, &events, &service] {
+        service.stopping();
+        endOnSignal(prompts, events);
+    });
 
     WindowSet windows(ctx, memo, platformFolders(QCoreApplication::applicationDirPath()),
                       QCoreApplication::arguments().mid(1));

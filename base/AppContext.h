@@ -34,6 +34,10 @@ public:
 
     // Called after the error count changed, so the main window can show it.
     std::function<void()> onErrorCountChanged;
+    // Called after a round's lines are written, and when logging ends for good: the service
+    // manager hears of both when the program runs as a service.
+    std::function<void(const RoundRecord&)> onRoundLogged;
+    std::function<void()> onLoggingEnded;
 
     QDateTime now() { return clock.now(); }
     double nowSerial();

@@ -1,17 +1,37 @@
 #include "base/ErrorAccounting.h"
 
-#include <cstdio>
+#include "base/JournalStream.h"
+
+namespace {
+// How the journal files a line of each level, when run as a service.
+JournalPriority journalPriority(ErrorLevel level) {
+    switch (level) {
+    case ErrorLevel::Counted:
+        return JournalPriority::Error;
+    case ErrorLevel::Shown:
+        return JournalPriority::Warning;
+    case ErrorLevel::Logged:
+        break;
+    }
+    return JournalPriority::Info;
+}
+} // namespace
 
 bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, ErrorLevel CountIt) {
     Model& m = ctx.m;
     const qint64 now = ctx.steadyMs();
     const QString stamp = ctx.timestamp();
     QStringList lines;
+    // Each line for the diagnostics log, and as a service for the journal too.
+    auto add = [&lines](const QString& line, JournalPriority priority) {
+        lines << line;
+        if (stderrIsJournal()) writeStderrLine(priority, line);
+    };
 
     if (now - m.ErrorPeriodStart > qint64(ErrorPeriodHours) * 3600000) {
         const QString reset =
             stamp + QStringLiteral(" Error count reset - was ") + QString::number(m.ErrorCount);
-        lines << reset;
+        add(reset, JournalPriority::Info);
         ctx.display(m.CRLF + reset);
         m.ErrorPeriodStart = now;
         m.ErrorCount = 0;
@@ -36,7 +56,7 @@ bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, Er
             if (!lines.isEmpty()) ctx.appendDiagnostics(lines);
             if (alreadyEnding) return false;
             // The disk may be what failed: whoever started the program hears why it ended.
-            std::fprintf(stderr, "corvane: %s\n", qPrintable(reached));
+            writeStderrLine(JournalPriority::Critical, QStringLiteral("corvane: ") + reached);
             ctx.prompts.showMessage(reached + QStringLiteral("  Contact Zelmark for assistance"));
             ctx.events.requestQuit();
             return false;
@@ -46,7 +66,7 @@ bool WriteErrors(AppContext& ctx, const QString& MyValue, const QString& Msg, Er
     QString detail = Msg;
     detail.replace(QChar('\n'), QChar(' '));
     detail.replace(QChar('\r'), QChar(' '));
-    lines << stamp + QChar('\t') + MyValue + QChar('\t') + detail;
+    add(stamp + QChar('\t') + MyValue + QChar('\t') + detail, journalPriority(CountIt));
     ctx.appendDiagnostics(lines);
 
     if (CountIt != ErrorLevel::Logged)

@@ -4,6 +4,7 @@
 
 enum class ExitCode : int {
     Stopped = 0,
-    TooManyErrors = 2,  // the counted-error limit ended it
-    AlreadyRunning = 3, // another program logs for this user directory
+    TooManyErrors = 2,    // the counted-error limit ended it
+    AlreadyRunning = 3,   // another program logs for this user directory
+    ConfigUnreadable = 4, // an unattended start could not read the configuration
 };

@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
         std::vector<ScanFind> found;
         QElapsedTimer wall;
         wall.start();
-        const bool opened =
-            scanAdapter(ctx, comms, Address, numbers, [](int) { return true; }, found, {pace, {}});
+        const bool opened = scanAdapter(ctx, comms, comms.where(Address), numbers,
+                                        [](int) { return true; }, found, {pace, {}});
         Run r;
         r.seconds = double(wall.nsecsElapsed()) / 1e9;
         // One selected slot: an absent meter leaves one value request unanswered.

@@ -149,6 +149,7 @@ void DataLogger::runRound() {
                   QStringLiteral("File error writing and closing"), QStringLiteral("MUV"));
     }
     m_.WritingLogs = false;
+    if (ctx_.onRoundLogged) ctx_.onRoundLogged(round_);
 
     if (!m_.GraphNeedsDrawing.isEmpty()) {
         const QString label = m_.GraphNeedsDrawing;
@@ -320,6 +321,7 @@ void DataLogger::endRun() {
     ctx_.views().ChartFormCtrlsOnOff(true);
     comms_.reportHeldMessages();
     FinaliseDstatus(ctx_, {roundAt_.serial + roundDays_, roundAt_.ms + roundMs_});
+    if (!m_.NewLogFileInProgress && ctx_.onLoggingEnded) ctx_.onLoggingEnded();
     const QString flag = m_.userFile(kFlagFile);
     if (QFileInfo::exists(flag))
         QFile::remove(flag);

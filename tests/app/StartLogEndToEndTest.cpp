@@ -3,9 +3,11 @@
 // from outside by deleting LoggerIsRunning.txt or by a signal, with meters failing and the
 // disk filling up underneath it.
 #include "app/DirectorySelection.h"
+#include "base/DaySerial.h"
 #include "base/Version.h"
 #include "sim/support/MeterSimProcess.h"
 #include "support/LogStamps.h"
+#include "support/NotifySocket.h"
 #include "support/PrivateMount.h"
 #include "support/ProgramProcess.h"
 #include "support/SoundServer.h"
@@ -29,6 +31,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 const QString kTcp = "127.0.0.24";
@@ -801,5 +804,190 @@ TEST_F(StartLogEndToEnd, WarningSoundsPlayInTurnWithoutHoldingTheRounds) {
     EXPECT_GE(lines.size(), 10);
     for (double gap : stampGaps(lines))
         EXPECT_NEAR(gap, 1, 0.5) << lines.join('\n').toStdString();
+}
+
+TEST_F(StartLogEndToEnd, AConfigurationThatCannotBeReadEndsTheUnattendedStartAfterItsTries) {
+    // No prompt log: a message box that waited for OK would wait for good.
+    QProcessEnvironment env = corvane.processEnvironment();
+    env.remove("CORVANE_PROMPT_LOG");
+    corvane.setProcessEnvironment(env);
+    corvane.setProcessChannelMode(QProcess::SeparateChannels);
+    for (const QString& name : {QString("AdConfig.txt"), QString("CVMLConfig.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray good = user.readRaw(name);
+        user.writeRaw(name, good.left(good.size() / 3)); // a save cut short
+        QElapsedTimer run;
+        run.start();
+        corvane.start(buildBinary("corvane"), {"/StartLog"});
+        ASSERT_TRUE(corvane.waitForFinished(30000)) << "still waiting for someone";
+        EXPECT_GE(run.elapsed(), 4000) << "tried again, a second apart";
+        EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(corvane.exitCode(), 4);
+        const QString ended =
+            "Unattended start ended - " + name + " could not be read after 5 tries";
+        EXPECT_TRUE(corvane.readAllStandardError().contains(("corvane: " + ended + "\n").toUtf8()));
+        EXPECT_EQ(
+            user.lines("PLDiagnostic.txt").filter(QRegularExpression("\t" + ended + "$")).size(),
+            1);
+        EXPECT_FALSE(user.exists("ZLMCD2009.txt"));
+        user.writeRaw(name, good);
+    }
+}
+
+TEST_F(StartLogEndToEnd, AsAServiceItsDiagnosticsGoToTheJournalWithTheirPriorities) {
+    // The journal's stream is a file here: JOURNAL_STREAM names a stream by device and inode.
+    auto streamId = [](const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return QString("%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+    };
+    home.write("stderr.txt", {});
+    home.write("other.txt", {});
+    const struct {
+        const char* what;
+        QString journalStream;
+        bool journal;
+    } cases[] = {
+        {"stderr is the journal", streamId(home.file("stderr.txt")), true},
+        {"the journal is another stream", streamId(home.file("other.txt")), false},
+        {"no journal", QString(), false},
+    };
+    sim->command("fault " + kTcp + " 2 noreply");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcessEnvironment env = corvane.processEnvironment();
+        env.remove("JOURNAL_STREAM");
+        if (!c.journalStream.isEmpty()) env.insert("JOURNAL_STREAM", c.journalStream);
+        corvane.setProcessEnvironment(env);
+        corvane.setProcessChannelMode(QProcess::SeparateChannels);
+        corvane.setStandardErrorFile(home.file("stderr.txt"));
+        QFile::remove(user.file("ZLMCD2009.txt"));
+        corvane.start(buildBinary("corvane"), {"/StartLog"});
+        ASSERT_TRUE(waitForLines(3));
+        sim->command("fault " + kTcp + " 2 none"); // F2 answers again: told, and shown
+        ASSERT_TRUE(waitFor(
+            [&] { return !user.lines("PLDiagnostic.txt").filter("\tOK: \tF2").isEmpty(); }));
+        ASSERT_TRUE(QFile::remove(user.file("LoggerIsRunning.txt")));
+        expectCleanEnd();
+        sim->command("fault " + kTcp + " 2 noreply");
+
+        const QStringList err = home.lines("stderr.txt");
+        const struct {
+            QString text;
+            const char* prefix;
+        } lines[] = {
+            {"\tOnLine: ConnectTO\t", "<6>"}, // logged only
+            {"\tOK: \tF2", "<4>"},            // shown too
+            {"\tNot OK\tF2", "<3>"},          // counted towards the limit
+        };
+        for (const auto& l : lines) {
+            const QStringList found = err.filter(l.text);
+            if (!c.journal) {
+                EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+                continue;
+            }
+            ASSERT_EQ(found.size(), 1) << l.text.toStdString() << "\n"
+                                       << err.join('\n').toStdString();
+            EXPECT_TRUE(found[0].startsWith(l.prefix)) << found[0].toStdString();
+            EXPECT_EQ(user.lines("PLDiagnostic.txt").filter(found[0].mid(3)).size(), 1)
+                << "the diagnostics log's own line";
+        }
+        if (!c.journal) {
+            EXPECT_TRUE(err.filter(QRegularExpression("^<\\d>")).isEmpty())
+                << err.join('\n').toStdString();
+        }
+        QFile::remove(user.file("PLDiagnostic.txt"));
+    }
+}
+
+// Started as systemd starts a Type=notify service: the notification socket is the test's.
+class StartLogAsAService : public StartLogEndToEnd {
+protected:
+    // watchdogMs: WATCHDOG_USEC, when not 0; watchdogPid: WATCHDOG_PID, when given.
+    void startService(const NotifySocket& socket, int watchdogMs = 0,
+                      const QString& watchdogPid = {}) {
+        QProcessEnvironment env = corvane.processEnvironment();
+        env.insert("NOTIFY_SOCKET", QString::fromUtf8(socket.address()));
+        if (watchdogMs != 0) env.insert("WATCHDOG_USEC", QString::number(watchdogMs * 1000));
+        if (!watchdogPid.isEmpty()) env.insert("WATCHDOG_PID", watchdogPid);
+        corvane.setProcessEnvironment(env);
+        corvane.start(buildBinary("corvane"), {"/StartLog"});
+        ASSERT_TRUE(corvane.waitForStarted());
+    }
+    // The process is stopped (SIGSTOP has taken hold).
+    bool isStopped() {
+        QFile stat(QString("/proc/%1/stat").arg(corvane.processId()));
+        return stat.open(QIODevice::ReadOnly) &&
+               QString::fromLatin1(stat.readAll()).section(')', 1).trimmed().startsWith('T');
+    }
+};
+
+TEST_F(StartLogAsAService, TellsItsManagerWhenReadyHowTheRoundsGoThatItLivesAndThatItStops) {
+    NotifySocket socket(home.file("notify").toUtf8());
+    ASSERT_TRUE(socket.bound());
+    sim->command("fault " + kTcp + " 2 noreply"); // F2 gives no data
+    ASSERT_NO_FATAL_FAILURE(startService(socket, 2000));
+
+    // Ready once the first round is in the log.
+    ASSERT_TRUE(waitFor([&] { return !socket.with("READY=1").empty(); }))
+        << corvane.readAll().toStdString();
+    EXPECT_GE(user.lines("ZLMCD2009.txt").size(), 2) << "ready before a round was logged";
+
+    // Alive every half watchdog interval while logging.
+    ASSERT_TRUE(waitFor([&] { return socket.with("WATCHDOG=1").size() >= 5; }));
+    std::vector<NotifySocket::Message> alive = socket.with("WATCHDOG=1");
+    for (size_t i = 1; i < alive.size(); ++i)
+        EXPECT_NEAR(alive[i].ms - alive[i - 1].ms, 1000, 300);
+
+    // A process that does not run sends nothing: held for two watchdog intervals.
+    signal(SIGSTOP);
+    ASSERT_TRUE(waitFor([&] { return isStopped(); }, 5000));
+    const size_t before = socket.messages().size();
+    const qint64 heldAt = socket.elapsed();
+    EXPECT_FALSE(corvane.waitForFinished(4000));
+    EXPECT_EQ(socket.messages().size(), before) << "sent while held";
+    signal(SIGCONT);
+    const qint64 resumedAt = socket.elapsed();
+    EXPECT_GE(resumedAt - heldAt, 4000);
+    ASSERT_TRUE(waitFor([&] { return socket.with("WATCHDOG=1").back().ms > resumedAt; }, 3000));
+
+    // Each round's status names its time and the meter without data.
+    const QRegularExpression form("^Last round logged (\\d{4}-\\d\\d-\\d\\d "
+                                  "\\d\\d:\\d\\d:\\d\\d); meters with no data: F2$");
+    QByteArray status;
+    auto matchesLog = [&] {
+        const auto statuses = socket.with("STATUS=");
+        if (statuses.empty()) return false;
+        status = statuses.back().value("STATUS");
+        const QRegularExpressionMatch m = form.match(QString::fromUtf8(status));
+        const double stamp = user.lines("ZLMCD2009.txt").last().section('\t', 0, 0).toDouble();
+        const QDateTime told = QDateTime::fromString(m.captured(1), "yyyy-MM-dd hh:mm:ss");
+        return m.hasMatch() && std::abs(told.secsTo(fromDaySerial(stamp))) <= 1;
+    };
+    ASSERT_TRUE(waitFor(matchesLog, 5000)) << status.toStdString() << "\n"
+                                           << user.lines("ZLMCD2009.txt").last().toStdString();
+
+    ASSERT_TRUE(QFile::remove(user.file("LoggerIsRunning.txt")));
+    expectCleanEnd();
+    EXPECT_EQ(socket.with("READY=1").size(), 1);
+    EXPECT_EQ(socket.with("STOPPING=1").size(), 1);
+}
+
+TEST_F(StartLogAsAService,
+       OnAnAbstractSocketASignalIsToldAsAStopAndAnotherProcesssWatchdogIsNotKept) {
+    NotifySocket socket("@corvane-test-" + QByteArray::number(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(socket.bound());
+    // The watchdog is for another process (this test's): the program keeps out of it.
+    ASSERT_NO_FATAL_FAILURE(
+        startService(socket, 500, QString::number(QCoreApplication::applicationPid())));
+    ASSERT_TRUE(waitFor([&] { return !socket.with("READY=1").empty(); }))
+        << corvane.readAll().toStdString();
+    ASSERT_TRUE(waitForLines(int(user.lines("ZLMCD2009.txt").size()) + 3));
+    signal(SIGTERM);
+    expectCleanEnd();
+    EXPECT_EQ(socket.with("STOPPING=1").size(), 1);
+    EXPECT_TRUE(socket.with("WATCHDOG=1").empty());
+    EXPECT_TRUE(
+        socket.with("STATUS=").back().value("STATUS").endsWith("; meters with no data: none"));
 }
 } // namespace

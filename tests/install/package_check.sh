@@ -32,13 +32,15 @@ for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6printsuppo
     [[ ", $depends," == *", $lib "* ]] || { echo "FAIL: Depends lacks $lib: $depends"; fail=1; }
 done
 
-# The files: the two programs, the data, the desktop's files, the Debian documents.
+# The files: the two programs, the data, the desktop's files, the user service, the Debian
+# documents.
 echo "== contents"
 dpkg-deb --contents "$deb" | awk '{ print $1, $6 }'
 files=$(dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ { print $6 }' | sort)
 wanted=$( {
     printf './usr/bin/%s\n' corvane meter-sim
     printf './usr/share/applications/corvane.desktop\n./usr/share/corvane/corvane-autostart.desktop\n'
+    printf './usr/lib/systemd/user/corvane.service\n'
     printf './usr/share/doc/corvane/%s\n' copyright changelog.Debian.gz
     printf './usr/share/icons/hicolor/scalable/apps/corvane.svg\n'
     printf './usr/share/man/man1/%s.1.gz\n' corvane meter-sim
