@@ -52,6 +52,7 @@ protected:
 TEST_F(Installed, ThePrefixHoldsTheProgramsTheirDataAndTheDesktopFilesAndNothingElse) {
     QStringList expected{"bin/corvane",
                          "bin/meter-sim",
+                         "lib/systemd/user/corvane.service",
                          "share/applications/corvane.desktop",
                          "share/corvane/corvane-autostart.desktop",
                          "share/doc/corvane/changelog.Debian.gz",

@@ -1,5 +1,5 @@
-// Messages that come up while logging runs, shown by the real Qt dialogs: one that only
-// informs must not hold up the rounds, however often it comes.
+// Messages that come up while logging runs, with the real Qt dialogs at hand: one that only
+// informs must not hold up the rounds, however often its cause comes back.
 #include "app/QtPlatform.h"
 #include "comms/ZLMLoggerCoreForm.h"
 #include "config/MeterLibrary.h"
@@ -77,15 +77,11 @@ TEST(LoggingMessages, AnInformingMessageInsideTheRoundsLeavesThemOnSchedule) {
     logger.StartLogClick();
 
     EXPECT_GE(views.rounds, 7) << "rounds every 200 ms for 2 s";
-    EXPECT_EQ(boxesSeen, 1) << "the same message is shown once, not once a round";
-    const QList<QMessageBox*> boxes = openBoxes();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0]->text(), text);
-    EXPECT_FALSE(boxes[0]->isModal());
-    // Inside a round the message also goes to the diagnostics log.
-    EXPECT_GE(user.lines("PLDiagnostic.txt").filter("\t" + text + "\t").size(), 7);
-    for (QMessageBox* box : boxes)
-        box->close();
-    QApplication::processEvents();
+    // Told where nothing waits for anyone: once in the message area and the diagnostics
+    // log while the file stays bad, and in no box.
+    EXPECT_EQ(boxesSeen, 0);
+    EXPECT_TRUE(openBoxes().isEmpty());
+    EXPECT_EQ(user.lines("PLDiagnostic.txt").filter("\t" + text + "\t").size(), 1);
+    EXPECT_EQ(memo.lines.filter(text).size(), 1);
 }
 } // namespace
