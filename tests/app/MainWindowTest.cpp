@@ -3,6 +3,7 @@
 #include "base/Version.h"
 #include "config/PLAdConfigForm.h"
 #include "publish/MqttForm.h"
+#include "tools/CommsForm.h"
 #include "warnings/SMSFrm.h"
 #include "warnings/SmsSettings.h"
 
@@ -312,6 +313,16 @@ TEST_F(MainWindowTest, MenusAndCommandsHaveTheirKeys) {
              w.StartLog, w.StopLog, w.SpotCheck0, w.SpotCheckUsage, w.LogToScreen})
         EXPECT_FALSE(QKeySequence::mnemonic(b->text()).isEmpty()) << qPrintable(b->text());
     EXPECT_EQ(w.menuExit->shortcut(), QKeySequence(QKeySequence::Quit));
+}
+
+TEST_F(MainWindowTest, TheLineMenuOpensTheCommunicationsWindow) {
+    ProgramRun run(folders);
+    run.main().show();
+    ASSERT_FALSE(run.windows->CommsForm->isVisible());
+    run.main().Communications->trigger();
+    EXPECT_TRUE(run.windows->CommsForm->isVisible());
+    EXPECT_EQ(run.windows->CommsForm->windowTitle(), "Communications");
+    run.windows->CommsForm->close();
 }
 
 TEST_F(MainWindowTest, WarningMessagesAreOfferedSoThatANewUserCanTurnSmsOn) {
