@@ -21,6 +21,7 @@ constexpr double UnixEpochSerial = 25569.0; // 1 January 1970 as a day serial
 // A step between two readings longer than this many typical steps is a stretch without
 // readings: the rounds' own jitter stays well below it.
 constexpr double GapSteps = 1.5;
+constexpr double Slack = 1.0; // seconds
 
 qint64 localMs(QDate d, QTime t = QTime(0, 0)) {
     return QDateTime(d, t).toMSecsSinceEpoch();
@@ -109,12 +110,17 @@ public:
         const auto hour = static_cast<qint64>(std::floor(wall / SecondsPerHour));
         if (hour != hour_) offsetsOf(hour);
         double t = wall - offsets_[0];
-        if (two_ && t < last_) t = wall - offsets_[1];
+        if (kind_ == Hour::Repeated && t < last_) t = wall - offsets_[1];
+        // The skipped hour holds only the serials of rounds next to its edges (a serial is
+        // rounded to a tenth of a second): each belongs to the nearer edge.
+        if (kind_ == Hour::Skipped && wall - double(hour) * SecondsPerHour > SecondsPerHour / 2)
+            t = wall - offsets_[1];
         last_ = std::max(last_, t);
         return t;
     }
 
 private:
+    enum class Hour { Plain, Repeated, Skipped };
     // The offsets in effect a day before and after; those that give this hour of the wall
     // clock back are its readings (two in the repeated hour, none in the skipped one).
     void offsetsOf(qint64 hour) {
@@ -124,16 +130,19 @@ private:
         const int after = offsetAt(mid + 86400);
         const bool beforeFits = offsetAt(mid - before) == before;
         const bool afterFits = after != before && offsetAt(mid - after) == after;
-        two_ = beforeFits && afterFits;
-        offsets_[0] = beforeFits || !afterFits ? before : after;
+        kind_ = beforeFits && afterFits   ? Hour::Repeated
+                : beforeFits || afterFits ? Hour::Plain
+                                          : Hour::Skipped;
+        offsets_[0] = kind_ == Hour::Plain && afterFits ? after : before;
         offsets_[1] = after;
         // The earlier instant first.
-        if (two_ && offsets_[1] > offsets_[0]) std::swap(offsets_[0], offsets_[1]);
+        if (kind_ == Hour::Repeated && offsets_[1] > offsets_[0])
+            std::swap(offsets_[0], offsets_[1]);
     }
 
     qint64 hour_ = std::numeric_limits<qint64>::min();
     int offsets_[2] = {0, 0};
-    bool two_ = false;
+    Hour kind_ = Hour::Plain;
     double last_ = -std::numeric_limits<double>::infinity();
 };
 
@@ -234,7 +243,8 @@ public:
             const size_t k = period_[j];
             m.volume[k] += rate * span;
             m.covered[k] += span;
-            if (gap) m.estimated[k] = 1;
+            // The tenth of a second a serial is rounded by does not make a period estimated.
+            if (gap && span > Slack) m.estimated[k] = 1;
             (idle_[j] ? m.idleVolume : m.busyVolume) += rate * span;
             (idle_[j] ? m.idleTime : m.busyTime) += span;
         }
@@ -380,7 +390,7 @@ ConsumptionReport consumptionReport(const QString& userDirectory, const LocaleFo
             p.volume.emplace_back(m.volume[k]);
             p.total += m.volume[k];
             // Readings that begin or end inside the period leave part of it unknown.
-            if (m.estimated[k] || m.covered[k] < length * (1 - 1e-9)) p.estimated = true;
+            if (m.estimated[k] || m.covered[k] < length - Slack) p.estimated = true;
         }
         if (report.priced) p.cost = p.total * cost / 1000.0;
         report.periods.push_back(std::move(p));
