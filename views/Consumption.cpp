@@ -107,6 +107,18 @@ class WallClock {
 public:
     double epochOf(double serial) {
         const double wall = (serial - UnixEpochSerial) * SecondsPerDay;
+        // Most days have one offset all day: they cost two look-ups of the time zone, not
+        // two an hour (each look-up may read the zone's file).
+        const auto day = static_cast<qint64>(std::floor(wall / SecondsPerDay));
+        if (day != day_) {
+            day_ = day;
+            const int before = offsetAt(day * 86400 - 86400);
+            dayOffset_ = offsetAt(day * 86400 + 2 * 86400) == before ? before : NoOffset;
+        }
+        if (dayOffset_ != NoOffset) {
+            last_ = std::max(last_, wall - dayOffset_);
+            return wall - dayOffset_;
+        }
         const auto hour = static_cast<qint64>(std::floor(wall / SecondsPerHour));
         if (hour != hour_) offsetsOf(hour);
         double t = wall - offsets_[0];
@@ -140,6 +152,9 @@ private:
             std::swap(offsets_[0], offsets_[1]);
     }
 
+    static constexpr int NoOffset = std::numeric_limits<int>::min();
+    qint64 day_ = std::numeric_limits<qint64>::min();
+    int dayOffset_ = NoOffset; // the day's one offset, or NoOffset on a day of a clock change
     qint64 hour_ = std::numeric_limits<qint64>::min();
     int offsets_[2] = {0, 0};
     Hour kind_ = Hour::Plain;
@@ -199,6 +214,12 @@ public:
         double v = 0;
         double pending = 0; // a rise at a time that went backwards, counted with the next step
         size_t cursor = 0;
+        // The segment the last reading lies in, whose steps are summed here first: most
+        // steps begin and end in one segment, and these sums cost them no search.
+        size_t held = 0;
+        double heldFrom = std::numeric_limits<double>::infinity();
+        double heldTo = -std::numeric_limits<double>::infinity();
+        double heldVolume = 0, heldTime = 0;
         std::vector<double> volume, covered;
         std::vector<char> estimated;
         double idleVolume = 0, idleTime = 0, busyVolume = 0, busyTime = 0;
@@ -231,7 +252,13 @@ public:
         m.pending = 0;
         const double t0 = m.t;
         m.t = t;
+        if (t0 >= m.heldFrom && t <= m.heldTo && t - t0 <= gapLength) {
+            m.heldVolume += rise;
+            m.heldTime += t - t0;
+            return;
+        }
         if (t <= cuts_.front() || t0 >= cuts_.back()) return;
+        finish(m);
         const bool gap = t - t0 > gapLength;
         const double rate = rise / (t - t0);
         size_t j = m.cursor;
@@ -240,18 +267,37 @@ public:
         for (; j + 1 < cuts_.size() && cuts_[j] < t; ++j) {
             const double span = std::min(t, cuts_[j + 1]) - std::max(t0, cuts_[j]);
             if (span <= 0) continue;
-            const size_t k = period_[j];
-            m.volume[k] += rate * span;
-            m.covered[k] += span;
+            add(m, j, rate * span, span);
             // The tenth of a second a serial is rounded by does not make a period estimated.
-            if (gap && span > Slack) m.estimated[k] = 1;
-            (idle_[j] ? m.idleVolume : m.busyVolume) += rate * span;
-            (idle_[j] ? m.idleTime : m.busyTime) += span;
+            if (gap && span > Slack) m.estimated[period_[j]] = 1;
         }
         m.cursor = j > 0 ? j - 1 : 0;
+        // The segment the step ended in holds the steps that follow inside it.
+        const size_t last = j > 0 && cuts_[j] > t ? j - 1 : j;
+        if (last + 1 < cuts_.size() && cuts_[last] <= t) {
+            m.held = last;
+            m.heldFrom = cuts_[last];
+            m.heldTo = cuts_[last + 1];
+        }
+    }
+
+    // Hands the steps held for the last segment over to its period.
+    void finish(Meter& m) const {
+        if (m.heldTime > 0) add(m, m.held, m.heldVolume, m.heldTime);
+        m.heldVolume = m.heldTime = 0;
+        m.heldFrom = std::numeric_limits<double>::infinity();
+        m.heldTo = -std::numeric_limits<double>::infinity();
     }
 
 private:
+    void add(Meter& m, size_t segment, double volume, double time) const {
+        const size_t k = period_[segment];
+        m.volume[k] += volume;
+        m.covered[k] += time;
+        (idle_[segment] ? m.idleVolume : m.busyVolume) += volume;
+        (idle_[segment] ? m.idleTime : m.busyTime) += time;
+    }
+
     std::vector<double> cuts_;   // seconds since the epoch
     std::vector<size_t> period_; // per segment
     std::vector<char> idle_;     // per segment: non-production time
@@ -375,6 +421,8 @@ ConsumptionReport consumptionReport(const QString& userDirectory, const LocaleFo
         }
     }
 
+    for (Spreader::Meter& m : meters)
+        spreader.finish(m);
     const double cost = settings.costPer1000();
     report.priced = cost > 0;
     for (size_t k = 0; k + 1 < bounds.size(); ++k) {
