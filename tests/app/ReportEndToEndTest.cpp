@@ -85,11 +85,18 @@ TEST_F(ReportEndToEnd, ABadPeriodOrDateIsToldOnStderrAndWritesNothing) {
 }
 
 TEST_F(ReportEndToEnd, RunsWhileAnotherProgramHoldsTheDirectory) {
+    setProgramData(home, user.path(), {"[Report]", "PricePer1000=25"});
     DirectoryLock logging; // this live process holds Corvane.lock as a logging program does
     ASSERT_TRUE(logging.take(user.path()));
     ASSERT_EQ(report({"2026-01-01", "2026-01-02", "day", out.file("out.csv")}), 0)
         << corvane.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(out.readRaw("out.csv")).count('\n'), 3);
+    EXPECT_EQ(QString::fromUtf8(out.readRaw("out.csv")).split('\n'),
+              QStringList({"start,end,F1,F2,total,estimated,cost",
+                           "2026-01-01T00:00:00+00:00,2026-01-02T00:00:00+00:00,192.000,96.000,"
+                           "288.000,0,7.20",
+                           "2026-01-02T00:00:00+00:00,2026-01-03T00:00:00+00:00,192.000,96.000,"
+                           "288.000,0,7.20",
+                           ""}));
     EXPECT_TRUE(user.exists("Corvane.lock"));
     DirectoryLock second;
     EXPECT_FALSE(second.take(user.path())) << "the lock is still the logging program's";
