@@ -1,4 +1,5 @@
 #include "app/QtPlatform.h"
+#include "app/ReportCommand.h"
 #include "app/Startup.h"
 #include "app/WindowSet.h"
 #include "app/ZLMLoggerUIF.h"
@@ -13,6 +14,12 @@ constexpr int LastWarningsMs = 5000;
 }
 
 int main(int argc, char** argv) {
+    // A report runs beside a logging program: no window, no display, no directory lock.
+    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == ReportSwitch) {
+        QCoreApplication core(argc, argv);
+        return runReportCommand(QCoreApplication::arguments().mid(2),
+                                platformFolders(QCoreApplication::applicationDirPath()));
+    }
     QApplication app(argc, argv);
     Model model;
     QtPrompts prompts;

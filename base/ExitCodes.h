@@ -7,4 +7,5 @@ enum class ExitCode : int {
     TooManyErrors = 2,    // the counted-error limit ended it
     AlreadyRunning = 3,   // another program logs for this user directory
     ConfigUnreadable = 4, // an unattended start could not read the configuration
+    ReportFailed = 5,     // /Report could not make or write its report
 };

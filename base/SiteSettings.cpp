@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 
 namespace {
 const QString kSerial = QStringLiteral("SerialPorts");
@@ -23,6 +25,62 @@ bool isPort(qlonglong v) {
 bool isKey(qlonglong v) {
     return v >= 0 && v <= 0xFFFF;
 }
+// "hh:mm", a valid time of day.
+std::optional<QTime> timeOfDay(const QString& text) {
+    const QTime t = QTime::fromString(text.trimmed(), QStringLiteral("hh:mm"));
+    return t.isValid() ? std::optional<QTime>(t) : std::nullopt;
+}
+
+void loadReport(const IniFile& ini, ReportSettings& r, QStringList& problems) {
+    const QString section = QStringLiteral("Report");
+    auto unusable = [&](const QString& key, const QString& text, const QString& used) {
+        problems << IniFile::unusable(section, key, text, used);
+    };
+    const QString shifts = ini.value(section, QStringLiteral("Shifts")).trimmed();
+    if (!shifts.isEmpty()) {
+        QList<QTime> starts;
+        for (const QString& part : shifts.split(QChar(',')))
+            if (const auto t = timeOfDay(part)) starts << *t;
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        if (starts.isEmpty() || starts.size() > 4 ||
+            starts.size() != shifts.split(QChar(',')).size())
+            unusable(QStringLiteral("Shifts"), shifts, QStringLiteral("06:00,14:00,22:00"));
+        else
+            r.shiftStarts = starts;
+    }
+    const QString hours = ini.value(section, QStringLiteral("NonProduction")).trimmed();
+    if (!hours.isEmpty()) {
+        const QStringList ends = hours.split(QChar('-'));
+        const auto from = ends.size() == 2 ? timeOfDay(ends[0]) : std::nullopt;
+        const auto to = ends.size() == 2 ? timeOfDay(ends[1]) : std::nullopt;
+        if (from && to) {
+            r.nonProductionFrom = *from;
+            r.nonProductionTo = *to;
+        } else {
+            unusable(QStringLiteral("NonProduction"), hours, QStringLiteral("none"));
+        }
+    }
+    const QString weekend = ini.value(section, QStringLiteral("WeekendNonProduction")).trimmed();
+    if (weekend.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+        r.weekendNonProduction = true;
+    else if (!weekend.isEmpty() && weekend.compare(QStringLiteral("false"), Qt::CaseInsensitive))
+        unusable(QStringLiteral("WeekendNonProduction"), weekend, QStringLiteral("false"));
+    auto price = [&](const QString& key, double& value) {
+        const QString text = ini.value(section, key).trimmed();
+        if (text.isEmpty()) return;
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        if (ok && v >= 0 && std::isfinite(v))
+            value = v;
+        else
+            unusable(key, text, QStringLiteral("0"));
+    };
+    price(QStringLiteral("PricePer1000"), r.pricePer1000);
+    price(QStringLiteral("EnergyPrice"), r.energyPrice);
+    price(QStringLiteral("SpecificPower"), r.specificPower);
+}
+
 QString iniPath(const QString& progDataDir) {
     return QDir(progDataDir).filePath(QStringLiteral("Corvane.ini"));
 }
@@ -79,6 +137,7 @@ SiteSettings SiteSettings::load(const QString& progDataDir) {
     else if (!inTurn.isEmpty() && inTurn.compare(QStringLiteral("false"), Qt::CaseInsensitive) != 0)
         s.problems << IniFile::unusable(QStringLiteral("Logging"), QStringLiteral("AdaptersInTurn"),
                                         inTurn, QStringLiteral("false"));
+    loadReport(ini, s.report, s.problems);
     return s;
 }
 

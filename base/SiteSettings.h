@@ -3,9 +3,28 @@
 // constants a site may change. A missing file or key means the default; a value that is
 // there but unusable means the default too, and is noted in `problems`.
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTime>
+
+// [Report]: how the consumption report divides the day and prices the air.
+struct ReportSettings {
+    // Shifts: up to four start times a day, in order.
+    QList<QTime> shiftStarts{QTime(6, 0), QTime(14, 0), QTime(22, 0)};
+    // Non-production hours of every day (from == to: none); they may wrap past midnight.
+    QTime nonProductionFrom{0, 0};
+    QTime nonProductionTo{0, 0};
+    bool weekendNonProduction = false; // Saturday and Sunday wholly non-production
+    double pricePer1000 = 0;           // per 1000 volume units
+    double energyPrice = 0;            // per kWh
+    double specificPower = 0;          // kWh per 1000 volume units
+    // 0: no cost. A price per 1000 units wins over the energy price.
+    double costPer1000() const {
+        return pricePer1000 > 0 ? pricePer1000 : energyPrice * specificPower;
+    }
+};
 
 class SiteSettings {
 public:
@@ -57,6 +76,8 @@ public:
     // [Logging] AdaptersInTurn: poll the adapters one after another, as the program once
     // did, for adapters that share one line in a way the program cannot see.
     bool adaptersInTurn = false;
+
+    ReportSettings report;
 
 private:
     QMap<int, QString> serialDevices_; // [SerialPorts] COMn entries by n

@@ -93,4 +93,33 @@ inline qint64 writeLog(const QString& path, int meters, qint64 lines,
     return QFile(path).size();
 }
 
+// A usage log of `meters` totalisers, one line every stepDays for `lines` lines from the day
+// serial `start`; each meter rises unevenly by day and night. Returns the file's size.
+inline qint64 writeUsageLog(const QString& path, int meters, double start, qint64 lines,
+                            double stepDays = 1.0 / 1440.0) {
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f) return -1;
+    std::string line = "UsageDateTime\t";
+    for (int i = 0; i < meters; ++i)
+        line += meterLabel(i).toStdString() + "\t";
+    line += "{scfm}\t\r\n";
+    std::fputs(line.c_str(), f);
+    char cell[64];
+    for (qint64 l = 0; l < lines; ++l) {
+        const double t = start + double(l) * stepDays;
+        std::snprintf(cell, sizeof cell, "%.6f\t", t);
+        line = cell;
+        for (int i = 0; i < meters; ++i) {
+            const double level = 10.0 * (i + 1);
+            const double v = level * (t - 44000.0) * 1440.0 + 2.0 * level * std::sin(t * 6.283);
+            std::snprintf(cell, sizeof cell, "%.2f\t", v);
+            line += cell;
+        }
+        line += "\r\n";
+        std::fputs(line.c_str(), f);
+    }
+    std::fclose(f);
+    return QFile(path).size();
+}
+
 } // namespace bench

@@ -9,6 +9,8 @@ bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 echo "== bench_logread (our reader / wc -l)"
 build/bin/bench_logread
+echo "== bench_report (the consumption report of a year of usage logs / reading them alone)"
+build/bin/bench_report
 echo "== bench_graph (graph window / reader alone; a pan and a zoom of the year / every point drawn)"
 build/bin/bench_graph
 echo "== bench_poll (our polling against a libmodbus client)"

@@ -54,3 +54,27 @@ TEST(SiteSettings, UnusableValuesFallBackToTheDefaultAndAreNamed) {
     EXPECT_EQ(good.serialDevice(2), "/dev/ttyUSB0");
     EXPECT_EQ(good.settingsKey, 0x1234);
 }
+
+TEST(SiteSettings, ReportSettingsAreReadWithTheirDefaults) {
+    TempDir dir;
+    const ReportSettings defaults = load(dir, {}).report;
+    EXPECT_EQ(defaults.shiftStarts, (QList<QTime>{QTime(6, 0), QTime(14, 0), QTime(22, 0)}));
+    EXPECT_EQ(defaults.nonProductionFrom, defaults.nonProductionTo); // none
+    EXPECT_FALSE(defaults.weekendNonProduction);
+    EXPECT_EQ(defaults.costPer1000(), 0);
+
+    const SiteSettings s =
+        load(dir, {"[Report]", "Shifts=07:00, 19:00", "NonProduction=22:00-06:00",
+                   "WeekendNonProduction=true", "EnergyPrice=0.25", "SpecificPower=120"});
+    EXPECT_TRUE(s.problems.isEmpty()) << s.problems.join('\n').toStdString();
+    EXPECT_EQ(s.report.shiftStarts, (QList<QTime>{QTime(7, 0), QTime(19, 0)}));
+    EXPECT_EQ(s.report.nonProductionFrom, QTime(22, 0));
+    EXPECT_EQ(s.report.nonProductionTo, QTime(6, 0));
+    EXPECT_TRUE(s.report.weekendNonProduction);
+    EXPECT_DOUBLE_EQ(s.report.costPer1000(), 30);
+
+    const SiteSettings bad = load(dir, {"[Report]", "Shifts=1:00,2:00,3:00,4:00,5:00",
+                                        "NonProduction=22:00", "PricePer1000=-1"});
+    EXPECT_EQ(bad.report.shiftStarts, defaults.shiftStarts);
+    EXPECT_EQ(bad.problems.size(), 3);
+}

@@ -1,0 +1,54 @@
+#include "app/ReportCommand.h"
+
+#include "base/ExitCodes.h"
+#include "base/JournalStream.h"
+#include "base/SiteSettings.h"
+#include "base/TextFile.h"
+#include "views/Consumption.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace {
+int fail(const QString& why) {
+    writeStderrLine(JournalPriority::Error, QStringLiteral("corvane: /Report: ") + why);
+    return int(ExitCode::ReportFailed);
+}
+
+QDate dateArg(const QString& text) {
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+} // namespace
+
+int runReportCommand(const QStringList& params, const PlatformFolders& folders) {
+    if (params.size() != 4)
+        return fail(QStringLiteral("usage: corvane /Report FROM TO PERIOD FILE "
+                                   "(dates as YYYY-MM-DD; hour, shift, day, week or month)"));
+    const QDate from = dateArg(params[0]);
+    const QDate to = dateArg(params[1]);
+    if (!from.isValid()) return fail(QStringLiteral("not a date (YYYY-MM-DD): ") + params[0]);
+    if (!to.isValid()) return fail(QStringLiteral("not a date (YYYY-MM-DD): ") + params[1]);
+    if (to < from) return fail(QStringLiteral("the last day comes before the first"));
+    const std::optional<ReportPeriod> period = reportPeriodNamed(params[2]);
+    if (!period)
+        return fail(QStringLiteral("the period must be hour, shift, day, week or month, not ") +
+                    params[2]);
+    // The user directory as the program settles it, read only: nothing is created here.
+    const QString progData =
+        QDir(folders.allUsersProfile).filePath(QStringLiteral("Zelmark/Corvane"));
+    QString userDirectory = QDir(folders.documents).filePath(QStringLiteral("Zelmark/Corvane"));
+    const auto stored =
+        TextFile::readLines(QDir(progData).filePath(QStringLiteral("CVDirectory.txt")));
+    if (stored && !stored->isEmpty()) userDirectory = stored->first();
+    if (!QDir(userDirectory).exists())
+        return fail(QStringLiteral("no user directory ") + QDir::toNativeSeparators(userDirectory));
+    const ConsumptionReport report =
+        consumptionReport(userDirectory, LocaleFormat::fromSystem(), from, to, *period,
+                          SiteSettings::load(progData).report);
+    if (!report.error.isEmpty()) return fail(report.error);
+    QSaveFile out(params[3]);
+    if (!out.open(QIODevice::WriteOnly) || out.write(consumptionCsv(report)) < 0 || !out.commit())
+        return fail(QDir::toNativeSeparators(params[3]) +
+                    QStringLiteral(" could not be written: ") + out.errorString());
+    return 0;
+}

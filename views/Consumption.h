@@ -1,0 +1,59 @@
+#pragma once
+// Consumption from the usage logs (ZLMUD2009.txt and its numbered generations): each
+// meter's totaliser rise per hour, shift, day, week or month of local time, the base load
+// of non-production time and what the air costs. The logs are only read, so a running log
+// is never disturbed; they are read through the log reader, each generation with its header.
+
+#include "base/LocaleFormat.h"
+#include "base/SiteSettings.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+enum class ReportPeriod { Hour, Shift, Day, Week, Month };
+
+// "hour", "shift", "day", "week", "month".
+std::optional<ReportPeriod> reportPeriodNamed(const QString& name);
+
+struct ConsumptionPeriod {
+    QDateTime start; // local time
+    QDateTime end;
+    // Per meter, in the log's volume unit; none where the period has no readings on either
+    // side (before a meter's first reading or after its last).
+    std::vector<std::optional<double>> volume;
+    double total = 0;
+    // A stretch without readings was bridged (or a meter's readings begin or end inside).
+    bool estimated = false;
+    std::optional<double> cost; // with a price only
+};
+
+// Mean flows in volume units per hour.
+struct BaseLoad {
+    double nonProductionFlow = 0;
+    double productionFlow = 0;
+    std::optional<double> percent; // of the production flow, when there is one
+    double yearlyVolume = 0;       // the non-production flow all year round
+    std::optional<double> yearlyCost;
+};
+
+struct ConsumptionReport {
+    QStringList meters; // every label the logs name, in the order first found
+    std::vector<ConsumptionPeriod> periods;
+    std::vector<BaseLoad> baseLoad; // per meter, then the total
+    bool priced = false;
+    QString error; // why no report could be made; empty when it was
+};
+
+// Periods of local time that touch the days from..to (to included), whole.
+ConsumptionReport consumptionReport(const QString& userDirectory, const LocaleFormat& fs,
+                                    QDate from, QDate to, ReportPeriod period,
+                                    const ReportSettings& settings);
+
+// UTF-8, "," between fields, "." decimals: start,end,<meters>,total,estimated[,cost].
+QByteArray consumptionCsv(const ConsumptionReport& report);
