@@ -60,17 +60,26 @@ inline QStringList networkConfig(const QStringList& adapters, int metersPerAdapt
     return config;
 }
 
+// A new log file with its header line (the date-time field's name, the meters' labels, the
+// flow unit), or null when it cannot be made.
+inline FILE* openWithHeader(const QString& path, const char* dateField, int meters) {
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f) return nullptr;
+    std::string header = std::string(dateField) + "\t";
+    for (int i = 0; i < meters; ++i)
+        header += meterLabel(i).toStdString() + "\t";
+    header += "{scfm}\t\r\n";
+    std::fputs(header.c_str(), f);
+    return f;
+}
+
 // One line every stepDays (a minute unless told) from 1 January 2022 onwards; returns the
 // file's size in bytes.
 inline qint64 writeLog(const QString& path, int meters, qint64 lines,
                        double stepDays = 1.0 / 1440.0) {
-    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    FILE* f = openWithHeader(path, "CombDateTime", meters);
     if (!f) return -1;
-    std::string line = "CombDateTime\t";
-    for (int i = 0; i < meters; ++i)
-        line += meterLabel(i).toStdString() + "\t";
-    line += "{scfm}\t\r\n";
-    std::fputs(line.c_str(), f);
+    std::string line;
     const double start = 44562.0; // 1 January 2022
     char cell[64];
     for (qint64 l = 0; l < lines; ++l) {
@@ -97,13 +106,9 @@ inline qint64 writeLog(const QString& path, int meters, qint64 lines,
 // serial `start`; each meter rises unevenly by day and night. Returns the file's size.
 inline qint64 writeUsageLog(const QString& path, int meters, double start, qint64 lines,
                             double stepDays = 1.0 / 1440.0) {
-    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    FILE* f = openWithHeader(path, "UsageDateTime", meters);
     if (!f) return -1;
-    std::string line = "UsageDateTime\t";
-    for (int i = 0; i < meters; ++i)
-        line += meterLabel(i).toStdString() + "\t";
-    line += "{scfm}\t\r\n";
-    std::fputs(line.c_str(), f);
+    std::string line;
     char cell[64];
     for (qint64 l = 0; l < lines; ++l) {
         const double t = start + double(l) * stepDays;

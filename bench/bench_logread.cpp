@@ -7,27 +7,19 @@
 
 #include "bench/LogGenerator.h"
 #include "bench/Options.h"
+#include "bench/Timing.h"
 #include "views/LogReader.h"
 
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 constexpr int Meters = 20;
 constexpr int Repeats = 5;
-
-double seconds(const std::function<void()>& run) {
-    QElapsedTimer t;
-    t.start();
-    run();
-    return double(t.nsecsElapsed()) / 1e9;
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -54,8 +46,9 @@ int main(int argc, char** argv) {
     QString wcOut;
     double ours = 1e300, wc = 1e300;
     for (int round = 0; round < Repeats; ++round) {
-        ours = std::min(ours, seconds([&] { ok = reader.ReadLogFileData("ZLMCD2009.txt") && ok; }));
-        wc = std::min(wc, seconds([&] {
+        ours = std::min(
+            ours, bench::seconds([&] { ok = reader.ReadLogFileData("ZLMCD2009.txt") && ok; }));
+        wc = std::min(wc, bench::seconds([&] {
                           QProcess p;
                           p.start("wc", {"-l", log});
                           p.waitForFinished(-1);

@@ -6,28 +6,20 @@
 
 #include "bench/LogGenerator.h"
 #include "bench/Options.h"
+#include "bench/Timing.h"
 #include "views/Consumption.h"
 #include "views/LogReader.h"
 
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 constexpr int Meters = 20;
 constexpr int Repeats = 3;
 constexpr int Generations = 4;
-
-double seconds(const std::function<void()>& run) {
-    QElapsedTimer t;
-    t.start();
-    run();
-    return double(t.nsecsElapsed()) / 1e9;
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,12 +53,12 @@ int main(int argc, char** argv) {
     size_t periods = 0;
     double reading = 1e300, report = 1e300;
     for (int round = 0; round < Repeats; ++round) {
-        reading = std::min(reading, seconds([&] {
+        reading = std::min(reading, bench::seconds([&] {
                                read = 0;
                                for (const QString& f : files)
                                    read += readLogData(f, fs, Meters).Xvals.size();
                            }));
-        report = std::min(report, seconds([&] {
+        report = std::min(report, bench::seconds([&] {
                               const ConsumptionReport r = consumptionReport(
                                   dir.path(), fs, from, to, ReportPeriod::Day, settings);
                               periods = r.periods.size();

@@ -43,8 +43,8 @@ public:
     // Asks and waits for the answer.
     virtual ModbusResult ask(const ModbusRequest& request) = 0;
     // Asks on the event loop; answer runs once (at once, on a link that has nothing to wait
-    // for).
-    virtual void start(const ModbusRequest& request, Answer answer) = 0;
+    // for, as here).
+    virtual void start(const ModbusRequest& request, Answer answer) { answer(ask(request)); }
     // Gives up the request under way: its answer never runs.
     virtual void cancel() {}
     // Writes value (0 to 246) into a register of a meter: the value the meter confirmed,

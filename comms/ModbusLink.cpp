@@ -61,7 +61,15 @@ void ModbusLink::cancel() {
 }
 
 void ModbusLink::waitFor(bool writable, QDeadlineTimer deadline, std::function<void(bool)> then) {
-    wait_ = Wait{writable, false, deadline, std::move(then)};
+    wait(Wait{writable, false, deadline, std::move(then)});
+}
+
+void ModbusLink::waitOut(QDeadlineTimer deadline, std::function<void(bool)> then) {
+    wait(Wait{false, true, deadline, std::move(then)});
+}
+
+void ModbusLink::wait(Wait w) {
+    wait_ = std::move(w);
     if (onEventLoop_) arm();
 }
 
@@ -104,16 +112,18 @@ void ModbusLink::arm() {
     }
     const int fd = channel_->descriptor();
     const auto type = wait_->writable ? QSocketNotifier::Write : QSocketNotifier::Read;
-    if (notifier_ && (notifier_->socket() != fd || notifier_->type() != type)) {
-        // Never deleted in its own signal: the wait it served may be the one ending now.
-        notifier_->setEnabled(false);
-        notifier_.release()->deleteLater();
-    }
+    if (notifier_ && (notifier_->socket() != fd || notifier_->type() != type)) dropNotifier();
     if (!notifier_) {
         notifier_ = std::make_unique<QSocketNotifier>(fd, type);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [fire] { fire(true); });
     }
     notifier_->setEnabled(true);
+}
+
+void ModbusLink::dropNotifier() {
+    // Never deleted in its own signal: the wait it served may be the one ending now.
+    notifier_->setEnabled(false);
+    notifier_.release()->deleteLater();
 }
 
 void ModbusLink::disarm() {
@@ -122,11 +132,8 @@ void ModbusLink::disarm() {
 }
 
 void ModbusLink::connect(std::function<void()> then) {
-    if (notifier_) {
-        // The descriptor is about to be closed and its number may come back for the new one.
-        notifier_->setEnabled(false);
-        notifier_.release()->deleteLater();
-    }
+    // The descriptor is about to be closed and its number may come back for the new one.
+    if (notifier_) dropNotifier();
     auto opened = [this, then](bool ok) {
         error_ = ok ? CommsError::None : channel_->openError();
         observer_->opened(ok);
@@ -154,8 +161,7 @@ void ModbusLink::afterPause() {
         begin();
         return;
     }
-    wait_ = Wait{false, true, quietUntil_, [this](bool) { begin(); }};
-    if (onEventLoop_) arm();
+    waitOut(quietUntil_, [this](bool) { begin(); });
 }
 
 void ModbusLink::begin() {
@@ -174,6 +180,10 @@ void ModbusLink::begin() {
         send();
         return;
     }
+    connectAndSend();
+}
+
+void ModbusLink::connectAndSend() {
     connect([this] {
         if (isOpen())
             send();
@@ -218,12 +228,7 @@ void ModbusLink::received(bool ready) {
     // only as the next request goes out: a reading is asked again on a new connection.
     if (reused_ && !resent_ && !request_.isWrite() && channel_->reconnects()) {
         resent_ = true;
-        connect([this] {
-            if (isOpen())
-                send();
-            else
-                finish(error_);
-        });
+        connectAndSend();
         return;
     }
     finish(error);

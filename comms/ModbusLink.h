@@ -46,13 +46,20 @@ private:
         std::function<void(bool ready)> then;
     };
     void waitFor(bool writable, QDeadlineTimer deadline, std::function<void(bool)> then);
+    // Waits for the time alone (the adapter's pause).
+    void waitOut(QDeadlineTimer deadline, std::function<void(bool)> then);
+    void wait(Wait w);
     // Runs the machine to its end in poll(2) (the caller asked and waits).
     void runHere();
     // Arms a notifier and a timer for the wait (on the event loop).
     void arm();
     void disarm();
+    // Lets go of the notifier (its descriptor changes or closes).
+    void dropNotifier();
 
     void connect(std::function<void()> then);
+    // (Re)connects, then sends the request, or ends it as not connected.
+    void connectAndSend();
     // Begins the exchange once the adapter's pause after the last one is over.
     void afterPause();
     void begin();

@@ -19,21 +19,22 @@ bool OtherMetersLink::openNow() {
 
 ModbusResult OtherMetersLink::ask(const ModbusRequest& request) {
     ModbusResult result;
-    const float value = valueOf(request.meter);
+    const std::optional<float> read = valueOf(request.meter);
+    // A meter without a line has no value; only a file that cannot be read is an error.
+    const float value = read.value_or(NoValueSingle);
     result.single = value;
     result.value = value == NoValueSingle ? int(NoValue) : int(value);
     result.reading = value == NoValueSingle ? double(NoValue) : double(value);
-    // A meter without a line has no value; only a file that cannot be read is an error.
-    result.error =
-        QFileInfo::exists(otherMetersFile(ctx_.m)) ? CommsError::None : CommsError::NoFile;
+    result.error = read ? CommsError::None : CommsError::NoFile;
     error_ = result.error;
     return result;
 }
 
-float OtherMetersLink::valueOf(int number) const {
+std::optional<float> OtherMetersLink::valueOf(int number) const {
     const Model& m = ctx_.m;
     const auto lines = TextFile::readLines(otherMetersFile(m));
-    if (!lines) return NoValueSingle;
+    if (!lines) return std::nullopt;
+    float found = NoValueSingle;
     for (const QString& line : *lines) {
         // meter number TAB any text TAB value in the locale's number format
         const qsizetype tab1 = line.indexOf(QChar('\t'));
@@ -48,10 +49,10 @@ float OtherMetersLink::valueOf(int number) const {
             return NoValueSingle;
         }
         if (lineNumber == number) {
-            reports_.answered(address_.text());
-            return static_cast<float>(value);
+            found = static_cast<float>(value);
+            break;
         }
     }
     reports_.answered(address_.text());
-    return NoValueSingle;
+    return found;
 }

@@ -8,6 +8,8 @@
 #include "comms/CommsReports.h"
 #include "comms/MeterLink.h"
 
+#include <optional>
+
 class OtherMetersLink : public MeterLink {
 public:
     OtherMetersLink(AppContext& ctx, CommsReports& reports, AdapterAddress address)
@@ -18,13 +20,13 @@ public:
     // The value of meter request.meter from the file (value and single), or NoFile. A line
     // the program cannot read ends the search and is told once until the file reads again.
     ModbusResult ask(const ModbusRequest& request) override;
-    void start(const ModbusRequest& request, Answer answer) override { answer(ask(request)); }
     int replyTimeoutMs() const override { return 0; }
     bool readsRegisters() const override { return false; }
 
 private:
-    // The value of meter number from the file, or the no-value marker.
-    float valueOf(int number) const;
+    // The value of meter number from the file, or the no-value marker; nothing when the file
+    // cannot be read.
+    std::optional<float> valueOf(int number) const;
 
     AppContext& ctx_;
     CommsReports& reports_;

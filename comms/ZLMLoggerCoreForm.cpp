@@ -26,7 +26,6 @@ public:
         r.error = error_;
         return r;
     }
-    void start(const ModbusRequest& request, Answer answer) override { answer(ask(request)); }
     int replyTimeoutMs() const override { return 0; }
     bool readsRegisters() const override { return false; }
 };

@@ -509,13 +509,12 @@ TEST_F(LoggingRunTest, TheAdapterLinesArePolledSideBySideUnlessTheSiteAsksForThe
         hook.afterRound = [&](int) { logger.StopLogClick(); };
         hook.records.clear();
         qint64 taken = 0;
-        const std::function<void()> none;
         events.onPump = [&] {
             if (taken == 0 && !hook.records.empty()) taken = took.elapsed();
         };
         took.start();
         logger.StartLogClick();
-        events.onPump = none;
+        events.onPump = nullptr;
         EXPECT_EQ(hook.records.size(), 1u);
         return taken > 0 ? taken : took.elapsed();
     };
