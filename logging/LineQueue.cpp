@@ -63,7 +63,7 @@ void LineQueue::askMeter() {
         next();
         return;
     }
-    take_ = std::make_unique<MeterTake>(MeterTake{ad, e.k, e.meter, row, connected});
+    take_.emplace(MeterTake{ad, e.k, e.meter, row, connected});
     const ParamTables& p = ctx_.m.P;
     take_->cumulativeAsked = ctx_.m.WriteUsage && !p.ParamCNames[row].isEmpty();
     // Values from the other-meters file carry no totaliser: the usage field stays empty.

@@ -6,6 +6,8 @@
 #include "comms/MeterLink.h"
 #include "logging/RoundPoll.h"
 
+#include <optional>
+
 class LineQueue {
 public:
     // One meter of the line: adapter j's meter k, index meter in AdMeters.
@@ -43,7 +45,7 @@ private:
     size_t at_ = 0;
     int openAdapter_ = -1;
     std::unique_ptr<MeterLink> link_;
-    std::unique_ptr<MeterTake> take_;
+    std::optional<MeterTake> take_; // the meter being asked
     qint64 resumeAt_ = 0;
     bool finished_ = false;
     QObject timers_; // owns the waits and deferred steps, so they end with the queue
