@@ -20,6 +20,7 @@
 #include "tools/SetRTOFrm.h"
 #include "views/AllMeters.h"
 #include "views/ChartForm.h"
+#include "views/ConsumptionForm.h"
 #include "views/LoggingWindows.h"
 #include "views/MeterStatusForm.h"
 #include "views/OldLogGraph.h"
@@ -75,12 +76,15 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
     QObject::connect(ZLMLoggerUIF->MqttPublishing, &QAction::triggered, MqttForm.get(),
                      &QWidget::show);
     CommsForm = std::make_unique<TCommsForm>(ctx, comms.monitor());
-    QObject::connect(ZLMLoggerUIF->Communications, &QAction::triggered, CommsForm.get(),
-                     [w = CommsForm.get()] {
-                         w->show();
-                         w->raise();
-                         w->activateWindow();
-                     });
+    ConsumptionForm = std::make_unique<TConsumptionForm>(ctx);
+    for (const auto& [command, window] :
+         {std::pair<QAction*, QWidget*>{ZLMLoggerUIF->Communications, CommsForm.get()},
+          {ZLMLoggerUIF->ConsumptionReport, ConsumptionForm.get()}})
+        QObject::connect(command, &QAction::triggered, window, [window] {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        });
     // F1 in each window opens its page (the main window's is its Help menu's first item), and
     // each opens wholly on the screen.
     const std::pair<QWidget*, QString> pages[]{
@@ -93,6 +97,7 @@ WindowSet::WindowSet(AppContext& ctx, PlainTextArea& memo, const PlatformFolders
         {SMSFrm.get(), HelpPage::Warnings},
         {MqttForm.get(), HelpPage::Mqtt},
         {CommsForm.get(), HelpPage::Communications},
+        {ConsumptionForm.get(), HelpPage::Consumption},
         {SetRTOFrm.get(), HelpPage::ResponseTimes},
         {SetParity.get(), HelpPage::Parity},
         {MeterConfigForm.get(), HelpPage::Renumbering},

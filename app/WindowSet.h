@@ -29,6 +29,7 @@ class LoggingWindows;
 class OldLogGraph;
 class TCommandLine;
 class TCommsForm;
+class TConsumptionForm;
 
 class WindowSet {
 public:
@@ -55,6 +56,7 @@ public:
     std::unique_ptr<TSMSFrm> SMSFrm;
     std::unique_ptr<TMqttForm> MqttForm;
     std::unique_ptr<TCommsForm> CommsForm;
+    std::unique_ptr<TConsumptionForm> ConsumptionForm;
     std::unique_ptr<LoggingWindows> Views; // what the logging side calls on the three
     TWinPos WinPos;
     std::unique_ptr<TCommandLine> CommandLine;

@@ -306,6 +306,10 @@ void TZLMLoggerUIF::buildMenu() {
     GraphOldLogs = item(Options, QStringLiteral("&Graph Old Logs"),
                         QStringLiteral("Graphs of previous log files"));
     connect(GraphOldLogs, &QAction::triggered, this, &TZLMLoggerUIF::GraphOldLogsClick);
+    ConsumptionReport =
+        item(Options, QStringLiteral("&Consumption Report"),
+             QStringLiteral("Air used per shift, day, week or month, base load and cost, from "
+                            "the usage logs"));
     MeterConfig = item(Options, QStringLiteral("Meter &Renumbering"),
                        QStringLiteral("Applies only to ZLM Flowmeters"));
     InvokePassword = item(Options, QStringLiteral("&Invoke Password"),

@@ -161,6 +161,7 @@ public:
     QAction* PLConfigMI;
     QAction* MeterStatus;
     QAction* GraphOldLogs;
+    QAction* ConsumptionReport; // the consumption report window
     QAction* MeterConfig;
     QAction* InvokePassword;
     QAction* SCBoardAdapterCheck1;

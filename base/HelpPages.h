@@ -21,12 +21,14 @@ inline const QString Renumbering = QStringLiteral("renumbering.html");
 inline const QString BoardTest = QStringLiteral("board-test.html");
 inline const QString Password = QStringLiteral("password.html");
 inline const QString Communications = QStringLiteral("communications.html");
+inline const QString Consumption = QStringLiteral("consumption.html");
 
 // The folder below the data folder that holds them.
 inline const QString Folder = QStringLiteral("help");
 
 inline QStringList all() {
-    return {Contents, Main,   Config,      Selection, Warnings, Mqtt,          Graph,
-            Status,   Parity, Renumbering, BoardTest, Password, ResponseTimes, Communications};
+    return {Contents,  Main,     Config,        Selection,      Warnings,
+            Mqtt,      Graph,    Status,        Parity,         Renumbering,
+            BoardTest, Password, ResponseTimes, Communications, Consumption};
 }
 } // namespace HelpPage

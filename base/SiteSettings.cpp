@@ -14,6 +14,7 @@ const QString kSerial = QStringLiteral("SerialPorts");
 const QString kTcp = QStringLiteral("ModbusTcp");
 const QString kSecurity = QStringLiteral("Security");
 const QString kPauses = QStringLiteral("Pauses");
+const QString kReport = QStringLiteral("Report");
 constexpr int kLongestPause = 60000;
 
 // The bit rates the serial layer can set.
@@ -32,7 +33,7 @@ std::optional<QTime> timeOfDay(const QString& text) {
 }
 
 void loadReport(const IniFile& ini, ReportSettings& r, QStringList& problems) {
-    const QString section = QStringLiteral("Report");
+    const QString& section = kReport;
     auto unusable = [&](const QString& key, const QString& text, const QString& used) {
         problems << IniFile::unusable(section, key, text, used);
     };
@@ -190,5 +191,27 @@ bool SiteSettings::saveMeterLocations(const QString& progDataDir) const {
         if (!pauses_.contains(key.toUpper())) ini.remove(kPauses, key);
     for (auto it = pauses_.begin(); it != pauses_.end(); ++it)
         ini.setValue(kPauses, it.key(), QString::number(it.value()));
+    return QDir().mkpath(progDataDir) && ini.save(path);
+}
+
+bool SiteSettings::saveReport(const QString& progDataDir) const {
+    const QString path = iniPath(progDataDir);
+    IniFile ini = IniFile::load(path);
+    const QString hhmm = QStringLiteral("hh:mm");
+    QStringList shifts;
+    for (const QTime& t : report.shiftStarts)
+        shifts << t.toString(hhmm);
+    ini.setValue(kReport, QStringLiteral("Shifts"), shifts.join(QChar(',')));
+    if (report.nonProductionFrom == report.nonProductionTo)
+        ini.remove(kReport, QStringLiteral("NonProduction"));
+    else
+        ini.setValue(kReport, QStringLiteral("NonProduction"),
+                     report.nonProductionFrom.toString(hhmm) + QChar('-') +
+                         report.nonProductionTo.toString(hhmm));
+    ini.setValue(kReport, QStringLiteral("WeekendNonProduction"),
+                 report.weekendNonProduction ? QStringLiteral("true") : QStringLiteral("false"));
+    ini.setValue(kReport, QStringLiteral("PricePer1000"), QString::number(report.pricePer1000));
+    ini.setValue(kReport, QStringLiteral("EnergyPrice"), QString::number(report.energyPrice));
+    ini.setValue(kReport, QStringLiteral("SpecificPower"), QString::number(report.specificPower));
     return QDir().mkpath(progDataDir) && ini.save(path);
 }

@@ -78,6 +78,9 @@ public:
     bool adaptersInTurn = false;
 
     ReportSettings report;
+    // Writes `report` into Corvane.ini's [Report] in progDataDir, keeping the file's other
+    // keys; false when the file could not be written.
+    bool saveReport(const QString& progDataDir) const;
 
 private:
     QMap<int, QString> serialDevices_; // [SerialPorts] COMn entries by n

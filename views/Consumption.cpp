@@ -164,6 +164,7 @@ private:
 struct UsageFile {
     QString path;
     QStringList labels; // the header's meter columns
+    QString flowUnit;   // from the header's braced units field
     double firstTime = 0;
 };
 
@@ -176,11 +177,14 @@ std::vector<UsageFile> usageFiles(const QString& dir, const LocaleFormat& fs) {
     const QDir d(dir);
     for (const QString& entry : d.entryList(QDir::Files)) {
         if (!name.match(entry).hasMatch()) continue;
-        UsageFile f{d.filePath(entry), {}, 0};
+        UsageFile f{d.filePath(entry), {}, {}, 0};
         const auto columns = headerColumns(TextFile::readFirstLine(f.path).value_or(QString()));
         if (!columns) continue;
         for (const QString& c : *columns) {
-            if (isUnitsField(c)) break;
+            if (isUnitsField(c)) {
+                f.flowUnit = c.mid(1).chopped(c.endsWith(QChar('}')) ? 1 : 0);
+                break;
+            }
             f.labels << c;
         }
         // The first round's time orders the generations (their numbers may be reused).
@@ -375,9 +379,23 @@ std::optional<ReportPeriod> reportPeriodNamed(const QString& name) {
     return std::nullopt;
 }
 
+QString volumeUnit(const QString& flowUnit) {
+    const QString unit = flowUnit.trimmed();
+    if (const qsizetype slash = unit.indexOf(QChar('/')); slash > 0) return unit.left(slash);
+    for (const QLatin1String per : {QLatin1String("Min"), QLatin1String("Hr")})
+        if (unit.size() > per.size() && unit.endsWith(per, Qt::CaseInsensitive))
+            return unit.chopped(per.size());
+    // scfm, SCFH, CFM: cubic feet a minute or an hour.
+    if (unit.size() > 2 && unit.at(unit.size() - 2).toLower() == QChar('f') &&
+        QStringLiteral("mh").contains(unit.back().toLower()))
+        return unit.chopped(1);
+    if (unit.compare(QStringLiteral("kW"), Qt::CaseInsensitive) == 0) return unit + QChar('h');
+    return unit;
+}
+
 ConsumptionReport consumptionReport(const QString& userDirectory, const LocaleFormat& fs,
                                     QDate from, QDate to, ReportPeriod period,
-                                    const ReportSettings& settings) {
+                                    const ReportSettings& settings, const std::atomic<bool>* stop) {
     ConsumptionReport report;
     if (!from.isValid() || !to.isValid() || to < from) {
         report.error = QStringLiteral("the last day comes before the first");
@@ -395,7 +413,12 @@ ConsumptionReport consumptionReport(const QString& userDirectory, const LocaleFo
                               return m.t >= spreader.end();
                           });
         if (done) break;
-        LogData data = readLogData(file.path, fs, size_t(file.labels.size()));
+        LogData data = readLogData(file.path, fs, size_t(file.labels.size()), 0, stop);
+        if (stop && *stop) {
+            report.error = QStringLiteral("stopped");
+            return report;
+        }
+        if (!file.flowUnit.isEmpty()) report.unit = volumeUnit(file.flowUnit);
         if (!data.error.isEmpty()) {
             report.error = QDir::toNativeSeparators(file.path) +
                            QStringLiteral(" could not be read: ") + data.error;

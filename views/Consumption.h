@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -44,16 +45,23 @@ struct BaseLoad {
 
 struct ConsumptionReport {
     QStringList meters; // every label the logs name, in the order first found
+    QString unit;       // the volume unit of the newest log read ("scf"); empty when unknown
     std::vector<ConsumptionPeriod> periods;
     std::vector<BaseLoad> baseLoad; // per meter, then the total
     bool priced = false;
     QString error; // why no report could be made; empty when it was
 };
 
-// Periods of local time that touch the days from..to (to included), whole.
+// The volume a flow unit of the log's header adds up to: "scfm" gives "scf", "NM3Hr"
+// "NM3", "kg/Hr" "kg", "kW" "kWh".
+QString volumeUnit(const QString& flowUnit);
+
+// Periods of local time that touch the days from..to (to included), whole. It may run on a
+// thread of its own: once stop is set it ends early with an error.
 ConsumptionReport consumptionReport(const QString& userDirectory, const LocaleFormat& fs,
                                     QDate from, QDate to, ReportPeriod period,
-                                    const ReportSettings& settings);
+                                    const ReportSettings& settings,
+                                    const std::atomic<bool>* stop = nullptr);
 
 // UTF-8, "," between fields, "." decimals: start,end,<meters>,total,estimated[,cost].
 QByteArray consumptionCsv(const ConsumptionReport& report);

@@ -4,6 +4,7 @@
 #include "config/PLAdConfigForm.h"
 #include "publish/MqttForm.h"
 #include "tools/CommsForm.h"
+#include "views/ConsumptionForm.h"
 #include "warnings/SMSFrm.h"
 #include "warnings/SmsSettings.h"
 
@@ -315,14 +316,27 @@ TEST_F(MainWindowTest, MenusAndCommandsHaveTheirKeys) {
     EXPECT_EQ(w.menuExit->shortcut(), QKeySequence(QKeySequence::Quit));
 }
 
-TEST_F(MainWindowTest, TheLineMenuOpensTheCommunicationsWindow) {
+TEST_F(MainWindowTest, MenuCommandsOpenTheCommunicationsAndConsumptionWindows) {
     ProgramRun run(folders);
     run.main().show();
-    ASSERT_FALSE(run.windows->CommsForm->isVisible());
-    run.main().Communications->trigger();
-    EXPECT_TRUE(run.windows->CommsForm->isVisible());
-    EXPECT_EQ(run.windows->CommsForm->windowTitle(), "Communications");
-    run.windows->CommsForm->close();
+    const struct {
+        QAction* command;
+        QWidget* window;
+        QString title;
+    } cases[]{
+        {run.main().Communications, run.windows->CommsForm.get(), "Communications"},
+        {run.main().ConsumptionReport, run.windows->ConsumptionForm.get(), "Consumption Report"}};
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.window->isVisible()) << qPrintable(c.title);
+        c.command->trigger();
+        EXPECT_TRUE(c.window->isVisible()) << qPrintable(c.title);
+        EXPECT_EQ(c.window->windowTitle(), c.title);
+        c.window->close();
+    }
+    // Beside Graph Old Logs.
+    const QList<QAction*> options = run.main().Options->actions();
+    EXPECT_EQ(options.indexOf(run.main().ConsumptionReport),
+              options.indexOf(run.main().GraphOldLogs) + 1);
 }
 
 TEST_F(MainWindowTest, WarningMessagesAreOfferedSoThatANewUserCanTurnSmsOn) {

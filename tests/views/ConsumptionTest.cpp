@@ -329,3 +329,24 @@ TEST(Consumption, BaseLoadIsTheNonProductionFlow) {
     }
 }
 } // namespace
+
+namespace {
+// The unit the report is given in comes from the flow unit of the log's header.
+TEST(Consumption, VolumeUnitsFollowTheFlowUnits) {
+    const std::pair<const char*, const char*> units[] = {
+        {"scfm", "scf"},  {"SCFH", "SCF"}, {"CFM", "CF"},   {"NM3Min", "NM3"},
+        {"NM3Hr", "NM3"}, {"M3Hr", "M3"},  {"NLMin", "NL"}, {"kg/Hr", "kg"},
+        {"lb/Hr", "lb"},  {"kW", "kWh"},   {"m3", "m3"}};
+    for (const auto& [flow, volume] : units)
+        EXPECT_EQ(volumeUnit(flow), volume) << flow;
+
+    TempDir user;
+    UsageLog log; // its header says {scfm}
+    log.every(at(2026, 1, 5), at(2026, 1, 6), 60, rising(at(2026, 1, 5), 1));
+    log.write(user);
+    EXPECT_EQ(consumptionReport(user.path(), LocaleFormat(), QDate(2026, 1, 5), QDate(2026, 1, 5),
+                                ReportPeriod::Day, {})
+                  .unit,
+              "scf");
+}
+} // namespace

@@ -7,6 +7,7 @@
 
 #include "views/AllMeters.h"
 #include "views/ChartForm.h"
+#include "views/ConsumptionForm.h"
 #include "views/LoggingWindows.h"
 #include "views/MeterStatusForm.h"
 
@@ -21,8 +22,12 @@
 #include "support/TestPlatform.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QTimeEdit>
 
 #include <QPrinter>
 #include <QProcess>
@@ -238,6 +243,54 @@ int main(int argc, char** argv) {
         chart.Chart1->replot();
         save(chart, out + '/' + name);
     }
+
+    // Four weeks of usage, a round every 5 minutes: busy days, quiet nights and weekends
+    // (the leaks), a restart of Comp2's totaliser and an outage of Comp3's meter.
+    {
+        QFile f(QDir(user.path()).filePath("ZLMUD2009.txt"));
+        f.open(QIODevice::WriteOnly);
+        f.write("UsageDateTime\tComp1 Flow\tComp2 Flow\tComp3 Flow\tComp5 Flow\t{scfm}\t\r\n");
+        const QDateTime from(QDate(2024, 2, 5), QTime(0, 0));
+        double total[4] = {120000, 98000, 40000, 7000};
+        const double busyFlow[4] = {70, 55, 40, 65}, idleFlow[4] = {18, 12, 9, 6};
+        for (int step = 0; step <= 28 * 288; ++step) {
+            const QDateTime t = from.addSecs(step * 300);
+            QByteArray line = QByteArray::number(toDaySerial(t), 'f', 6) + '\t';
+            const bool idle =
+                t.date().dayOfWeek() >= 6 || t.time().hour() >= 22 || t.time().hour() < 6;
+            for (int i = 0; i < 4; ++i) {
+                const double wobble = 1 + 0.15 * std::sin(step * 0.37 + i);
+                total[i] += (idle ? idleFlow[i] : busyFlow[i]) * wobble * 5;
+                if (i == 1 && step == 9 * 288) total[i] = 0;
+                const bool out = i == 2 && step > 15 * 288 + 100 && step < 16 * 288 + 40;
+                if (!out) line += QByteArray::number(total[i], 'f', 2);
+                line += '\t';
+            }
+            f.write(line + "\r\n");
+        }
+    }
+    m.ProgDataDir = user.path();
+    TConsumptionForm consumption(app.ctx);
+    consumption.setGeometry(0, 0, 1180, 720);
+    consumption.show();
+    consumption.FromDate->setDate(QDate(2024, 2, 5));
+    consumption.ToDate->setDate(QDate(2024, 3, 3));
+    consumption.PeriodBox->setCurrentText("Day");
+    consumption.IdleFrom->setTime(QTime(22, 0));
+    consumption.IdleTo->setTime(QTime(6, 0));
+    consumption.WeekendIdle->setChecked(true);
+    consumption.PriceBox->setValue(0.3);
+    consumption.MakeBtnClick();
+    while (consumption.busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    save(consumption, out + "/consumption.png");
+    {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out + "/consumption-print.pdf");
+        consumption.printTo(printer);
+    }
+
     std::printf("messages shown: %lld\n", qint64(app.prompts.messages.size()));
     for (const QString& msg : app.prompts.messages)
         std::printf("  %s\n", qPrintable(msg));
