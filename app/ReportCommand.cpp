@@ -7,6 +7,8 @@
 #include "views/Consumption.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -46,9 +48,20 @@ int runReportCommand(const QStringList& params, const PlatformFolders& folders) 
         consumptionReport(userDirectory, LocaleFormat::fromSystem(), from, to, *period,
                           SiteSettings::load(progData).report);
     if (!report.error.isEmpty()) return fail(report.error);
-    QSaveFile out(params[3]);
-    if (!out.open(QIODevice::WriteOnly) || out.write(consumptionCsv(report)) < 0 || !out.commit())
-        return fail(QDir::toNativeSeparators(params[3]) +
-                    QStringLiteral(" could not be written: ") + out.errorString());
+    const QByteArray csv = consumptionCsv(report);
+    const QString& path = params[3];
+    const QString cannot =
+        QDir::toNativeSeparators(path) + QStringLiteral(" could not be written: ");
+    // A pipe or terminal (/dev/stdout) is written into; a file is replaced whole or not at all.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size())
+            return fail(cannot + out.errorString());
+        return 0;
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size() || !out.commit())
+        return fail(cannot + out.errorString());
     return 0;
 }

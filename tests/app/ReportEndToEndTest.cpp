@@ -63,6 +63,17 @@ TEST_F(ReportEndToEnd, WritesTheDaysOfTheMonthAsCsv) {
     EXPECT_EQ(lines[32], "");
 }
 
+TEST_F(ReportEndToEnd, WritesToAPipeAsItIs) {
+    // /dev/stdout is the pipe to this test: written into, not replaced by a file.
+    ASSERT_EQ(report({"2026-01-01", "2026-01-01", "day", "/dev/stdout"}), 0)
+        << corvane.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(corvane.readAllStandardOutput()).split('\n'),
+              QStringList({"start,end,F1,F2,total,estimated",
+                           "2026-01-01T00:00:00+00:00,2026-01-02T00:00:00+00:00,192.000,96.000,"
+                           "288.000,0",
+                           ""}));
+}
+
 TEST_F(ReportEndToEnd, ABadPeriodOrDateIsToldOnStderrAndWritesNothing) {
     const struct {
         QStringList args;
