@@ -135,9 +135,10 @@ QWidget* TConsumptionForm::buildSettings() {
 
     auto* range = new QGroupBox(QStringLiteral("Report"), pane);
     auto* rangeForm = new QFormLayout(range);
+    // The last seven days, today's rounds so far included.
     const QDate today = ctx_.now().date();
-    FromDate = new QDateEdit(today.addDays(-7), range);
-    ToDate = new QDateEdit(today.addDays(-1), range);
+    FromDate = new QDateEdit(today.addDays(-6), range);
+    ToDate = new QDateEdit(today, range);
     for (QDateEdit* d : {FromDate, ToDate}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy").replace(QChar('/'), ctx_.m.FS.dateSep()));
