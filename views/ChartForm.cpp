@@ -52,9 +52,17 @@ protected:
         QCPAxisTickerDateTime::generate(range, locale, formatChar, precision, ticks, subTicks,
                                         tickLabels);
     }
-    // Log times are whole seconds: no tick stands between two of them.
+    // Log times are whole seconds: no tick stands between two of them. Below a day the
+    // step is one a clock face divides into, so every tick falls on a time its label can
+    // show (a 2.5-second step would label 21:57:27.5 as 21:57:27).
     double getTickStep(const QCPRange& range) override {
-        return std::max(1.0, QCPAxisTickerDateTime::getTickStep(range));
+        static constexpr double kClockSteps[] = {1,    2,    5,     10,    15,    30,
+                                                 60,   120,  300,   600,   900,   1800,
+                                                 3600, 7200, 10800, 21600, 43200, 86400};
+        const double step = QCPAxisTickerDateTime::getTickStep(range);
+        for (const double clock : kClockSteps)
+            if (step <= clock) return clock;
+        return step;
     }
 };
 

@@ -728,13 +728,23 @@ TEST_F(ChartFormTest, TimeLabelsDifferFromTickToTickAtEverySpan) {
     open(true);
     chart.DrawGraph("A");
     const double t0 = daySerialToAxisSeconds(roundTime(1));
-    for (const double span : {3.0, 20.0, 3600.0, 10 * 86400.0, 3 * 365 * 86400.0}) {
+    for (const double span :
+         {3.0, 20.0, 40.0, 100.0, 400.0, 3600.0, 10 * 86400.0, 3 * 365 * 86400.0}) {
         plot().xAxis->setRange(t0, t0 + span);
         plot().replot();
         const QVector<QString> labels = plot().xAxis->tickVectorLabels();
+        const QVector<double> ticks = plot().xAxis->tickVector();
         ASSERT_GE(labels.size(), 2) << span;
-        for (int i = 1; i < labels.size(); ++i)
+        for (int i = 1; i < labels.size(); ++i) {
             EXPECT_NE(labels[i], labels[i - 1]) << span;
+            // Below a day every tick is a time its label shows exactly: a step the clock's
+            // minutes or hours divide into, so a label never stands for a time between.
+            const double step = ticks[i] - ticks[i - 1];
+            if (span < 86400) {
+                EXPECT_EQ(std::fmod(ticks[i], 1.0), 0.0) << span << " " << qPrintable(labels[i]);
+                EXPECT_EQ(std::fmod(step < 60 ? 60 : 86400, step), 0.0) << span << " " << step;
+            }
+        }
     }
 }
 
