@@ -459,26 +459,30 @@ ConsumptionReport consumptionReport(const QString& userDirectory, const LocaleFo
                 continue;
             }
             p.volume.emplace_back(m.volume[k]);
-            p.total += m.volume[k];
+            p.total = p.total.value_or(0) + m.volume[k];
             // Readings that begin or end inside the period leave part of it unknown.
             if (m.estimated[k] || m.covered[k] < length - Slack) p.estimated = true;
         }
-        if (report.priced) p.cost = p.total * cost / 1000.0;
+        if (report.priced && p.total) p.cost = *p.total * cost / 1000.0;
         report.periods.push_back(std::move(p));
     }
     BaseLoad total;
     auto finish = [&](BaseLoad& b) {
-        if (b.productionFlow > 0) b.percent = 100.0 * b.nonProductionFlow / b.productionFlow;
-        b.yearlyVolume = b.nonProductionFlow * HoursPerYear;
-        if (report.priced) b.yearlyCost = b.yearlyVolume * cost / 1000.0;
+        if (b.nonProductionFlow && b.productionFlow > 0)
+            b.percent = 100.0 * *b.nonProductionFlow / *b.productionFlow;
+        if (b.nonProductionFlow) b.yearlyVolume = *b.nonProductionFlow * HoursPerYear;
+        if (report.priced && b.yearlyVolume) b.yearlyCost = *b.yearlyVolume * cost / 1000.0;
+    };
+    auto add = [](std::optional<double>& sum, const std::optional<double>& v) {
+        if (v) sum = sum.value_or(0) + *v;
     };
     for (const Spreader::Meter& m : meters) {
         BaseLoad b;
         if (m.idleTime > 0) b.nonProductionFlow = m.idleVolume / (m.idleTime / SecondsPerHour);
         if (m.busyTime > 0) b.productionFlow = m.busyVolume / (m.busyTime / SecondsPerHour);
         finish(b);
-        total.nonProductionFlow += b.nonProductionFlow;
-        total.productionFlow += b.productionFlow;
+        add(total.nonProductionFlow, b.nonProductionFlow);
+        add(total.productionFlow, b.productionFlow);
         report.baseLoad.push_back(b);
     }
     finish(total);
@@ -498,8 +502,9 @@ QByteArray consumptionCsv(const ConsumptionReport& report) {
         QStringList row{isoTime(p.start), isoTime(p.end)};
         for (const auto& v : p.volume)
             row << (v ? number(*v, 3) : QString());
-        row << number(p.total, 3) << QString(p.estimated ? QChar('1') : QChar('0'));
-        if (p.cost) row << number(*p.cost, 2);
+        row << (p.total ? number(*p.total, 3) : QString())
+            << QString(p.estimated ? QChar('1') : QChar('0'));
+        if (report.priced) row << (p.cost ? number(*p.cost, 2) : QString());
         text += row.join(QChar(',')) + QChar('\n');
     }
     return text.toUtf8();

@@ -28,18 +28,19 @@ struct ConsumptionPeriod {
     // Per meter, in the log's volume unit; none where the period has no readings on either
     // side (before a meter's first reading or after its last).
     std::vector<std::optional<double>> volume;
-    double total = 0;
+    std::optional<double> total; // of the meters that have a volume; none when none has
     // A stretch without readings was bridged (or a meter's readings begin or end inside).
     bool estimated = false;
-    std::optional<double> cost; // with a price only
+    std::optional<double> cost; // of the total, with a price only
 };
 
-// Mean flows in volume units per hour.
+// Mean flows in volume units per hour, each none where the logs have no reading in such
+// time (no non-production time set, or a meter that was not read then).
 struct BaseLoad {
-    double nonProductionFlow = 0;
-    double productionFlow = 0;
-    std::optional<double> percent; // of the production flow, when there is one
-    double yearlyVolume = 0;       // the non-production flow all year round
+    std::optional<double> nonProductionFlow;
+    std::optional<double> productionFlow;
+    std::optional<double> percent;      // of the production flow, when there is one
+    std::optional<double> yearlyVolume; // the non-production flow all year round
     std::optional<double> yearlyCost;
 };
 

@@ -340,8 +340,8 @@ void TConsumptionForm::reportDone(Made made) {
     double total = 0, largest = 0;
     int estimated = 0;
     for (const ConsumptionPeriod& p : r.periods) {
-        total += p.total;
-        largest = std::max(largest, p.total);
+        total += p.total.value_or(0);
+        largest = std::max(largest, p.total.value_or(0));
         estimated += p.estimated ? 1 : 0;
     }
     // Thousands of units a period need no tenths.
@@ -366,8 +366,8 @@ void TConsumptionForm::reportDone(Made made) {
         b->setEnabled(!r.meters.isEmpty());
 }
 
-QString TConsumptionForm::volume(double value) const {
-    return ctx_.m.FS.grouped(value, decimals_, 0).trimmed();
+QString TConsumptionForm::volume(std::optional<double> value) const {
+    return value ? ctx_.m.FS.grouped(*value, decimals_, 0).trimmed() : QString();
 }
 
 QString TConsumptionForm::money(double value) const {
@@ -424,7 +424,7 @@ void TConsumptionForm::showTable() {
                            ctx_.m.FS.timestamp(p.end));
         Periods->setItem(row, c++, period);
         for (const auto& v : p.volume)
-            Periods->setItem(row, c++, cell(v ? volume(*v) : QString()));
+            Periods->setItem(row, c++, cell(volume(v)));
         Periods->setItem(row, c++, cell(volume(p.total)));
         Periods->setItem(row, c++, cell(p.estimated ? QStringLiteral("yes") : QString(), false));
         if (p.cost) Periods->setItem(row, c, cell(money(*p.cost)));
@@ -453,7 +453,9 @@ void TConsumptionForm::showBaseLoad() {
         BaseLoadTable->setItem(row, 3,
                                cell(b.percent ? ctx_.m.FS.fixed(*b.percent, 1) : QString()));
         // A year ahead is an estimate: whole units say enough.
-        BaseLoadTable->setItem(row, 4, cell(ctx_.m.FS.grouped(b.yearlyVolume, 0, 0).trimmed()));
+        BaseLoadTable->setItem(
+            row, 4,
+            cell(b.yearlyVolume ? ctx_.m.FS.grouped(*b.yearlyVolume, 0, 0).trimmed() : QString()));
         if (b.yearlyCost) BaseLoadTable->setItem(row, 5, cell(money(*b.yearlyCost)));
     }
     BaseLoadTable->resizeColumnsToContents();
@@ -494,7 +496,7 @@ void TConsumptionForm::showChart() {
     Chart->xAxis->setRange(-0.6, std::max(n, 1) - 0.4);
     double top = 0;
     for (const ConsumptionPeriod& p : r.periods)
-        top = std::max(top, p.total);
+        top = std::max(top, p.total.value_or(0));
     Chart->yAxis->setRange(0, top > 0 ? top * 1.08 : 1);
     Chart->yAxis->setLabel(r.unit.isEmpty() ? QStringLiteral("Consumption")
                                             : QStringLiteral("Consumption (%1)").arg(r.unit));

@@ -89,7 +89,7 @@ private:
     void showChart();
     QString periodLabel(const QDateTime& start) const;    // under a bar
     QString periodText(const ConsumptionPeriod& p) const; // in the table
-    QString volume(double value) const;
+    QString volume(std::optional<double> value) const;    // empty when none
     QString money(double value) const;
     QStringList headerLines() const;
     QString printedHtml() const;

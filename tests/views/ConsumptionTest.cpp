@@ -321,10 +321,10 @@ TEST(Consumption, BaseLoadIsTheNonProductionFlow) {
                                                   QDate(2026, 1, 18), ReportPeriod::Week, s);
     ASSERT_EQ(r.baseLoad.size(), 2u);
     for (const BaseLoad& b : r.baseLoad) {
-        EXPECT_NEAR(b.nonProductionFlow, 600, 0.01);
-        EXPECT_NEAR(b.productionFlow, 1200, 0.01);
+        EXPECT_NEAR(b.nonProductionFlow.value_or(-1), 600, 0.01);
+        EXPECT_NEAR(b.productionFlow.value_or(-1), 1200, 0.01);
         EXPECT_NEAR(b.percent.value_or(0), 50, 0.001);
-        EXPECT_NEAR(b.yearlyVolume, 600 * 8760, 50);
+        EXPECT_NEAR(b.yearlyVolume.value_or(-1), 600 * 8760, 50);
         EXPECT_NEAR(b.yearlyCost.value_or(0), 600 * 8760 * 0.03, 1.5);
     }
 }
@@ -348,5 +348,36 @@ TEST(Consumption, VolumeUnitsFollowTheFlowUnits) {
                                 ReportPeriod::Day, {})
                   .unit,
               "scf");
+}
+} // namespace
+
+namespace {
+// Readings on the 6th only: the 5th and 7th have no consumption to tell, not a zero, and
+// their priced rows keep every column. With no non-production time there is no base load.
+TEST(Consumption, APeriodWithoutReadingsHasNoTotalAndNoBaseLoadWithoutItsTime) {
+    TempDir user;
+    UsageLog log;
+    log.every(at(2026, 1, 6), at(2026, 1, 7), 10, rising(at(2026, 1, 6), 2));
+    log.write(user);
+    ReportSettings priced;
+    priced.pricePer1000 = 10;
+    const ConsumptionReport r = consumptionReport(user.path(), LocaleFormat(), QDate(2026, 1, 5),
+                                                  QDate(2026, 1, 7), ReportPeriod::Day, priced);
+    ASSERT_EQ(r.periods.size(), 3u);
+    EXPECT_FALSE(r.periods[0].total);
+    EXPECT_FALSE(r.periods[0].cost);
+    EXPECT_NEAR(r.periods[1].total.value_or(0), 2880, 0.01);
+    EXPECT_EQ(QString::fromUtf8(consumptionCsv(r)).split('\n'),
+              QStringList({"start,end,F1,total,estimated,cost",
+                           "2026-01-05T00:00:00+00:00,2026-01-06T00:00:00+00:00,,,0,",
+                           "2026-01-06T00:00:00+00:00,2026-01-07T00:00:00+00:00,2880.000,"
+                           "2880.000,0,28.80",
+                           "2026-01-07T00:00:00+00:00,2026-01-08T00:00:00+00:00,,,0,", ""}));
+    for (const BaseLoad& b : r.baseLoad) {
+        EXPECT_FALSE(b.nonProductionFlow);
+        EXPECT_FALSE(b.percent);
+        EXPECT_FALSE(b.yearlyVolume);
+        EXPECT_NEAR(b.productionFlow.value_or(0), 120, 0.01);
+    }
 }
 } // namespace
