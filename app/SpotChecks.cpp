@@ -3,6 +3,13 @@
 #include "comms/ZLMLoggerCoreForm.h"
 #include "logging/MeterStatus.h"
 
+#include <QTimer>
+
+SpotChecks::SpotChecks(AppContext& ctx, TZLMLoggerCoreForm& comms, LoggerControls& controls)
+    : ctx_(ctx), comms_(comms), controls_(controls), timers_(std::make_unique<QObject>()) {}
+
+SpotChecks::~SpotChecks() = default;
+
 bool SpotChecks::SpotCheckSetup() {
     ctx_.m.P.keepOneSlotPerName();
     return ctx_.m.WriteUsage;
@@ -28,42 +35,102 @@ void SpotChecks::SpotCheckUsageClick() {
 }
 
 void SpotChecks::SpotCheck(bool IsInt, const QString& MyWhat) {
-    Model& m = ctx_.m;
+    const Model& m = ctx_.m;
     const ParamTables& p = m.P;
-    controls_.SpotChecksOnOff(false);
-    for (int j = 0; j < m.AdCount; ++j) {
+    const bool idle = !running();
+    if (idle) {
+        controls_.SpotChecksOnOff(false);
         // A copy: windows opened while events run may read the configuration again.
-        const Ad ad = m.Ads[size_t(j)];
+        ads_ = m.Ads;
+        at_ = 0;
+        passes_ = 0;
+    }
+    const int pass = passes_++;
+    for (int j = 0; j < int(ads_.size()); ++j) {
+        const Ad& ad = ads_[size_t(j)];
         if (ad.address() == QStringLiteral("DELETED")) continue;
-        const std::unique_ptr<MeterLink> link = comms_.open(ad);
         for (int k = 0; k < ad.MeterCount; ++k) {
-            const QString& label = ad.MLabel[k];
-            const int n = m.firstParamRow(ad.MPType[k]);
-            double value = NoValue;
-            double factor = 1;
+            Ask a{pass, j, k, !IsInt, -1, 1, MyWhat};
             if (!IsInt) {
+                const int n = m.firstParamRow(ad.MPType[k]);
                 if (!m.WriteUsage || n < 0 || p.ParamCNames[n].isEmpty()) continue;
-                factor = p.ParamCFactors[n];
-                // Values from the other-meters file carry no totaliser.
-                if (link->isOpen() && link->readsRegisters()) {
-                    value = link->ask(totaliserRequest(p, n, ad.Number[size_t(k)])).reading;
-                }
+                a.row = n;
+                a.factor = p.ParamCFactors[n];
             } else {
-                int s = -1;
                 for (int r = 0; r < ParamSlots; ++r)
-                    if (p.ParamNames[r] == MyWhat && p.ParamMPTypes[r] == ad.MPType[k]) s = r;
-                if (s < 0) continue;
-                factor = p.ParamFactors[s];
-                if (link->isOpen()) {
-                    value = link->ask(slotRequest(p, s, ad.Number[size_t(k)])).reading;
-                }
+                    if (p.ParamNames[r] == MyWhat && p.ParamMPTypes[r] == ad.MPType[k]) a.row = r;
+                if (a.row < 0) continue;
+                a.factor = p.ParamFactors[a.row];
             }
-            if (value != NoValue)
-                DisplayValues(ctx_, ctx_.now(), label, MyWhat, float(value * factor));
-            else
-                DisplayValues(ctx_, ctx_.now(), label, QStringLiteral("Invalid response"),
-                              NoValueSingle);
+            asks_.push_back(a);
         }
     }
+    if (idle) next();
+}
+
+void SpotChecks::next() {
+    if (at_ >= asks_.size()) {
+        // Not from inside the link's own answer.
+        QTimer::singleShot(0, timers_.get(), [this] { finish(); });
+        return;
+    }
+    const Ask& a = asks_[at_];
+    if (openKey_ == std::pair(a.pass, a.adapter)) {
+        askMeter();
+        return;
+    }
+    if (link_) {
+        // The adapter before is closed first (a serial port is one program's at a time).
+        QTimer::singleShot(0, timers_.get(), [this] {
+            link_.reset();
+            openKey_ = {-1, -1};
+            next();
+        });
+        return;
+    }
+    openKey_ = {a.pass, a.adapter};
+    link_ = comms_.link(AdapterAddress::of(ads_[size_t(a.adapter)], ctx_.site));
+    link_->openLater([this] { askMeter(); });
+}
+
+void SpotChecks::askMeter() {
+    const Ask& a = asks_[at_];
+    const int number = ads_[size_t(a.adapter)].Number[size_t(a.k)];
+    // Values from the other-meters file carry no totaliser.
+    if (!link_->isOpen() || (a.cumulative && !link_->readsRegisters())) {
+        shown(NoValue);
+        return;
+    }
+    const ParamTables& p = ctx_.m.P;
+    link_->start(a.cumulative ? totaliserRequest(p, a.row, number) : slotRequest(p, a.row, number),
+                 [this](const ModbusResult& r) { shown(r.reading); });
+}
+
+void SpotChecks::shown(double value) {
+    const Ask& a = asks_[at_];
+    const QString& label = ads_[size_t(a.adapter)].MLabel[a.k];
+    if (value != NoValue)
+        DisplayValues(ctx_, ctx_.now(), label, a.what, float(value * a.factor));
+    else
+        DisplayValues(ctx_, ctx_.now(), label, QStringLiteral("Invalid response"), NoValueSingle);
+    ++at_;
+    next();
+}
+
+void SpotChecks::finish() {
+    link_.reset();
+    openKey_ = {-1, -1};
+    asks_.clear();
     controls_.SpotChecksOnOff(true);
+}
+
+void SpotChecks::stop() {
+    if (!running()) return;
+    timers_ = std::make_unique<QObject>(); // the steps it had deferred go with it
+    if (link_) link_->cancel();
+    link_.reset();
+    openKey_ = {-1, -1};
+    if (at_ < asks_.size())
+        ctx_.displayEvent(QStringLiteral(" Spot check stopped before every meter was read"));
+    asks_.clear();
 }

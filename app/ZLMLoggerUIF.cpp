@@ -503,6 +503,8 @@ void TZLMLoggerUIF::menuOfflineClick() {
             QStringLiteral("Data logging in progress!  Please stop logging before going Offline."));
         return;
     }
+    // Offline, no meter is asked: a spot check under way stops, closing its adapter.
+    if (spotChecks_) spotChecks_->stop();
     setWindowTitle(QStringLiteral("Corvane: Offline"));
     ctx_.displayEvent(QStringLiteral(" Corvane  Offline"));
     setOnlineState(false);
@@ -827,6 +829,10 @@ void TZLMLoggerUIF::ButtonsOnOff(bool OnOff) {
     StartLog->setToolTip(OnOff ? kStartLogHint
                                : kStartLogHint + QStringLiteral(" - ") + kGoOnlineFirst);
     StopLog->setEnabled(OnOff);
+}
+
+void TZLMLoggerUIF::roundStarting() {
+    if (spotChecks_) spotChecks_->stop();
 }
 
 void TZLMLoggerUIF::SpotChecksOnOff(bool OnOff) {

@@ -110,6 +110,7 @@ public:
     void setLoggerGoing(bool on) override;
     void ButtonsOnOff(bool OnOff) override;
     void SpotChecksOnOff(bool OnOff) override;
+    void roundStarting() override;
     void setStartLogEnabled(bool on) override;
     void setLogOptionsEnabled(bool on) override;
     void setRenumberingEnabled(bool on) override;

@@ -111,6 +111,7 @@ void DataLogger::runRound() {
     }
     roundStamp_ = formatTimestamp(m_.FS, roundAt_.serial);
 
+    controls_.roundStarting();
     RoundPoll poll(ctx_, comms_, dueMs_, roundMs_,
                    {[this](const Ad& ad, int k, bool connected) {
                         UpdateDstatus(ctx_, ad.AddressEntry, connected, roundAt_);

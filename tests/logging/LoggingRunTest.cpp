@@ -18,6 +18,8 @@
 #include "support/TestPaths.h"
 #include "support/TestPlatform.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -116,6 +118,15 @@ protected:
             const int tenths[] = {0, 1000, 1040, 1060, 1060, 1060};
             if (r < 5) sim->command(QString("set %1 1 4 0 %2").arg(kTcp).arg(tenths[r]));
         });
+    }
+
+    // Runs the event loop until the spot checks under way have shown every meter.
+    void waitForSpotChecks(const SpotChecks& spot) {
+        QDeadlineTimer deadline(30000);
+        while (spot.running() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            100);
+        ASSERT_FALSE(spot.running());
     }
 
     QStringList combined() const { return user.lines(CombinedLogName); }
@@ -668,6 +679,7 @@ TEST_F(LoggingRunTest, SpotChecksShowEveryMeterOnceWithoutLogging) {
     EXPECT_TRUE(spot.SpotCheckSetup()); // usage is logged: "Cumulative" shows
     memo.lines.clear();
     spot.SpotCheck0Click();
+    waitForSpotChecks(spot);
     const QStringList shown = memo.lines;
     ASSERT_GE(shown.size(), 3);
     EXPECT_EQ(shown[shown.size() - 6], "Spot Checks (Instantaneous)");
@@ -680,9 +692,53 @@ TEST_F(LoggingRunTest, SpotChecksShowEveryMeterOnceWithoutLogging) {
 
     memo.lines.clear();
     spot.SpotCheckUsageClick();
+    waitForSpotChecks(spot);
     EXPECT_EQ(memo.lines.filter("  Meter ").size(), 2); // Flow1 and Flow5 have totals
     EXPECT_EQ(memo.lines.filter("No value returned from meter Flow2").size(), 1);
     EXPECT_EQ(user.lines(CombinedLogName).size(), 1); // nothing logged
+}
+
+// The network adapter's meters are silent: a spot check asks them on the event loop, so the
+// click returns at once, and the round that comes due stops it and reads every line itself.
+TEST_F(LoggingRunTest, ASpotCheckWaitsForNoMeterAndGivesWayToTheRound) {
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    for (int meter : {1, 2, 3})
+        sim->command(QString("fault %1 %2 noreply").arg(kTcp).arg(meter));
+    struct RoundControls : LoggerControls {
+        SpotChecks* spot = nullptr;
+        int started = 0;
+        void roundStarting() override {
+            ++started;
+            spot->stop();
+        }
+    } roundControls;
+    SpotChecks spot(ctx, comms, roundControls);
+    roundControls.spot = &spot;
+    DataLogger round(ctx, comms, roundControls);
+
+    memo.lines.clear();
+    QElapsedTimer clicked;
+    clicked.start();
+    spot.SpotCheck0Click();
+    EXPECT_LT(clicked.elapsed(), 100) << "the click waited for a meter";
+    EXPECT_TRUE(spot.running());
+
+    hook.afterRound = [&](int) { round.StopLogClick(); };
+    round.StartLogClick();
+    EXPECT_EQ(roundControls.started, 1);
+    EXPECT_FALSE(spot.running());
+    const QStringList shown = memo.lines;
+    const qsizetype stopped =
+        shown.indexOf(QRegularExpression(".* Spot check stopped before every meter was read$"));
+    ASSERT_GE(stopped, 0) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown.mid(0, stopped).filter("  Meter ").isEmpty());
+    EXPECT_TRUE(
+        shown.mid(stopped).filter(QRegularExpression("  Meter |Invalid response")).isEmpty())
+        << "nothing more is shown after the stop";
+    // The round had every line: the serial meters' values are in the log.
+    const QStringList last = fields(combined().last());
+    EXPECT_FALSE(last[4].isEmpty()) << combined().last().toStdString();
+    EXPECT_FALSE(last[5].isEmpty()) << combined().last().toStdString();
 }
 TEST_F(LoggingRunTest, AScanBeforeLoggingLeavesNoOutagesOfNumbersNotConfigured) {
     // Number 4 on the network adapter is no configured meter, and answers every request
