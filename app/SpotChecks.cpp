@@ -16,6 +16,7 @@ bool SpotChecks::SpotCheckSetup() {
 }
 
 void SpotChecks::SpotCheck0Click() {
+    if (running()) return; // a second click while one goes on
     const ParamTables& p = ctx_.m.P;
     ctx_.display(ctx_.m.CRLF + ctx_.m.CRLF + QStringLiteral("Spot Checks (Instantaneous)"));
     for (int i = 0; i < ParamSlots; ++i) {
@@ -24,6 +25,7 @@ void SpotChecks::SpotCheck0Click() {
 }
 
 void SpotChecks::SpotCheckUsageClick() {
+    if (running()) return;
     const ParamTables& p = ctx_.m.P;
     ctx_.display(ctx_.m.CRLF + ctx_.m.CRLF + QStringLiteral("Spot Checks (Cumulative)"));
     for (int i = 0; i < ParamSlots; ++i) {
@@ -114,6 +116,7 @@ void SpotChecks::shown(double value) {
     else
         DisplayValues(ctx_, ctx_.now(), label, QStringLiteral("Invalid response"), NoValueSingle);
     ++at_;
+    cutShort_ = 0;
     next();
 }
 
@@ -124,12 +127,37 @@ void SpotChecks::finish() {
     controls_.SpotChecksOnOff(true);
 }
 
-void SpotChecks::stop() {
-    if (!running()) return;
+void SpotChecks::letGo() {
     timers_ = std::make_unique<QObject>(); // the steps it had deferred go with it
     if (link_) link_->cancel();
     link_.reset();
     openKey_ = {-1, -1};
+}
+
+void SpotChecks::giveWay() {
+    if (!running() || waiting_) return;
+    letGo();
+    if (at_ >= asks_.size()) {
+        asks_.clear(); // every meter was shown: it ends here, the round's wait sets the buttons
+        return;
+    }
+    waiting_ = true;
+    ++cutShort_;
+}
+
+void SpotChecks::resume() {
+    if (!waiting_) return;
+    waiting_ = false;
+    if (cutShort_ >= 2)
+        shown(NoValue);
+    else
+        next();
+}
+
+void SpotChecks::stop() {
+    if (!running()) return;
+    letGo();
+    waiting_ = false;
     if (at_ < asks_.size())
         ctx_.displayEvent(QStringLiteral(" Spot check stopped before every meter was read"));
     asks_.clear();

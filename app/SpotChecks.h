@@ -1,8 +1,9 @@
 #pragma once
 // Spot checks: every configured meter read once and shown in the message area, without
 // touching any log file. The meters are asked on the event loop, one at a time, so the
-// windows answer meanwhile and a silent adapter holds nothing up; a logging round that comes
-// due stops a spot check under way, since the round needs the lines.
+// windows answer meanwhile and a silent adapter holds nothing up; a spot check under way
+// gives way to a logging round that comes due, since the round needs the lines, and goes on
+// once the round has asked its meters.
 
 #include "base/AppContext.h"
 #include "comms/MeterLink.h"
@@ -30,10 +31,15 @@ public:
     // value shown under the name MyWhat. It follows the passes under way.
     void SpotCheck(bool IsInt, const QString& MyWhat);
 
-    // A spot check is under way.
+    // A spot check is under way (it may be giving way to a round).
     bool running() const { return !asks_.empty(); }
-    // Asks no more (the meters need the lines for something else), saying so when meters
-    // were left unread, and closes the adapter it had open.
+    // Closes the adapter it has open and asks nothing until resume: the meter being asked
+    // is asked again then, once; a meter cut short twice (when the rounds leave less time
+    // between them than it takes, as silent meters make them do) is shown without a value,
+    // so that a spot check always ends.
+    void giveWay();
+    void resume();
+    // Asks no more (the program goes offline), saying so when meters were left unread.
     void stop();
 
 private:
@@ -51,6 +57,8 @@ private:
     void askMeter();
     void shown(double value);
     void finish();
+    // Ends what is under way: the link, its answer and the deferred steps.
+    void letGo();
 
     AppContext& ctx_;
     TZLMLoggerCoreForm& comms_;
@@ -62,4 +70,6 @@ private:
     std::pair<int, int> openKey_{-1, -1}; // the pass and adapter whose link is open
     std::unique_ptr<MeterLink> link_;
     std::unique_ptr<QObject> timers_; // the deferred steps, which end with a stop
+    bool waiting_ = false;            // giving way to a round
+    int cutShort_ = 0;                // times the meter at at_ was cut short by a round
 };

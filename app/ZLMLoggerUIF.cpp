@@ -832,7 +832,11 @@ void TZLMLoggerUIF::ButtonsOnOff(bool OnOff) {
 }
 
 void TZLMLoggerUIF::roundStarting() {
-    if (spotChecks_) spotChecks_->stop();
+    if (spotChecks_) spotChecks_->giveWay();
+}
+
+void TZLMLoggerUIF::roundFinished() {
+    if (spotChecks_) spotChecks_->resume();
 }
 
 void TZLMLoggerUIF::SpotChecksOnOff(bool OnOff) {

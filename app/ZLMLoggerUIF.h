@@ -111,6 +111,7 @@ public:
     void ButtonsOnOff(bool OnOff) override;
     void SpotChecksOnOff(bool OnOff) override;
     void roundStarting() override;
+    void roundFinished() override;
     void setStartLogEnabled(bool on) override;
     void setLogOptionsEnabled(bool on) override;
     void setRenumberingEnabled(bool on) override;

@@ -111,22 +111,27 @@ void DataLogger::runRound() {
     }
     roundStamp_ = formatTimestamp(m_.FS, roundAt_.serial);
 
+    // Whatever else asks the meters gives way for the round, and has the lines back once the
+    // round has asked every meter: its links close with its poll, not after the wait.
     controls_.roundStarting();
-    RoundPoll poll(ctx_, comms_, dueMs_, roundMs_,
-                   {[this](const Ad& ad, int k, bool connected) {
-                        UpdateDstatus(ctx_, ad.AddressEntry, connected, roundAt_);
-                        ctx_.views().SetPollingMeter(ad.MLabel[k]);
-                    },
-                    [this](const MeterTake& take) { meterTaken(take); }});
-    poll.start();
-    while (!poll.finished()) {
-        // Ended from outside (a signal, the stop script): the requests under way are given
-        // up, and what the round took is written.
-        if (stoppedFromOutside())
-            poll.stop();
-        else
-            ctx_.events.waitForEvents();
+    {
+        RoundPoll poll(ctx_, comms_, dueMs_, roundMs_,
+                       {[this](const Ad& ad, int k, bool connected) {
+                            UpdateDstatus(ctx_, ad.AddressEntry, connected, roundAt_);
+                            ctx_.views().SetPollingMeter(ad.MLabel[k]);
+                        },
+                        [this](const MeterTake& take) { meterTaken(take); }});
+        poll.start();
+        while (!poll.finished()) {
+            // Ended from outside (a signal, the stop script): the requests under way are
+            // given up, and what the round took is written.
+            if (stoppedFromOutside())
+                poll.stop();
+            else
+                ctx_.events.waitForEvents();
+        }
     }
+    controls_.roundFinished();
 
     combinedLine_ = combinedLine(m_, round_);
     ctx_.views().roundTaken(round_);

@@ -13,8 +13,10 @@ public:
     virtual void ButtonsOnOff(bool) {}
     // The two spot-check buttons and "Display Log On Screen".
     virtual void SpotChecksOnOff(bool) {}
-    // A logging round is about to ask the meters: whatever else asks them gives way.
+    // A logging round is about to ask the meters: whatever else asks them gives way, until
+    // the round has asked them all.
     virtual void roundStarting() {}
+    virtual void roundFinished() {}
     virtual void setStartLogEnabled(bool) {}
     // "Add to current log files" / "Start new log files every:".
     virtual void setLogOptionsEnabled(bool) {}

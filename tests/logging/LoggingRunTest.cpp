@@ -678,7 +678,12 @@ TEST_F(LoggingRunTest, SpotChecksShowEveryMeterOnceWithoutLogging) {
     SpotChecks spot(ctx, comms, controls);
     EXPECT_TRUE(spot.SpotCheckSetup()); // usage is logged: "Cumulative" shows
     memo.lines.clear();
+    // Its meters are asked on the event loop: the click returns before the silent one fails.
+    QElapsedTimer clicked;
+    clicked.start();
     spot.SpotCheck0Click();
+    EXPECT_LT(clicked.elapsed(), 100) << "the click waited for a meter";
+    EXPECT_TRUE(spot.running());
     waitForSpotChecks(spot);
     const QStringList shown = memo.lines;
     ASSERT_GE(shown.size(), 3);
@@ -696,50 +701,89 @@ TEST_F(LoggingRunTest, SpotChecksShowEveryMeterOnceWithoutLogging) {
     EXPECT_EQ(memo.lines.filter("  Meter ").size(), 2); // Flow1 and Flow5 have totals
     EXPECT_EQ(memo.lines.filter("No value returned from meter Flow2").size(), 1);
     EXPECT_EQ(user.lines(CombinedLogName).size(), 1); // nothing logged
+
+    // Going offline stops one under way, with what was left unread said once.
+    memo.lines.clear();
+    spot.SpotCheck0Click();
+    spot.stop();
+    EXPECT_FALSE(spot.running());
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(memo.lines.filter(" Spot check stopped before every meter was read").size(), 1);
+    EXPECT_TRUE(memo.lines.filter("  Meter ").isEmpty()) << memo.lines.join('\n').toStdString();
 }
 
-// The network adapter's meters are silent: a spot check asks them on the event loop, so the
-// click returns at once, and the round that comes due stops it and reads every line itself.
-TEST_F(LoggingRunTest, ASpotCheckWaitsForNoMeterAndGivesWayToTheRound) {
+// A spot check gives way to each logging round and goes on in the waits between them.
+struct GivingWayControls : LoggerControls {
+    explicit GivingWayControls(TestEventLoop& events) {
+        // The wait between rounds lets the spot check's events run, as the program's does.
+        events.runsEvents = true;
+    }
+    SpotChecks* spot = nullptr;
+    int cutShort = 0; // rounds that came while the spot check was under way
+    void roundStarting() override {
+        cutShort += spot->running();
+        spot->giveWay();
+    }
+    void roundFinished() override { spot->resume(); }
+};
+
+// Clicked as logging starts: the first round has the lines to itself, and the spot check
+// reads every meter in the wait after it, the serial port free again by then.
+TEST_F(LoggingRunTest, ASpotCheckGivesWayToTheRoundAndGoesOnInTheWait) {
+    writeConfig("0", "-1500");
+    ASSERT_TRUE(GoOnline(ctx, comms, controls));
+    GivingWayControls roundControls(events);
+    SpotChecks spot(ctx, comms, roundControls);
+    roundControls.spot = &spot;
+    DataLogger logger(ctx, comms, roundControls);
+    memo.lines.clear();
+    spot.SpotCheck0Click();
+    hook.afterRound = [&](int r) {
+        if (r >= 2) logger.StopLogClick();
+    };
+    logger.StartLogClick();
+    waitForSpotChecks(spot);
+    EXPECT_EQ(roundControls.cutShort, 1);
+    const QStringList shown = memo.lines;
+    EXPECT_EQ(shown.filter(QRegularExpression("  Meter \\w+  .* = +[-\\d]")).size(), 5)
+        << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown.filter(QRegularExpression("No value|Invalid|already open")).isEmpty())
+        << shown.join('\n').toStdString();
+    ASSERT_EQ(combined().size(), 3);
+    for (const QString& line : combined().mid(1))
+        EXPECT_FALSE(line.contains("\t\t")) << "a meter without a value: " << line.toStdString();
+}
+
+// Silent network meters make each round last its whole interval: a meter cut short by two
+// rounds is shown without a value, so the spot check still ends, each meter shown once.
+TEST_F(LoggingRunTest, ASpotCheckEndsWhenTheRoundsLeaveNoTimeBetweenThem) {
     ASSERT_TRUE(GoOnline(ctx, comms, controls));
     for (int meter : {1, 2, 3})
         sim->command(QString("fault %1 %2 noreply").arg(kTcp).arg(meter));
-    struct RoundControls : LoggerControls {
-        SpotChecks* spot = nullptr;
-        int started = 0;
-        void roundStarting() override {
-            ++started;
-            spot->stop();
-        }
-    } roundControls;
+    GivingWayControls roundControls(events);
     SpotChecks spot(ctx, comms, roundControls);
     roundControls.spot = &spot;
-    DataLogger round(ctx, comms, roundControls);
-
+    DataLogger logger(ctx, comms, roundControls);
     memo.lines.clear();
-    QElapsedTimer clicked;
-    clicked.start();
     spot.SpotCheck0Click();
-    EXPECT_LT(clicked.elapsed(), 100) << "the click waited for a meter";
-    EXPECT_TRUE(spot.running());
-
-    hook.afterRound = [&](int) { round.StopLogClick(); };
-    round.StartLogClick();
-    EXPECT_EQ(roundControls.started, 1);
-    EXPECT_FALSE(spot.running());
-    const QStringList shown = memo.lines;
-    const qsizetype stopped =
-        shown.indexOf(QRegularExpression(".* Spot check stopped before every meter was read$"));
-    ASSERT_GE(stopped, 0) << shown.join('\n').toStdString();
-    EXPECT_TRUE(shown.mid(0, stopped).filter("  Meter ").isEmpty());
-    EXPECT_TRUE(
-        shown.mid(stopped).filter(QRegularExpression("  Meter |Invalid response")).isEmpty())
-        << "nothing more is shown after the stop";
-    // The round had every line: the serial meters' values are in the log.
-    const QStringList last = fields(combined().last());
-    EXPECT_FALSE(last[4].isEmpty()) << combined().last().toStdString();
-    EXPECT_FALSE(last[5].isEmpty()) << combined().last().toStdString();
+    int rounds = 0;
+    hook.afterRound = [&](int) {
+        if (++rounds >= 30 || !spot.running()) logger.StopLogClick();
+    };
+    logger.StartLogClick();
+    EXPECT_FALSE(spot.running()) << "still running after " << rounds << " rounds "
+                                 << roundControls.cutShort << memo.lines.join('\n').toStdString();
+    for (const char* meter : {"Flow1", "Flow2", "Press3", "Flow5", "Temp6"})
+        EXPECT_EQ(memo.lines.filter(QRegularExpression(QString("(Meter|meter) %1( |$)").arg(meter)))
+                      .size(),
+                  1)
+            << meter << '\n'
+            << memo.lines.join('\n').toStdString();
 }
+
 TEST_F(LoggingRunTest, AScanBeforeLoggingLeavesNoOutagesOfNumbersNotConfigured) {
     // Number 4 on the network adapter is no configured meter, and answers every request
     // with an exception.

@@ -83,7 +83,10 @@ public:
     void processEvents() override {
         ++pumped;
         if (onPump) onPump();
-        if (pass) pass->processEvents();
+        if (pass)
+            pass->processEvents();
+        else if (runsEvents)
+            QCoreApplication::processEvents();
     }
     // Sockets and timers run as in the program, in the test's QCoreApplication.
     void waitForEvents() override {
@@ -107,6 +110,9 @@ public:
     // When set, events really run through this loop (Qt's own, for a test that clicks while
     // the code under test waits).
     EventLoop* pass = nullptr;
+    // processEvents runs the test's QCoreApplication events too, as the program's does
+    // (waitForEvents always does).
+    bool runsEvents = false;
 };
 
 // A complete core context around the test seams, with its user directory set.
