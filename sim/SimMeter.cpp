@@ -98,7 +98,9 @@ qint64 SimMeter::flowAt(qint64 step) const {
 }
 
 qint64 SimMeter::usageAt(qint64 step) const {
-    return usage0_ + (base_ * step + waveSum(phase_, step)) / 10;
+    // The flow is per minute and a step a second: the totaliser adds a sixtieth of the flow
+    // (in tenths, so / 600) each step, as a meter's would.
+    return usage0_ + (base_ * step + waveSum(phase_, step)) / 600;
 }
 
 QHash<quint32, quint16> SimMeter::registersAt(qint64 step) const {

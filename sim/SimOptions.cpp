@@ -15,7 +15,8 @@ functions exception 1; a meter number nobody has stays silent.
 
 Values follow a seeded curve: at step k the flow is base + a triangle wave (period 240
 steps, 5.0 units either side), base and phase drawn from the seed, the adapter and the
-meter number; the usage adds the flow / 10 per step. The clock advances one step every
+meter number; the usage totals the flow as a flow per minute over one-second steps (it
+adds the flow in tenths / 600 per step). The clock advances one step every
 --step-ms ms; with --step-ms 0 it stays at --start-step (tests use "get" to read the values
 a meter holds).
 

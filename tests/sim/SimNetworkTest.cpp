@@ -27,7 +27,8 @@ TEST(SimMeterTest, FlowMovesSlowlyAndUsageGrowsWithIt) {
         EXPECT_LE(std::abs(flow - meter.flowAt(k + 1)), 1)
             << "one step moves the flow by at most 0.1";
         summed += flow;
-        EXPECT_EQ(meter.usageAt(k + 1), meter.usageAt(0) + summed / 10) << k;
+        // A flow per minute over one-second steps (the flow in tenths).
+        EXPECT_EQ(meter.usageAt(k + 1), meter.usageAt(0) + summed / 600) << k;
         EXPECT_GE(meter.usageAt(k + 1), previousUsage);
         previousUsage = meter.usageAt(k + 1);
     }
@@ -41,7 +42,7 @@ TEST(SimMeterTest, FlowMovesSlowlyAndUsageGrowsWithIt) {
             qint64 s = 0; // a month of one-second steps, summed the slow way
             for (qint64 k = 0; k < 2'592'000; ++k)
                 s += meter.flowAt(k);
-            return s / 10;
+            return s / 600;
         }());
 }
 
