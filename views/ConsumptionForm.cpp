@@ -521,6 +521,8 @@ void TConsumptionForm::SaveCsvBtnClick() {
 void TConsumptionForm::PrintBtnClick() {
     // Opened without an event loop of its own: logging rounds go on while the user chooses.
     auto* printer = new QPrinter;
+    // A column per meter: the page's long side across, unless the user turns it.
+    printer->setPageOrientation(QPageLayout::Landscape);
     auto* dialog = new QPrintDialog(printer, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, printer] { printTo(*printer); });
@@ -537,6 +539,7 @@ void TConsumptionForm::PdfBtnClick() {
             if (path.isEmpty()) return;
             QPrinter printer;
             printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setPageOrientation(QPageLayout::Landscape);
             printer.setOutputFileName(path);
             if (!printTo(printer)) ctx_.prompts.showNotice(QStringLiteral("Cannot write ") + path);
         });
@@ -587,8 +590,6 @@ QString TConsumptionForm::printedHtml() const {
 }
 
 bool TConsumptionForm::printTo(QPrinter& printer) {
-    // A column per meter: the page's long side across.
-    printer.setPageOrientation(QPageLayout::Landscape);
     QTextDocument doc;
     QFont small = font();
     small.setPointSizeF(8);

@@ -208,6 +208,7 @@ TEST_F(ConsumptionFormTest, SavesTheCsvAndPrintsTheReportUnderAHeaderOfSiteRange
                       {"-r", "40", "-png", "-singlefile", dir.file("days.pdf"), dir.file("page")});
     const QImage page(dir.file("page.png"));
     ASSERT_FALSE(page.isNull());
+    EXPECT_GT(page.width(), page.height()) << "landscape: a column per meter";
     qint64 coloured = 0;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x) {

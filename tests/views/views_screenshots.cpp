@@ -288,6 +288,7 @@ int main(int argc, char** argv) {
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(out + "/consumption-print.pdf");
+        printer.setPageOrientation(QPageLayout::Landscape);
         consumption.printTo(printer);
     }
 
