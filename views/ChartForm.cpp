@@ -8,6 +8,7 @@
 #include "views/HandlerGuard.h"
 #include "views/LogLoader.h"
 #include "views/MeterGraph.h"
+#include "views/PrintDialog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -1095,15 +1095,7 @@ void TChartForm::onMouseRelease(QMouseEvent* event) {
 // ---- printing and display options ----------------------------------------------------
 
 void TChartForm::PrintChartClick() {
-    // Opened without an event loop of its own: logging rounds go on while the user chooses.
-    auto* printer = new QPrinter;
-    printer->setPageOrientation(QPageLayout::Landscape);
-    auto* dialog = new QPrintDialog(printer, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, printer] { PrintChartTo(*printer); });
-    // The printer goes with the dialog, after the dialog's own parts are gone.
-    connect(dialog, &QObject::destroyed, [printer] { delete printer; });
-    dialog->open();
+    openPrintDialog(*this, [this](QPrinter& printer) { PrintChartTo(printer); });
 }
 
 bool TChartForm::PrintChartTo(QPrinter& printer) {

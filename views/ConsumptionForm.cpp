@@ -1,6 +1,7 @@
 #include "views/ConsumptionForm.h"
 
 #include "base/EscapeKey.h"
+#include "views/PrintDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -53,6 +53,14 @@ const QColor kColours[] = {QColor(31, 119, 180),  QColor(255, 127, 14),  QColor(
 constexpr int kAxisLabels = 12;
 // The chart on paper, in the printed document's units.
 constexpr QSize kPrintedChart(960, 400);
+
+// The table emptied, with these headings and this many rows.
+void resetTable(QTableWidget& table, const QStringList& columns, int rows) {
+    table.clear();
+    table.setColumnCount(int(columns.size()));
+    table.setHorizontalHeaderLabels(columns);
+    table.setRowCount(rows);
+}
 
 QTableWidgetItem* cell(const QString& text, bool number = true) {
     auto* item = new QTableWidgetItem(text);
@@ -412,10 +420,7 @@ void TConsumptionForm::showTable() {
     QStringList columns{QStringLiteral("Period")};
     columns << r.meters << QStringLiteral("Total") << QStringLiteral("Estimated");
     if (r.priced) columns << QStringLiteral("Cost");
-    Periods->clear();
-    Periods->setColumnCount(int(columns.size()));
-    Periods->setHorizontalHeaderLabels(columns);
-    Periods->setRowCount(int(r.periods.size()));
+    resetTable(*Periods, columns, int(r.periods.size()));
     for (int row = 0; row < int(r.periods.size()); ++row) {
         const ConsumptionPeriod& p = r.periods[size_t(row)];
         int c = 0;
@@ -440,10 +445,7 @@ void TConsumptionForm::showBaseLoad() {
                         QStringLiteral("Production flow (%1)").arg(perHour),
                         QStringLiteral("Base load %"), QStringLiteral("A year (%1)").arg(r.unit)};
     if (r.priced) columns << QStringLiteral("Cost a year");
-    BaseLoadTable->clear();
-    BaseLoadTable->setColumnCount(int(columns.size()));
-    BaseLoadTable->setHorizontalHeaderLabels(columns);
-    BaseLoadTable->setRowCount(int(r.baseLoad.size()));
+    resetTable(*BaseLoadTable, columns, int(r.baseLoad.size()));
     for (int row = 0; row < int(r.baseLoad.size()); ++row) {
         const BaseLoad& b = r.baseLoad[size_t(row)];
         const QString name = row < r.meters.size() ? r.meters[row] : QStringLiteral("Total");
@@ -504,12 +506,16 @@ void TConsumptionForm::showChart() {
     Chart->replot();
 }
 
+QString TConsumptionForm::fileOffered(const QString& extension) const {
+    return ctx_.m.userFile(QStringLiteral("Consumption %1 %2 %3.")
+                               .arg(shown_.from.toString(Qt::ISODate),
+                                    shown_.to.toString(Qt::ISODate), periodName(shown_.period)) +
+                           extension);
+}
+
 void TConsumptionForm::SaveCsvBtnClick() {
-    const QString name = QStringLiteral("Consumption %1 %2 %3.csv")
-                             .arg(shown_.from.toString(Qt::ISODate),
-                                  shown_.to.toString(Qt::ISODate), periodName(shown_.period));
     ctx_.prompts.chooseSaveFile(
-        ctx_.m.userFile(name), QStringLiteral("CSV files (*.csv)"),
+        fileOffered(QStringLiteral("csv")), QStringLiteral("CSV files (*.csv)"),
         [this, csv = consumptionCsv(shown_.report)](const QString& path) {
             if (path.isEmpty()) return;
             QSaveFile file(path);
@@ -519,30 +525,22 @@ void TConsumptionForm::SaveCsvBtnClick() {
 }
 
 void TConsumptionForm::PrintBtnClick() {
-    // Opened without an event loop of its own: logging rounds go on while the user chooses.
-    auto* printer = new QPrinter;
-    // A column per meter: the page's long side across, unless the user turns it.
-    printer->setPageOrientation(QPageLayout::Landscape);
-    auto* dialog = new QPrintDialog(printer, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, printer] { printTo(*printer); });
-    connect(dialog, &QObject::destroyed, [printer] { delete printer; });
-    dialog->open();
+    // Landscape: a column per meter, the page's long side across.
+    openPrintDialog(*this, [this](QPrinter& printer) { printTo(printer); });
 }
 
 void TConsumptionForm::PdfBtnClick() {
-    const QString name = QStringLiteral("Consumption %1 %2 %3.pdf")
-                             .arg(shown_.from.toString(Qt::ISODate),
-                                  shown_.to.toString(Qt::ISODate), periodName(shown_.period));
-    ctx_.prompts.chooseSaveFile(
-        ctx_.m.userFile(name), QStringLiteral("PDF files (*.pdf)"), [this](const QString& path) {
-            if (path.isEmpty()) return;
-            QPrinter printer;
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setPageOrientation(QPageLayout::Landscape);
-            printer.setOutputFileName(path);
-            if (!printTo(printer)) ctx_.prompts.showNotice(QStringLiteral("Cannot write ") + path);
-        });
+    ctx_.prompts.chooseSaveFile(fileOffered(QStringLiteral("pdf")),
+                                QStringLiteral("PDF files (*.pdf)"), [this](const QString& path) {
+                                    if (path.isEmpty()) return;
+                                    QPrinter printer;
+                                    printer.setOutputFormat(QPrinter::PdfFormat);
+                                    printer.setPageOrientation(QPageLayout::Landscape);
+                                    printer.setOutputFileName(path);
+                                    if (!printTo(printer))
+                                        ctx_.prompts.showNotice(QStringLiteral("Cannot write ") +
+                                                                path);
+                                });
 }
 
 QStringList TConsumptionForm::headerLines() const {

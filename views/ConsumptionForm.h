@@ -92,6 +92,8 @@ private:
     QString volume(std::optional<double> value) const;    // empty when none
     QString money(double value) const;
     QStringList headerLines() const;
+    // "Consumption <from> <to> <period>.<extension>" in the user directory.
+    QString fileOffered(const QString& extension) const;
     QString printedHtml() const;
 
     AppContext& ctx_;

@@ -715,19 +715,22 @@ TEST_F(LoggingRunTest, SpotChecksShowEveryMeterOnceWithoutLogging) {
     EXPECT_TRUE(memo.lines.filter("  Meter ").isEmpty()) << memo.lines.join('\n').toStdString();
 }
 
-// A spot check gives way to each logging round and goes on in the waits between them.
-struct GivingWayControls : LoggerControls {
-    explicit GivingWayControls(TestEventLoop& events) {
+// A spot check beside a logging run, giving way to each round and going on in the waits
+// between them, as the main window has it.
+struct SpotCheckBesideLogging : LoggerControls {
+    SpotCheckBesideLogging(AppContext& ctx, TZLMLoggerCoreForm& comms, TestEventLoop& events)
+        : spot(ctx, comms, *this), logger(ctx, comms, *this) {
         // The wait between rounds lets the spot check's events run, as the program's does.
         events.runsEvents = true;
     }
-    SpotChecks* spot = nullptr;
-    int cutShort = 0; // rounds that came while the spot check was under way
     void roundStarting() override {
-        cutShort += spot->running();
-        spot->giveWay();
+        cutShort += spot.running();
+        spot.giveWay();
     }
-    void roundFinished() override { spot->resume(); }
+    void roundFinished() override { spot.resume(); }
+    SpotChecks spot;
+    DataLogger logger;
+    int cutShort = 0; // rounds that came while the spot check was under way
 };
 
 // Clicked as logging starts: the first round has the lines to itself, and the spot check
@@ -735,18 +738,15 @@ struct GivingWayControls : LoggerControls {
 TEST_F(LoggingRunTest, ASpotCheckGivesWayToTheRoundAndGoesOnInTheWait) {
     writeConfig("0", "-1500");
     ASSERT_TRUE(GoOnline(ctx, comms, controls));
-    GivingWayControls roundControls(events);
-    SpotChecks spot(ctx, comms, roundControls);
-    roundControls.spot = &spot;
-    DataLogger logger(ctx, comms, roundControls);
+    SpotCheckBesideLogging run(ctx, comms, events);
     memo.lines.clear();
-    spot.SpotCheck0Click();
+    run.spot.SpotCheck0Click();
     hook.afterRound = [&](int r) {
-        if (r >= 2) logger.StopLogClick();
+        if (r >= 2) run.logger.StopLogClick();
     };
-    logger.StartLogClick();
-    waitForSpotChecks(spot);
-    EXPECT_EQ(roundControls.cutShort, 1);
+    run.logger.StartLogClick();
+    waitForSpotChecks(run.spot);
+    EXPECT_EQ(run.cutShort, 1);
     const QStringList shown = memo.lines;
     EXPECT_EQ(shown.filter(QRegularExpression("  Meter \\w+  .* = +[-\\d]")).size(), 5)
         << shown.join('\n').toStdString();
@@ -763,19 +763,15 @@ TEST_F(LoggingRunTest, ASpotCheckEndsWhenTheRoundsLeaveNoTimeBetweenThem) {
     ASSERT_TRUE(GoOnline(ctx, comms, controls));
     for (int meter : {1, 2, 3})
         sim->command(QString("fault %1 %2 noreply").arg(kTcp).arg(meter));
-    GivingWayControls roundControls(events);
-    SpotChecks spot(ctx, comms, roundControls);
-    roundControls.spot = &spot;
-    DataLogger logger(ctx, comms, roundControls);
+    SpotCheckBesideLogging run(ctx, comms, events);
     memo.lines.clear();
-    spot.SpotCheck0Click();
+    run.spot.SpotCheck0Click();
     int rounds = 0;
     hook.afterRound = [&](int) {
-        if (++rounds >= 30 || !spot.running()) logger.StopLogClick();
+        if (++rounds >= 30 || !run.spot.running()) run.logger.StopLogClick();
     };
-    logger.StartLogClick();
-    EXPECT_FALSE(spot.running()) << "still running after " << rounds << " rounds "
-                                 << roundControls.cutShort << memo.lines.join('\n').toStdString();
+    run.logger.StartLogClick();
+    EXPECT_FALSE(run.spot.running()) << "still running after " << rounds << " rounds";
     for (const char* meter : {"Flow1", "Flow2", "Press3", "Flow5", "Temp6"})
         EXPECT_EQ(memo.lines.filter(QRegularExpression(QString("(Meter|meter) %1( |$)").arg(meter)))
                       .size(),
