@@ -133,7 +133,10 @@ TConsumptionForm::TConsumptionForm(AppContext& ctx) : QWidget(nullptr, Qt::Windo
 
 TConsumptionForm::~TConsumptionForm() {
     if (job_) job_->stop = true;
-    if (thread_) thread_->wait();
+    if (thread_) {
+        thread_->wait();
+        delete thread_;
+    }
 }
 
 QWidget* TConsumptionForm::buildSettings() {
