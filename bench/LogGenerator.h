@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace bench {
@@ -73,40 +74,13 @@ inline FILE* openWithHeader(const QString& path, const char* dateField, int mete
     return f;
 }
 
-// One line every stepDays (a minute unless told) from 1 January 2022 onwards; returns the
-// file's size in bytes.
-inline qint64 writeLog(const QString& path, int meters, qint64 lines,
-                       double stepDays = 1.0 / 1440.0) {
-    FILE* f = openWithHeader(path, "CombDateTime", meters);
-    if (!f) return -1;
-    std::string line;
-    const double start = 44562.0; // 1 January 2022
-    char cell[64];
-    for (qint64 l = 0; l < lines; ++l) {
-        std::snprintf(cell, sizeof cell, "%.6f\t", start + double(l) * stepDays);
-        line = cell;
-        for (int i = 0; i < meters; ++i) {
-            // Slow daily swings around a level per meter, a gap in one reading of 500.
-            if ((l * 7 + i * 13) % 500 == 0) {
-                line += '\t';
-                continue;
-            }
-            const double v = 100.0 + 10.0 * i + 40.0 * std::sin(double(l) / 1440.0 * 6.283 + i);
-            std::snprintf(cell, sizeof cell, "%.2f\t", v);
-            line += cell;
-        }
-        line += "\r\n";
-        std::fputs(line.c_str(), f);
-    }
-    std::fclose(f);
-    return QFile(path).size();
-}
-
-// A usage log of `meters` totalisers, one line every stepDays for `lines` lines from the day
-// serial `start`; each meter rises unevenly by day and night. Returns the file's size.
-inline qint64 writeUsageLog(const QString& path, int meters, double start, qint64 lines,
-                            double stepDays = 1.0 / 1440.0) {
-    FILE* f = openWithHeader(path, "UsageDateTime", meters);
+// `lines` lines of `meters` values, one every stepDays from the day serial `start`, after
+// the header; value(l, t, i) gives meter i's value on line l at day serial t, or nothing for
+// an empty field. Returns the file's size in bytes.
+template <class Value>
+qint64 writeRows(const QString& path, const char* dateField, int meters, double start, qint64 lines,
+                 double stepDays, Value value) {
+    FILE* f = openWithHeader(path, dateField, meters);
     if (!f) return -1;
     std::string line;
     char cell[64];
@@ -115,16 +89,42 @@ inline qint64 writeUsageLog(const QString& path, int meters, double start, qint6
         std::snprintf(cell, sizeof cell, "%.6f\t", t);
         line = cell;
         for (int i = 0; i < meters; ++i) {
-            const double level = 10.0 * (i + 1);
-            const double v = level * (t - 44000.0) * 1440.0 + 2.0 * level * std::sin(t * 6.283);
-            std::snprintf(cell, sizeof cell, "%.2f\t", v);
-            line += cell;
+            if (const std::optional<double> v = value(l, t, i)) {
+                std::snprintf(cell, sizeof cell, "%.2f\t", *v);
+                line += cell;
+            } else {
+                line += '\t';
+            }
         }
         line += "\r\n";
         std::fputs(line.c_str(), f);
     }
     std::fclose(f);
     return QFile(path).size();
+}
+
+// One line every stepDays (a minute unless told) from 1 January 2022 onwards; returns the
+// file's size in bytes.
+inline qint64 writeLog(const QString& path, int meters, qint64 lines,
+                       double stepDays = 1.0 / 1440.0) {
+    return writeRows(path, "CombDateTime", meters, 44562.0 /* 1 January 2022 */, lines, stepDays,
+                     [](qint64 l, double, int i) -> std::optional<double> {
+                         // Slow daily swings around a level per meter, a gap in one reading
+                         // of 500.
+                         if ((l * 7 + i * 13) % 500 == 0) return std::nullopt;
+                         return 100.0 + 10.0 * i + 40.0 * std::sin(double(l) / 1440.0 * 6.283 + i);
+                     });
+}
+
+// A usage log of `meters` totalisers, one line every stepDays for `lines` lines from the day
+// serial `start`; each meter rises unevenly by day and night. Returns the file's size.
+inline qint64 writeUsageLog(const QString& path, int meters, double start, qint64 lines,
+                            double stepDays = 1.0 / 1440.0) {
+    return writeRows(path, "UsageDateTime", meters, start, lines, stepDays,
+                     [](qint64, double t, int i) -> std::optional<double> {
+                         const double level = 10.0 * (i + 1);
+                         return level * (t - 44000.0) * 1440.0 + 2.0 * level * std::sin(t * 6.283);
+                     });
 }
 
 } // namespace bench

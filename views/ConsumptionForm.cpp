@@ -27,7 +27,6 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 // The periods in the order the period box lists them.
